@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// What the load needs of the operating system's file services. One side is
+// built for Windows, the other for POSIX systems; paths are UTF-16 on both.
+namespace quenlow {
+
+struct LocalDateTime {
+    int year;    // e.g. 1989
+    int month;   // 1..12
+    int day;     // 1..31
+    int hour;    // 0..23
+    int minute;  // 0..59
+};
+
+// The last-write time of the file at `path` in local time, links followed.
+// Throws kDateEncodeError when the path names no regular file or cannot be
+// queried.
+LocalDateTime LastWriteTime(const std::u16string& path);
+
+// The size in bytes of the file at `path`, from a handle opened for reading
+// that lets others read and write meanwhile. Throws the size query's errors.
+std::uint64_t FileSize(const std::u16string& path);
+
+// Reads the head of the file at `path` into `into`, from its first byte,
+// through an open that shares the file with nobody. Returns how many bytes
+// were read; a read that ends early is no error. Throws CannotOpenError when
+// the open fails.
+std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into);
+
+// The process's current folder, without a final separator unless it is a root.
+std::u16string CurrentFolder();
+
+// Whether `c` ends the folder part of a path.
+bool IsFolderSeparator(char16_t c);
+
+}  // namespace quenlow

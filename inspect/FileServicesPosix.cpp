@@ -1,0 +1,99 @@
+#include "inspect/FileServices.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "inspect/InspectError.h"
+#include "inspect/Text.h"
+
+namespace quenlow {
+namespace {
+
+// An open file descriptor, closed when it goes out of scope.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Non-blocking, so that a FIFO or device swapped in after the check for a
+// regular file can never hang the program.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+UniqueFd OpenForReading(const std::u16string& path) {
+    return UniqueFd(::open(Utf8(path).c_str(), kOpenFlags));
+}
+
+InspectError SizeQueryError(int error) {
+    switch (error) {
+    case ENOENT: return InspectError(kFileNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return InspectError(kInvalidFilename);
+    case EMFILE:
+    case ENFILE: return InspectError(kTooManyOpenFiles);
+    case EACCES:
+    case EPERM:
+    case EROFS: return InspectError(kFileAccessDenied);
+    default: return IoError(error);
+    }
+}
+
+}  // namespace
+
+LocalDateTime LastWriteTime(const std::u16string& path) {
+    struct stat status {};
+    if (::stat(Utf8(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw InspectError(kDateEncodeError);
+    std::tm local{};
+    if (::localtime_r(&status.st_mtime, &local) == nullptr) throw InspectError(kDateEncodeError);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+std::uint64_t FileSize(const std::u16string& path) {
+    const UniqueFd file = OpenForReading(path);
+    if (file.get() < 0) throw SizeQueryError(errno);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) throw SizeQueryError(errno);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into) {
+    const UniqueFd file = OpenForReading(path);
+    if (file.get() < 0) throw CannotOpenError(path, Utf16(std::strerror(errno)));
+    std::size_t filled = 0;
+    while (filled < into.size()) {
+        const ssize_t got = ::read(file.get(), into.data() + filled, into.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
+std::u16string CurrentFolder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return Utf16(buffer.data());
+}
+
+bool IsFolderSeparator(char16_t c) { return c == u'/'; }
+
+}  // namespace quenlow

@@ -1,0 +1,94 @@
+#include "inspect/FileServices.h"
+
+#include <windows.h>
+
+#include "inspect/InspectError.h"
+#include "win32/Handles.h"
+
+namespace quenlow {
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+win32::UniqueHandle Open(const std::u16string& path, DWORD access, DWORD share, DWORD flags = 0) {
+    return win32::UniqueHandle(
+        CreateFileW(Wide(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+InspectError SizeQueryError(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return InspectError(kFileNotFound);
+    case ERROR_PATH_NOT_FOUND: return InspectError(kInvalidFilename);
+    case ERROR_TOO_MANY_OPEN_FILES: return InspectError(kTooManyOpenFiles);
+    case ERROR_ACCESS_DENIED: return InspectError(kFileAccessDenied);
+    default: return IoError(static_cast<long>(error));
+    }
+}
+
+// The system's description of an error, without the line break and full
+// stop it ends with.
+std::u16string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string message(reinterpret_cast<const char16_t*>(text), length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() <= u' ' || message.back() == u'.')) message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+LocalDateTime LastWriteTime(const std::u16string& path) {
+    // Asking for attributes only is never refused for sharing; a folder
+    // cannot be opened this way, and links lead to their target.
+    const auto file = Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    BY_HANDLE_FILE_INFORMATION info{};
+    SYSTEMTIME universal{}, local{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !FileTimeToSystemTime(&info.ftLastWriteTime, &universal) ||
+        // The time zone rules of the file's own date, summer time included.
+        !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        throw InspectError(kDateEncodeError);
+    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
+}
+
+std::uint64_t FileSize(const std::u16string& path) {
+    const auto file = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (!file) throw SizeQueryError(GetLastError());
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) throw SizeQueryError(GetLastError());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into) {
+    const auto file = Open(path, GENERIC_READ, 0, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (!file) {
+        const DWORD error = GetLastError();
+        throw CannotOpenError(path, SystemMessage(error));
+    }
+    std::size_t filled = 0;
+    while (filled < into.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), into.data() + filled, static_cast<DWORD>(into.size() - filled), &got, nullptr) ||
+            got == 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+std::u16string CurrentFolder() {
+    std::u16string folder(GetCurrentDirectoryW(0, nullptr), u'\0');
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), reinterpret_cast<wchar_t*>(folder.data()));
+    folder.resize(length < folder.size() ? length : 0);
+    return folder;
+}
+
+bool IsFolderSeparator(char16_t c) { return c == u'\\' || c == u':'; }
+
+}  // namespace quenlow

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace quenlow {
+
+// Which of the header's date texts an EmuTOS release is shown with: the
+// releases 0.7 to 0.8.5 wrote their build date year first.
+enum class DateOrder { MonthDayYear, YearMonthDay };
+
+struct Release {
+    std::u16string_view version;
+    DateOrder order;
+};
+
+// The EmuTOS release built on the date whose header bytes read as `dateKey`
+// (eight hexadecimal digits, as stored), if it is a known release.
+std::optional<Release> FindRelease(std::u16string_view dateKey);
+
+// The nation that a ROM ID (two uppercase hexadecimal digits) stands for.
+std::optional<std::u16string_view> FindNation(std::u16string_view romId);
+
+}  // namespace quenlow

@@ -1,0 +1,22 @@
+#include "inspect/InspectError.h"
+
+#include "inspect/Text.h"
+
+namespace quenlow {
+
+InspectError::InspectError(std::u16string text) : text_(std::move(text)), utf8_(Utf8(text_)) {}
+
+InspectError IoError(long code) {
+    return InspectError(u"I/O error " + Ascii(std::to_string(code)));
+}
+
+InspectError CannotOpenError(const std::u16string& path, const std::u16string& reason) {
+    return InspectError(u"Cannot open file \"" + path + u"\". " + reason);
+}
+
+std::u16string WithFullStop(std::u16string text) {
+    if (!text.empty() && text.back() > u'.') text += u'.';
+    return text;
+}
+
+}  // namespace quenlow

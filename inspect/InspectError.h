@@ -1,0 +1,41 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace quenlow {
+
+// A failure of a load, carrying the text the user is shown. The text is kept
+// as it stands, without the full stop that the error box adds.
+class InspectError : public std::exception {
+public:
+    explicit InspectError(std::u16string text);
+
+    const std::u16string& text() const noexcept { return text_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    std::u16string text_;
+    std::string utf8_;
+};
+
+// The texts of the load's failures.
+inline constexpr char16_t kDateEncodeError[] = u"Invalid argument to date encode";
+inline constexpr char16_t kFileNotFound[] = u"File not found";
+inline constexpr char16_t kInvalidFilename[] = u"Invalid filename";
+inline constexpr char16_t kTooManyOpenFiles[] = u"Too many open files";
+inline constexpr char16_t kFileAccessDenied[] = u"File access denied";
+
+// "I/O error n", for a system error the texts above do not name.
+InspectError IoError(long code);
+
+// The failure of the open that reads the file's head: the path and the
+// system's own description of why.
+InspectError CannotOpenError(const std::u16string& path, const std::u16string& reason);
+
+// How an error's text is shown: with a full stop added when its last
+// character comes after the full stop in character order (a letter or a
+// digit, say), as it stands otherwise.
+std::u16string WithFullStop(std::u16string text);
+
+}  // namespace quenlow

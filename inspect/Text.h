@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Conversions between the program's UTF-16 texts and the byte strings of
+// files, consoles and POSIX paths.
+namespace quenlow {
+
+// Widens an ASCII text; used for texts the program composes itself.
+std::u16string Ascii(std::string_view ascii);
+
+// The decimal digits of a number, without grouping.
+std::u16string DecimalText(std::uint64_t value);
+
+// UTF-8 to UTF-16. A byte that is not part of valid UTF-8 becomes the lone
+// surrogate U+DC00 + byte, so that a POSIX file name of any bytes survives
+// the round trip through Utf8 unchanged.
+std::u16string Utf16(std::string_view utf8);
+
+// UTF-16 to UTF-8; the lone surrogates U+DC80..U+DCFF give back the bytes
+// that Utf16 wrapped, any other unpaired surrogate becomes U+FFFD.
+std::string Utf8(std::u16string_view utf16);
+
+}  // namespace quenlow

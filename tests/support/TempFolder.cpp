@@ -1,0 +1,50 @@
+#include "tests/support/TempFolder.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace quenlow::testing {
+
+TempFolder::TempFolder() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("quenlow-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(path_)) return;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempFolder::Write(const std::filesystem::path& name,
+                                        const std::vector<std::uint8_t>& bytes) const {
+    const auto file = path_ / name;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+std::vector<std::uint8_t> RomImage(std::uint8_t major, std::uint8_t minor, std::vector<std::uint8_t> date,
+                                   std::uint8_t romId, bool emuTosTag, std::size_t size) {
+    std::vector<std::uint8_t> image(size < 48 ? 48 : size, 0x5A);
+    image[2] = major;
+    image[3] = minor;
+    std::copy(date.begin(), date.end(), image.begin() + 24);
+    image[29] = romId;
+    const std::uint8_t tag[4] = {'E', 'T', 'O', 'S'};
+    if (emuTosTag) std::copy(std::begin(tag), std::end(tag), image.begin() + 44);
+    image.resize(size);
+    return image;
+}
+
+}  // namespace quenlow::testing

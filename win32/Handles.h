@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <type_traits>
+
+// Move-only owners of the system's handles. These deleters are the only
+// places that close or delete a handle.
+namespace quenlow::win32 {
+
+template <typename Handle, auto Release>
+struct HandleDeleter {
+    using pointer = Handle;
+    void operator()(Handle handle) const noexcept { Release(handle); }
+};
+
+template <typename Handle, auto Release>
+using UniqueHandleOf = std::unique_ptr<std::remove_pointer_t<Handle>, HandleDeleter<Handle, Release>>;
+
+// A kernel object such as an open file; INVALID_HANDLE_VALUE is held as empty.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE handle)
+        : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+
+    HANDLE get() const noexcept { return handle_.get(); }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+
+private:
+    UniqueHandleOf<HANDLE, &CloseHandle> handle_;
+};
+
+inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
+
+using UniqueFont = UniqueHandleOf<HFONT, &DeleteGdiObject>;
+using UniqueBrush = UniqueHandleOf<HBRUSH, &DeleteGdiObject>;
+using UniqueBitmap = UniqueHandleOf<HBITMAP, &DeleteGdiObject>;
+using UniqueIcon = UniqueHandleOf<HICON, &DestroyIcon>;
+using UniqueWindow = UniqueHandleOf<HWND, &DestroyWindow>;
+
+}  // namespace quenlow::win32
