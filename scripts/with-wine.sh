@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a command with 64-bit Wine ready for the x86-64 build: a prefix of the
+# build's own, an Xvfb display of its own, and the Wine server and desktop
+# started beforehand, outside the command, so that CTest does not wait for
+# Wine's background processes. Everything started here is stopped at the end.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver64
+
+display=""
+for n in $(seq 91 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "with-wine: no free display" >&2; exit 1; }
+
+xvfb_pid=""
+keeper_pid=""
+stop() {
+  [ -n "$keeper_pid" ] && kill "$keeper_pid" 2>/dev/null || true
+  "$server" -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap stop EXIT
+
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+export DISPLAY=":$display"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+  # Without a window manager, Wine otherwise stalls 2 s on every hidden dialog.
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "$server" -w
+fi
+
+"$server" -p >/dev/null 2>&1 </dev/null
+"$wine" cmd /c exit >/dev/null 2>&1 </dev/null
+keeper="$root/build/win64/tests/support/wine-desktop-keeper.exe"
+if [ -x "$keeper" ]; then
+  "$wine" "$keeper" >/dev/null 2>&1 </dev/null &
+  keeper_pid=$!
+fi
+
+"$@"

@@ -1,0 +1,184 @@
+#include "inspect/FileServices.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "inspect/InspectError.h"
+#include "inspect/LoadSequence.h"
+#include "tests/support/TempFolder.h"
+#include "win32/Handles.h"
+
+namespace quenlow {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RomImage;
+using testing::TempFolder;
+
+std::u16string U16(const fs::path& path) { return path.u16string(); }
+
+win32::UniqueHandle OpenHeld(const fs::path& file, DWORD share) {
+    return win32::UniqueHandle(CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+// The text of a failed load.
+std::u16string LoadError(InspectionState& state, const fs::path& file) {
+    try {
+        LoadRomFile(state, U16(file));
+    } catch (const InspectError& error) {
+        return error.text();
+    }
+    return u"(loaded)";
+}
+
+class FileServicesWin32 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rom = folder.Write("tos206de.img", RomImage(2, 6, {0x11, 0x14, 0x19, 0x91}, 0x02, false));
+        LoadRomFile(state, U16(rom));
+        loaded = state.fields;
+    }
+
+    TempFolder folder;
+    fs::path rom;
+    InspectionState state;
+    DetailsFields loaded;
+};
+
+TEST_F(FileServicesWin32, AnotherHandleThatSharesFailsOnlyTheReadingOpen) {
+    state.fields.tDate = u"kept";
+    const auto held = OpenHeld(rom, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(held);
+    const std::u16string error = LoadError(state, rom);
+    EXPECT_EQ(error.rfind(u"Cannot open file \"" + U16(rom) + u"\". ", 0), 0u) << fs::path(error).string();
+    EXPECT_NE(error.back(), u'.');
+    EXPECT_NE(error.back(), u'\n');
+    EXPECT_EQ(state.fields.Edit4, loaded.Edit4);
+    EXPECT_EQ(state.fields.tVer, u"");
+    EXPECT_EQ(state.fields.ROMID, u"");
+    EXPECT_EQ(state.fields.Edit2, u"");
+    EXPECT_EQ(state.fields.tDate, u"kept");
+}
+
+TEST_F(FileServicesWin32, AnotherHandleThatSharesNothingFailsTheSizeQuery) {
+    const auto held = OpenHeld(rom, 0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(LoadError(state, rom), u"I/O error 32");
+    EXPECT_EQ(state.fields.ROMDate, loaded.ROMDate);
+    EXPECT_EQ(state.fields.tVer, loaded.tVer);
+}
+
+TEST_F(FileServicesWin32, AReadOnlyFileLoads) {
+    const auto readOnly = folder.Write("readonly.img", RomImage(1, 4, {0x04, 0x06, 0x19, 0x89}, 0x07, false));
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    LoadRomFile(state, U16(readOnly));
+    EXPECT_EQ(state.fields.tVer, u"1.04");
+    EXPECT_EQ(state.fields.Edit2, u"United Kingdom");
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(FileServicesWin32, MissingFilesAndFoldersFailAtTheDate) {
+    fs::create_directory(folder / "folder.img");
+    for (const auto& path : {folder / "missing.img", folder / "nowhere" / "missing.img", folder / "folder.img"}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(LoadError(state, path), kDateEncodeError);
+        EXPECT_EQ(state.fields.TName, U16(path.filename()));
+        EXPECT_EQ(state.fields.ROMDate, loaded.ROMDate);
+    }
+}
+
+TEST_F(FileServicesWin32, TheSizeQueryNamesItsErrors) {
+    EXPECT_THROW(
+        {
+            try {
+                FileSize(U16(folder / "missing.img"));
+            } catch (const InspectError& error) {
+                EXPECT_EQ(error.text(), kFileNotFound);
+                throw;
+            }
+        },
+        InspectError);
+    EXPECT_THROW(
+        {
+            try {
+                FileSize(U16(folder / "nowhere" / "missing.img"));
+            } catch (const InspectError& error) {
+                EXPECT_EQ(error.text(), kInvalidFilename);
+                throw;
+            }
+        },
+        InspectError);
+}
+
+// Sets a file's last-write time to a moment in local time.
+void SetLocalWriteTime(const fs::path& file, WORD year, WORD month, WORD day, WORD hour, WORD minute) {
+    const SYSTEMTIME local{year, month, 0, day, hour, minute, 0, 0};
+    SYSTEMTIME universal{};
+    FILETIME time{};
+    ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal));
+    ASSERT_TRUE(SystemTimeToFileTime(&universal, &time));
+    const win32::UniqueHandle handle(
+        CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(SetFileTime(handle.get(), nullptr, nullptr, &time));
+}
+
+TEST_F(FileServicesWin32, TheDateFormHoldsTheYears1980To2107) {
+    const struct {
+        WORD year, month, day, hour, minute;
+        const char16_t* shown;  // nullptr: the date cannot be shown
+    } cases[] = {
+        {1979, 12, 31, 23, 59, nullptr},
+        {1980, 1, 1, 0, 0, u"01/01/1980 00:00"},
+        {2024, 3, 17, 9, 5, u"17/03/2024 09:05"},
+        {2107, 12, 31, 23, 59, u"31/12/2107 23:59"},
+        {2108, 1, 1, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        SetLocalWriteTime(rom, c.year, c.month, c.day, c.hour, c.minute);
+        if (c.shown == nullptr) {
+            EXPECT_EQ(LoadError(state, rom), kDateEncodeError);
+        } else {
+            LoadRomFile(state, U16(rom));
+            EXPECT_EQ(state.fields.ROMDate, c.shown);
+        }
+    }
+}
+
+TEST_F(FileServicesWin32, NamesOutsideLatin1) {
+    const fs::path name(u"\u0417\u0438\u043c\u0430 \u65e5\u672c \U0001F4BE.rom");
+    const auto file = folder.Write(name, RomImage(1, 0x62, {0x01, 0x01, 0x19, 0x90}, 0x0E, false));
+    LoadRomFile(state, U16(file));
+    EXPECT_EQ(state.fields.TName, name.u16string());
+    EXPECT_EQ(state.fields.tVer, u"1.62");
+    EXPECT_EQ(state.fields.Edit2, u"Russia");
+    EXPECT_EQ(state.LastRomDir, U16(folder.path()) + u"\\");
+}
+
+TEST(FileServicesWin32Paths, SeparatorsAreBackslashAndColon) {
+    EXPECT_EQ(FileNamePart(u"C:\\roms\\tos.img"), u"tos.img");
+    EXPECT_EQ(FolderPart(u"C:\\roms\\tos.img"), u"C:\\roms\\");
+    EXPECT_EQ(FileNamePart(u"C:tos.img"), u"tos.img");
+    EXPECT_EQ(FolderPart(u"C:tos.img"), u"C:");
+    EXPECT_EQ(FileNamePart(u"roms/tos.img"), u"roms/tos.img");
+}
+
+TEST(FileServicesWin32Paths, CurrentFolderHasNoFinalSeparatorButAtARoot) {
+    const std::u16string folder = CurrentFolder();
+    ASSERT_FALSE(folder.empty());
+    if (folder.size() > 3) {
+        EXPECT_NE(folder.back(), u'\\');
+    }
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
+    EXPECT_EQ(CurrentFolder(), u"C:\\");
+    SetCurrentDirectoryW(previous);
+}
+
+}  // namespace
+}  // namespace quenlow
