@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every configuration (Linux with sanitizers,
+# Windows i686 and x86-64) and runs every test. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+jobs=$(nproc)
+
+echo "== Linux: core, console front end, tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake --preset native >/dev/null
+cmake --build --preset native
+ctest --preset native -j "$jobs"
+
+echo "== Windows x86-64: tests under Wine"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64
+scripts/with-wine.sh ctest --preset win64
+
+echo "== Windows i686: the program users get"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32
+
+echo "== All tests passed"
