@@ -43,8 +43,8 @@ void PrintText(std::ostream& out, const DetailsFields& fields, bool first) {
     for (const auto& row : kLabelledFields) out << row.label << ' ' << Utf8(fields.*row.field) << '\n';
 }
 
-nlohmann::json JsonObject(const std::u16string& path, const DetailsFields& fields) {
-    nlohmann::json object{{"path", Utf8(path)}};
+nlohmann::ordered_json JsonObject(const std::u16string& path, const DetailsFields& fields) {
+    nlohmann::ordered_json object{{"path", Utf8(path)}};
     for (const auto& row : kLabelledFields) object[row.jsonKey] = Utf8(fields.*row.field);
     return object;
 }
@@ -78,7 +78,7 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostrea
     }
 
     InspectionState& state = ProgramInspection();
-    auto results = nlohmann::json::array();
+    auto results = nlohmann::ordered_json::array();
     bool allLoaded = true;
     bool firstPrinted = true;
     for (const auto& path : command.files) {
@@ -99,7 +99,7 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostrea
         }
     }
     if (command.json)
-        out << results.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        out << results.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     out.flush();
     return allLoaded ? 0 : 1;
 }
