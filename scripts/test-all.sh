@@ -15,10 +15,12 @@ ctest --preset native -j "$jobs"
 echo "== Windows x86-64: tests under Wine"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
+scripts/check-program-file.sh x86-64 build/win64/app/Quenlow.exe
 scripts/with-wine.sh ctest --preset win64
 
 echo "== Windows i686: the program users get"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32
+scripts/check-program-file.sh i686 build/win32/app/Quenlow.exe
 
 echo "== All tests passed"

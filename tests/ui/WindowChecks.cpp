@@ -1,0 +1,110 @@
+#include "tests/ui/WindowChecks.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/GuiTesting.h"
+#include "win32/Dpi.h"
+#include "win32/Handles.h"
+
+namespace quenlow::ui::testing {
+
+int Scaled(int units, UINT dpi) {
+    return (units * static_cast<int>(dpi) + 48) / 96;
+}
+
+void ExpectPart(HWND form, HWND part, const ExpectedPart& expected, UINT dpi) {
+    SCOPED_TRACE(expected.name);
+    ASSERT_NE(part, nullptr);
+    RECT rect;
+    GetWindowRect(part, &rect);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(rect.left, Scaled(expected.left, dpi));
+    EXPECT_EQ(rect.top, Scaled(expected.top, dpi));
+    EXPECT_EQ(rect.right - rect.left, Scaled(expected.width, dpi));
+    EXPECT_EQ(rect.bottom - rect.top, Scaled(expected.height, dpi));
+    if (expected.text != nullptr) {
+        EXPECT_EQ(quenlow::testing::TextOf(part), expected.text);
+    }
+
+    if (expected.face != nullptr) {
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(part, WM_GETFONT, 0, 0));
+        LOGFONTW look{};
+        ASSERT_NE(GetObjectW(font, sizeof look, &look), 0);
+        EXPECT_STREQ(look.lfFaceName, expected.face);
+        EXPECT_EQ(look.lfHeight, -Scaled(expected.fontHeight, dpi));
+        EXPECT_EQ(look.lfWeight, expected.bold ? FW_BOLD : FW_NORMAL);
+        EXPECT_EQ(look.lfItalic != 0, expected.italic);
+        EXPECT_EQ(look.lfUnderline != 0, expected.underline);
+    }
+
+    // The colours come from the parent's answer to WM_CTLCOLORSTATIC, which
+    // labels, read-only edits and pictures ask before they paint.
+    const win32::UniqueScreenDc screen(GetDC(nullptr));
+    const win32::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
+    SendMessageW(GetParent(part), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
+                 reinterpret_cast<LPARAM>(part));
+    EXPECT_EQ(GetTextColor(dc.get()), expected.textColour);
+    EXPECT_EQ(GetBkMode(dc.get()) == TRANSPARENT, expected.transparent);
+
+    const LONG_PTR style = GetWindowLongPtrW(part, GWL_STYLE);
+    wchar_t className[32] = {};
+    GetClassNameW(part, className, 32);
+    if (std::wstring(className) == L"Edit") {
+        EXPECT_TRUE(style & ES_READONLY);
+        EXPECT_EQ((style & ES_CENTER) != 0, expected.centred);
+        EXPECT_FALSE(style & WS_TABSTOP);
+    } else if (std::wstring(className) == L"Static") {
+        EXPECT_EQ((style & SS_TYPEMASK) == SS_CENTER, expected.centred);
+    }
+}
+
+void ExpectFixedForm(HWND form, const wchar_t* caption, int clientWidth, int clientHeight, UINT dpi) {
+    EXPECT_EQ(win32::DpiOf(form), dpi);
+    EXPECT_EQ(quenlow::testing::TextOf(form), caption);
+    RECT client;
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, Scaled(clientWidth, dpi));
+    EXPECT_EQ(client.bottom, Scaled(clientHeight, dpi));
+
+    // The outer size is the client area with the system's frame for this DPI
+    // (628 x 301 for the details window and 292 x 286 for the start window
+    // with Windows 10's frame), and it is both the smallest and the largest.
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(form, GWL_STYLE));
+    const auto extendedStyle = static_cast<DWORD>(GetWindowLongPtrW(form, GWL_EXSTYLE));
+    const SIZE outer = win32::OuterSizeFor(client.right, client.bottom, style, extendedStyle, dpi);
+    RECT window;
+    GetWindowRect(form, &window);
+    EXPECT_EQ(window.right - window.left, outer.cx);
+    EXPECT_EQ(window.bottom - window.top, outer.cy);
+    MINMAXINFO limits{};
+    SendMessageW(form, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, outer.cx);
+    EXPECT_EQ(limits.ptMinTrackSize.y, outer.cy);
+    EXPECT_EQ(limits.ptMaxTrackSize.x, outer.cx);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, outer.cy);
+
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    // No taskbar entry of its own: owned by the application's window, and
+    // not asking for one.
+    const HWND owner = GetWindow(form, GW_OWNER);
+    EXPECT_NE(owner, nullptr);
+    EXPECT_EQ(quenlow::testing::TextOf(owner), L"Quenlow");
+    EXPECT_FALSE(extendedStyle & WS_EX_APPWINDOW);
+    EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+COLORREF PixelAt(HWND form, int x, int y) {
+    UpdateWindow(form);
+    RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    POINT point{x, y};
+    ClientToScreen(form, &point);
+    const win32::UniqueScreenDc screen(GetDC(nullptr));
+    return GetPixel(screen.get(), point.x, point.y);
+}
+
+}  // namespace quenlow::ui::testing

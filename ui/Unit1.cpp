@@ -1,0 +1,59 @@
+#include "ui/Unit1.h"
+
+#include "app/ResourceIds.h"
+#include "ui/Glav.h"
+
+namespace quenlow::ui {
+namespace {
+
+using win32::kBold;
+using win32::kItalic;
+using win32::PartKind;
+
+constexpr win32::PartRow kParts[] = {
+    {TForm1::Label1, PartKind::Label, 20, 8, 258, 29, L"Look inside ROM !!!  ",
+     {.font = {.height = 24, .style = kBold | kItalic}, .colour = RGB(0, 255, 0), .transparent = true}},
+    {TForm1::btnCho, PartKind::Button, 56, 64, 169, 97, L"Choose ROM file",
+     {.font = {.height = 16, .style = kBold}, .tooltip = L"Use this button to choose ROM Image-file"}},
+    {TForm1::Image1, PartKind::Picture, 120, 168, 33, 57, L"", {.picture = QUENLOW_START_PICTURE}},
+};
+
+constexpr win32::FormDesign kDesign{
+    .className = L"TForm1",
+    .caption = L"Atari Quenlow",
+    .clientWidth = 276,
+    .clientHeight = 247,
+    .background = win32::kSystemColour,
+    .windowFont = {L"MS Sans Serif", 11},
+    .parts = kParts,
+};
+
+}  // namespace
+
+TForm1::TForm1(win32::Application& application, InspectionState& state)
+    : Form(application, kDesign),
+      OpenDialog1(u"ROM Image files|*.img; *.rom; *.bin|All files|*.*", u"img; rom"),
+      state_(state) {}
+
+void TForm1::btnChoClick() {
+    OpenDialog1.initialFolder = state_.LastRomDir;
+    const HWND owner = IsWindowVisible(handle()) ? handle() : Main_->handle();
+    if (OpenDialog1.Execute(owner)) {
+        try {
+            LoadRomFile(state_, OpenDialog1.fileName);
+        } catch (...) {
+            // What the load wrote before it stopped shows all the same.
+            Main_->ShowFields();
+            throw;
+        }
+        Main_->ShowFields();
+    }
+    Main_->Show();
+    Hide();
+}
+
+void TForm1::OnClick(int part) {
+    if (part == btnCho) btnChoClick();
+}
+
+}  // namespace quenlow::ui

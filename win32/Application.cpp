@@ -1,0 +1,189 @@
+#include "win32/Application.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "inspect/InspectError.h"
+#include "inspect/Text.h"
+#include "win32/Form.h"
+#include "win32/WideText.h"
+
+namespace quenlow::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TApplication";
+
+Application* current = nullptr;
+
+UniqueIcon LoadIconOfSize(int resource, int size) {
+    if (resource == 0) return nullptr;
+    return UniqueIcon(static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0)));
+}
+
+// Disables the program's other windows while a modal box shows, and enables
+// them again afterwards.
+class OtherWindowsDisabled {
+public:
+    OtherWindowsDisabled() {
+        EnumThreadWindows(GetCurrentThreadId(), &DisableOne, reinterpret_cast<LPARAM>(this));
+    }
+    OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+    OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+    ~OtherWindowsDisabled() {
+        for (HWND window : disabled_) EnableWindow(window, TRUE);
+    }
+
+private:
+    static BOOL CALLBACK DisableOne(HWND window, LPARAM self) {
+        if (IsWindowEnabled(window) && GetParent(window) == nullptr) {
+            EnableWindow(window, FALSE);
+            reinterpret_cast<OtherWindowsDisabled*>(self)->disabled_.push_back(window);
+        }
+        return TRUE;
+    }
+
+    std::vector<HWND> disabled_;
+};
+
+}  // namespace
+
+std::u16string FailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const InspectError& error) {
+        return error.text();
+    } catch (const std::exception& error) {
+        return Utf16(error.what());
+    } catch (...) {
+        return u"Unknown failure";
+    }
+}
+
+Application::Application(int icon)
+    : icon_(LoadIconOfSize(icon, GetSystemMetrics(SM_CXICON))),
+      smallIcon_(LoadIconOfSize(icon, GetSystemMetrics(SM_CXSMICON))) {
+    if (current != nullptr) throw std::logic_error("a second application object");
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kWindowClass;
+    windowClass.hIcon = icon_.get();
+    windowClass.hIconSm = smallIcon_.get();
+    RegisterClassExW(&windowClass);
+    // A window of no size: only its taskbar entry is ever seen.
+    window_.reset(CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                  GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    if (!window_) throw std::runtime_error("cannot create the application window");
+    current = this;
+}
+
+Application::~Application() {
+    current = nullptr;
+}
+
+Application& Application::Current() {
+    if (current == nullptr) throw std::logic_error("no application object");
+    return *current;
+}
+
+void Application::SetTitle(std::u16string title) {
+    title_ = std::move(title);
+    SetWindowTextW(window(), Wide(title_));
+}
+
+void Application::AddForm(Form& form) {
+    forms_.push_back(&form);
+}
+
+void Application::RemoveForm(Form& form) {
+    std::erase(forms_, &form);
+}
+
+void Application::Run() {
+    ShowWindow(window(), SW_SHOWNA);
+    if (mainForm() != nullptr) mainForm()->Show();
+    MSG message;
+    while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab and the arrow keys move between the parts of the active form.
+        const HWND active = GetActiveWindow();
+        if (active != nullptr && IsDialogMessageW(active, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Application::Terminate() {
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+HWND Application::ShowingForm() const {
+    for (const Form* form : forms_)
+        if (IsWindowVisible(form->handle())) return form->handle();
+    return nullptr;
+}
+
+void Application::ShowException(std::exception_ptr failure) noexcept {
+    try {
+        const std::u16string text = WithFullStop(FailureText(failure));
+        HWND owner = GetActiveWindow();
+        if (owner == nullptr || owner == window()) owner = ShowingForm();
+        const OtherWindowsDisabled modal;
+        MessageBoxW(owner, Wide(text), Wide(title_), MB_ICONERROR | MB_OK);
+    } catch (...) {
+        // Out of memory while composing the box: nothing more can be shown.
+    }
+}
+
+void Application::Minimize() {
+    hiddenByMinimize_.clear();
+    for (const Form* form : forms_) {
+        if (IsWindowVisible(form->handle())) {
+            hiddenByMinimize_.push_back(form->handle());
+            ShowWindow(form->handle(), SW_HIDE);
+        }
+    }
+    ShowWindow(window(), SW_MINIMIZE);
+}
+
+void Application::Restore() {
+    ShowWindow(window(), SW_RESTORE);
+    for (HWND form : hiddenByMinimize_) ShowWindow(form, SW_SHOW);
+    if (!hiddenByMinimize_.empty()) SetForegroundWindow(hiddenByMinimize_.back());
+    hiddenByMinimize_.clear();
+}
+
+LRESULT CALLBACK Application::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        if (current != nullptr && window == current->window()) return current->HandleMessage(message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
+    } catch (...) {
+        if (current != nullptr) current->ShowException(std::current_exception());
+        return 0;
+    }
+}
+
+LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window())) {
+                Restore();
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+            // The taskbar entry was chosen: the form that shows takes over.
+            if (const HWND form = ShowingForm()) SetActiveWindow(form);
+            return 0;
+        case WM_CLOSE:
+            // Closing the taskbar entry closes the main form.
+            if (mainForm() != nullptr) mainForm()->Close();
+            return 0;
+    }
+    return DefWindowProcW(window(), message, wParam, lParam);
+}
+
+}  // namespace quenlow::win32

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "win32/Handles.h"
+
+namespace quenlow::win32 {
+
+class Form;
+
+// The program's application object: its title, its one taskbar entry, its
+// forms, the message loop, and the default error box that shows every
+// failure of an event handler. There is one per program.
+class Application {
+public:
+    // `icon` is the resource number of the program's icon; 0 for none.
+    explicit Application(int icon = 0);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application();
+
+    static Application& Current();
+
+    void SetTitle(std::u16string title);
+    const std::u16string& title() const { return title_; }
+
+    // The window that stands for the program on the taskbar and owns the
+    // forms, so that no form has a taskbar entry of its own.
+    HWND window() const { return window_.get(); }
+    HICON icon() const { return icon_.get(); }
+
+    // The first form is the main form: closing it ends the program.
+    void AddForm(Form& form);
+    void RemoveForm(Form& form);
+    Form* mainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+
+    // Shows the main form and dispatches messages until Terminate.
+    void Run();
+    void Terminate();
+    bool terminated() const { return terminated_; }
+
+    // The default error box: the failure's text with the full-stop rule,
+    // captioned with the title, error icon, one OK button, modal to every
+    // window of the program. Returns once the user has closed it.
+    void ShowException(std::exception_ptr failure) noexcept;
+
+    // Minimising any form minimises the program: the forms that show are
+    // hidden, and come back when the taskbar entry is restored.
+    void Minimize();
+    void Restore();
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    HWND ShowingForm() const;
+
+    std::u16string title_;
+    UniqueIcon icon_;       // owned
+    UniqueIcon smallIcon_;  // owned
+    UniqueWindow window_;   // owned
+    std::vector<Form*> forms_;           // borrowed, in order of creation
+    std::vector<HWND> hiddenByMinimize_;  // borrowed
+    bool terminated_ = false;
+};
+
+// The text an error box shows for a failure, before the full-stop rule.
+std::u16string FailureText(std::exception_ptr failure);
+
+}  // namespace quenlow::win32

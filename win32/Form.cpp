@@ -1,0 +1,364 @@
+#include "win32/Form.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "win32/Picture.h"
+
+namespace quenlow::win32 {
+namespace {
+
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFormExtendedStyle = WS_EX_CONTROLPARENT;
+constexpr wchar_t kPanelClass[] = L"TPanel";
+// Part numbers become control identifiers from here on, clear of IDOK and
+// IDCANCEL, which the dialog keys send.
+constexpr int kFirstPartId = 100;
+
+// The form that a form's or a panel's window belongs to: handed over with
+// its creation and kept in the window from its first message on.
+Form* FormOf(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void InitCommonControls() {
+    static const bool done = [] {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+        return InitCommonControlsEx(&controls) != FALSE;
+    }();
+    (void)done;
+}
+
+UniqueFont CreateFontFor(const FontLook& look, const FontLook& windowFont, const DpiScale& scale) {
+    const wchar_t* face = look.face != nullptr ? look.face : windowFont.face;
+    const int height = look.height != 0 ? look.height : windowFont.height;
+    const unsigned style = look.style;
+    UniqueFont font(CreateFontW(-scale(height), 0, 0, 0, (style & kBold) ? FW_BOLD : FW_NORMAL,
+                                (style & kItalic) ? TRUE : FALSE, (style & kUnderline) ? TRUE : FALSE, FALSE,
+                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                DEFAULT_PITCH | FF_DONTCARE, face));
+    if (!font) throw std::runtime_error("cannot create a font");
+    return font;
+}
+
+struct PartClass {
+    const wchar_t* name;
+    DWORD style;
+    DWORD extendedStyle;
+};
+
+PartClass ClassOf(const PartRow& row) {
+    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    switch (row.kind) {
+        case PartKind::Panel:
+            return {kPanelClass, kChild, WS_EX_CONTROLPARENT};
+        case PartKind::Label:
+            return {WC_STATICW,
+                    kChild | SS_NOPREFIX | (row.look.centred ? SS_CENTER : SS_LEFTNOWORDWRAP) |
+                        (row.look.centredVertically ? SS_CENTERIMAGE : 0u),
+                    0};
+        case PartKind::Edit:
+            return {WC_EDITW, kChild | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case PartKind::Button:
+            return {WC_BUTTONW, kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0};
+        case PartKind::Picture:
+            return {kPictureClass, kChild, 0};
+    }
+    throw std::logic_error("unknown kind of part");
+}
+
+}  // namespace
+
+Form::Form(Application& application, const FormDesign& design) : application_(application), design_(design) {
+    InitCommonControls();
+    RegisterClasses();
+    background_.reset(CreateSolidBrush(design.background == kSystemColour ? GetSysColor(COLOR_BTNFACE)
+                                                                           : design.background));
+    HWND window = CreateWindowExW(kFormExtendedStyle, design.className, design.caption, kFormStyle, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 0, 0, application.window(), nullptr, GetModuleHandleW(nullptr), this);
+    if (window == nullptr) throw std::runtime_error("cannot create a window");
+    window_.reset(window);
+    if (application.icon() != nullptr) {
+        SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(application.icon()));
+        SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(application.icon()));
+    }
+    CreateParts();
+    ApplyDpi(DpiOf(window), nullptr);
+    application.AddForm(*this);
+}
+
+Form::~Form() {
+    application_.RemoveForm(*this);
+    // The parts go before the fonts, brushes and bitmaps they use.
+    window_.reset();
+}
+
+void Form::RegisterClasses() const {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    if (!GetClassInfoExW(windowClass.hInstance, design_.className, &windowClass)) {
+        windowClass.lpfnWndProc = &Procedure;
+        windowClass.lpszClassName = design_.className;
+        RegisterClassExW(&windowClass);
+    }
+    if (!GetClassInfoExW(windowClass.hInstance, kPanelClass, &windowClass)) {
+        windowClass.lpfnWndProc = &PanelProcedure;
+        windowClass.lpszClassName = kPanelClass;
+        RegisterClassExW(&windowClass);
+    }
+    RegisterPictureClass();
+}
+
+void Form::CreateParts() {
+    const std::size_t count = design_.parts.size();
+    parts_.assign(count, nullptr);
+    fonts_.resize(count);
+    brushes_.resize(count);
+    pictures_.resize(count);
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+
+    HWND parent = handle();
+    for (std::size_t index = 0; index < count; ++index) {
+        const PartRow& row = design_.parts[index];
+        if (row.part != static_cast<int>(index)) throw std::logic_error("a form's parts are out of order");
+        const PartClass partClass = ClassOf(row);
+        HWND part = CreateWindowExW(partClass.extendedStyle, partClass.name, row.text, partClass.style, 0, 0, 0, 0,
+                                    parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstPartId + row.part)),
+                                    GetModuleHandleW(nullptr), this);
+        if (part == nullptr) throw std::runtime_error("cannot create a part of a window");
+        parts_[index] = part;
+        switch (row.kind) {
+            case PartKind::Panel:
+                brushes_[index].reset(CreateSolidBrush(row.look.colour));
+                parent = part;
+                break;
+            case PartKind::Picture:
+                pictures_[index] = LoadPicture(row.look.picture);
+                SetPicture(part, pictures_[index].get());
+                break;
+            default:
+                break;
+        }
+        // Labels and pictures are painted on what they lie on, beneath
+        // every part that is a window of its own, as a form designer's
+        // graphic parts are.
+        if (row.kind == PartKind::Label || row.kind == PartKind::Picture)
+            SetWindowPos(part, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (row.look.tooltip != nullptr && tooltip_ != nullptr) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = parent;
+            tool.uId = reinterpret_cast<UINT_PTR>(part);
+            tool.lpszText = const_cast<wchar_t*>(row.look.tooltip);
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+}
+
+void Form::ApplyDpi(UINT dpi, const POINT* position) {
+    scale_ = DpiScale(dpi);
+
+    // The parts take their new fonts before the old ones are deleted.
+    UniqueFont windowFont = CreateFontFor({}, design_.windowFont, scale_);
+    std::vector<UniqueFont> fonts(parts_.size());
+    for (std::size_t index = 0; index < parts_.size(); ++index) {
+        const FontLook& look = design_.parts[index].look.font;
+        if (!look.IsWindowFont()) fonts[index] = CreateFontFor(look, design_.windowFont, scale_);
+        const HFONT font = fonts[index] ? fonts[index].get() : windowFont.get();
+        SendMessageW(parts_[index], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    windowFont_ = std::move(windowFont);
+    fonts_ = std::move(fonts);
+
+    // Each part lies on the latest panel before it, or on the form.
+    POINT origin{0, 0};
+    for (std::size_t index = 0; index < parts_.size(); ++index) {
+        const PartRow& row = design_.parts[index];
+        SetWindowPos(parts_[index], nullptr, scale_(row.left - origin.x), scale_(row.top - origin.y),
+                     scale_(row.width), scale_(row.height), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (row.kind == PartKind::Panel) origin = POINT{row.left, row.top};
+    }
+
+    // The outer size for the new DPI is the client area with the system's
+    // frame for it; where the frame drawn differs (Wine keeps the frame of
+    // the process's DPI), the outer size follows so the client area holds.
+    const int clientWidth = scale_(design_.clientWidth), clientHeight = scale_(design_.clientHeight);
+    outerSize_ = OuterSizeFor(clientWidth, clientHeight, kFormStyle, kFormExtendedStyle, scale_.dpi());
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (position == nullptr) flags |= SWP_NOMOVE;
+    SetWindowPos(handle(), nullptr, position ? position->x : 0, position ? position->y : 0, outerSize_.cx,
+                 outerSize_.cy, flags);
+    RECT client;
+    GetClientRect(handle(), &client);
+    if (client.right != clientWidth || client.bottom != clientHeight) {
+        outerSize_.cx += clientWidth - client.right;
+        outerSize_.cy += clientHeight - client.bottom;
+        SetWindowPos(handle(), nullptr, 0, 0, outerSize_.cx, outerSize_.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RedrawWindow(handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void Form::Show() {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+        RECT rect;
+        GetWindowRect(handle(), &rect);
+        const RECT& screen = monitor.rcMonitor;
+        SetWindowPos(handle(), nullptr, screen.left + (screen.right - screen.left - (rect.right - rect.left)) / 2,
+                     screen.top + (screen.bottom - screen.top - (rect.bottom - rect.top)) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(handle(), SW_SHOW);
+    SetForegroundWindow(handle());
+}
+
+void Form::Hide() {
+    ShowWindow(handle(), SW_HIDE);
+}
+
+void Form::Close() {
+    SendMessageW(handle(), WM_CLOSE, 0, 0);
+}
+
+void Form::OnClick(int) {}
+
+void Form::OnClose() {}
+
+HBRUSH Form::BackgroundOf(HWND window) const {
+    for (std::size_t index = 0; index < parts_.size(); ++index)
+        if (parts_[index] == window && brushes_[index]) return brushes_[index].get();
+    return background_.get();
+}
+
+LRESULT Form::PartColours(HDC dc, HWND control) const {
+    const int id = GetDlgCtrlID(control) - kFirstPartId;
+    if (id < 0 || static_cast<std::size_t>(id) >= parts_.size() || parts_[static_cast<std::size_t>(id)] != control)
+        return reinterpret_cast<LRESULT>(background_.get());
+    const PartRow& row = design_.parts[static_cast<std::size_t>(id)];
+    if (row.kind == PartKind::Edit) {
+        SetTextColor(dc, row.look.colour == kSystemColour ? GetSysColor(COLOR_WINDOWTEXT) : row.look.colour);
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    // Labels, buttons and pictures stand on the colour of what they lie on.
+    const HBRUSH background = BackgroundOf(GetParent(control));
+    LOGBRUSH colour{};
+    GetObjectW(background, sizeof colour, &colour);
+    SetTextColor(dc, row.look.colour == kSystemColour ? GetSysColor(COLOR_WINDOWTEXT) : row.look.colour);
+    SetBkColor(dc, colour.lbColor);
+    SetBkMode(dc, row.look.transparent ? TRANSPARENT : OPAQUE);
+    return reinterpret_cast<LRESULT>(background);
+}
+
+LRESULT CALLBACK Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Form* form = FormOf(window, message, lParam);
+    if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        (void)form->window_.release();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    try {
+        return form->HandleMessage(window, message, wParam, lParam);
+    } catch (...) {
+        form->application_.ShowException(std::current_exception());
+        return 0;
+    }
+}
+
+LRESULT CALLBACK Form::PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Form* form = FormOf(window, message, lParam);
+    if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    try {
+        switch (message) {
+            case WM_ERASEBKGND: {
+                // Its own colour, never the theme's parent background.
+                RECT client;
+                GetClientRect(window, &client);
+                FillRect(reinterpret_cast<HDC>(wParam), &client, form->BackgroundOf(window));
+                return 1;
+            }
+            case WM_COMMAND:
+            case WM_NOTIFY:
+            case WM_CTLCOLORSTATIC:
+            case WM_CTLCOLOREDIT:
+            case WM_CTLCOLORBTN:
+                return form->HandleMessage(form->handle(), message, wParam, lParam);
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    } catch (...) {
+        form->application_.ShowException(std::current_exception());
+        return 0;
+    }
+}
+
+LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+                const int part = LOWORD(wParam) - kFirstPartId;
+                if (part >= 0 && static_cast<std::size_t>(part) < parts_.size()) OnClick(part);
+            }
+            return 0;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+            return PartColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_ERASEBKGND: {
+            RECT client;
+            GetClientRect(window, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
+            return 1;
+        }
+        case WM_GETMINMAXINFO: {
+            // Smallest and largest size are the one fixed size.
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = limits->ptMaxTrackSize = POINT{outerSize_.cx, outerSize_.cy};
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            const POINT position{suggested->left, suggested->top};
+            ApplyDpi(LOWORD(wParam), &position);
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+                application_.Minimize();
+                return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(window, focus)) focus_ = focus;
+            } else {
+                if (focus_ == nullptr || !IsWindow(focus_)) focus_ = GetNextDlgTabItem(window, nullptr, FALSE);
+                if (focus_ != nullptr) SetFocus(focus_);
+            }
+            return 0;
+        case WM_CLOSE:
+            OnClose();
+            if (application_.mainForm() == this)
+                application_.Terminate();
+            else
+                Hide();
+            return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace quenlow::win32

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "win32/Application.h"
+#include "win32/Dpi.h"
+#include "win32/Handles.h"
+#include "win32/Layout.h"
+
+namespace quenlow::win32 {
+
+// A window of fixed size laid out from a FormDesign: single border, system
+// menu with close box and minimise, no maximise, centred when first shown.
+// It scales with the DPI of its monitor at creation and on WM_DPICHANGED.
+// It is created hidden and owned by the application's window.
+class Form {
+public:
+    Form(Application& application, const FormDesign& design);
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+    virtual ~Form();
+
+    HWND handle() const { return window_.get(); }
+    // The window of a part, by its row's number.
+    HWND PartWindow(int part) const { return parts_.at(static_cast<std::size_t>(part)); }
+    UINT dpi() const { return scale_.dpi(); }
+
+    // Shows the form in front of the program's other windows; the first time,
+    // in the middle of the screen.
+    void Show();
+    void Hide();
+    // What the close box does: the form's close handler runs; then the main
+    // form ends the program, any other form hides.
+    void Close();
+
+protected:
+    virtual void OnClick(int part);
+    virtual void OnClose();
+
+    Application& application_;  // borrowed
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void RegisterClasses() const;
+    void CreateParts();
+    // Rebuilds the fonts for `dpi` and lays the form out again; the form's
+    // top left corner moves to `position` when one is given.
+    void ApplyDpi(UINT dpi, const POINT* position);
+    LRESULT PartColours(HDC dc, HWND control) const;
+    HBRUSH BackgroundOf(HWND window) const;
+
+    const FormDesign& design_;
+    UniqueWindow window_;               // owned
+    std::vector<HWND> parts_;           // borrowed: children, destroyed with the window
+    std::vector<UniqueFont> fonts_;     // owned; empty where a part uses the window font
+    UniqueFont windowFont_;             // owned
+    std::vector<UniqueBrush> brushes_;  // owned; a panel's background, empty for other parts
+    std::vector<UniqueBitmap> pictures_;  // owned; a picture's bitmap, empty for other parts
+    UniqueBrush background_;            // owned
+    HWND tooltip_ = nullptr;            // borrowed: an owned window, destroyed with the form
+    HWND focus_ = nullptr;              // borrowed: the part that had the focus last
+    DpiScale scale_{kDesignDpi};
+    SIZE outerSize_{};  // the one fixed outer size, smallest and largest
+    bool shownBefore_ = false;
+};
+
+}  // namespace quenlow::win32

@@ -1,0 +1,69 @@
+#include "win32/Picture.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "win32/Application.h"
+
+namespace quenlow::win32 {
+namespace {
+
+void Paint(HWND window) {
+    const PaintScope paint(window);
+    RECT client;
+    GetClientRect(window, &client);
+    // The parent answers with the brush of its own colour, as for a label.
+    const auto background = reinterpret_cast<HBRUSH>(SendMessageW(
+        GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(paint.dc()), reinterpret_cast<LPARAM>(window)));
+    FillRect(paint.dc(), &client, background != nullptr ? background : GetSysColorBrush(COLOR_BTNFACE));
+
+    const auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    BITMAP size{};
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof size, &size) == 0) return;
+    const UniqueMemoryDc memory(CreateCompatibleDC(paint.dc()));
+    const SelectedObject selected(memory.get(), bitmap);
+    BitBlt(paint.dc(), 0, 0, size.bmWidth, size.bmHeight, memory.get(), 0, 0, SRCCOPY);
+}
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        switch (message) {
+            case WM_ERASEBKGND:
+                return 1;
+            case WM_PAINT:
+                Paint(window);
+                return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    } catch (...) {
+        Application::Current().ShowException(std::current_exception());
+        return 0;
+    }
+}
+
+}  // namespace
+
+void RegisterPictureClass() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    if (GetClassInfoExW(windowClass.hInstance, kPictureClass, &windowClass)) return;
+    windowClass.lpfnWndProc = &Procedure;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kPictureClass;
+    RegisterClassExW(&windowClass);
+}
+
+UniqueBitmap LoadPicture(int resource) {
+    UniqueBitmap bitmap(static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    if (!bitmap) throw std::runtime_error("cannot load a picture of the program");
+    return bitmap;
+}
+
+void SetPicture(HWND picture, HBITMAP bitmap) {
+    SetWindowLongPtrW(picture, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bitmap));
+    InvalidateRect(picture, nullptr, TRUE);
+}
+
+}  // namespace quenlow::win32
