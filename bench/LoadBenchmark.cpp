@@ -1,0 +1,258 @@
+// Times the load of one ROM image, and the console front end over many,
+// against the floor: what any program must at least do to read the same
+// bytes (open the file, read up to 524,289 bytes, close it), timed on the
+// same files in the same run.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "inspect/FileServices.h"
+#include "inspect/LoadSequence.h"
+#include "inspect/Text.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace quenlow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The floor: open, one read of up to a head's worth of bytes, close.
+void ReadWithPlainSystemCalls(const char* path, std::vector<std::uint8_t>& buffer) {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) throw std::runtime_error(std::string("cannot open ") + path);
+    benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+    ::close(fd);
+    benchmark::ClobberMemory();
+}
+
+struct SizeCase {
+    const char* label;
+    std::uint64_t size;
+};
+
+constexpr std::uint64_t kKiB = 1024;
+constexpr SizeCase kSizeCases[] = {
+    {"0 B", 0},
+    {"48 B", 48},
+    {"192 KiB", 192 * kKiB},
+    {"512 KiB", 512 * kKiB},
+    {"524,289 B", kRomBufferSize},
+    {"4 GiB sparse", 4 * kKiB * kKiB * kKiB},
+};
+
+// The images the benchmarks read, written once for the run and kept in the
+// page cache by the warm-up reads.
+class Images {
+public:
+    Images() {
+        for (const auto& c : kSizeCases) {
+            const auto file = folder_ / (std::to_string(c.size) + ".img");
+            folder_.Write(file.filename(), testing::RomImage(2, 6, {0x11, 0x14, 0x19, 0x91}, 0x07, false,
+                                                             std::min<std::uint64_t>(c.size, 1024 * kKiB)));
+            fs::resize_file(file, c.size);  // beyond what was written, a hole
+            sized_.push_back({file.string()});
+        }
+        // A shelf of a thousand images as collections hold them: the sizes
+        // of TOS 1.x, TOS 2.x and 4.x, EmuTOS 512k and 1024k.
+        const std::uint64_t shelfSizes[] = {192 * kKiB, 256 * kKiB, 512 * kKiB, 1024 * kKiB};
+        const std::uint8_t romIds[] = {0x00, 0x03, 0x07, 0x0F, 0x11, 0xD8};
+        for (int i = 0; i < 1000; ++i) {
+            const bool emuTos = i % 3 == 0;
+            auto image = testing::RomImage(1 + i % 4, i % 100, {0x03, 0x17, 0x20, 0x24}, romIds[i % 6], emuTos,
+                                           shelfSizes[i % 4]);
+            shelf_.push_back(folder_.Write("shelf-" + std::to_string(i) + ".img", image).string());
+        }
+        std::vector<std::uint8_t> buffer(kRomBufferSize);
+        for (const auto& paths : sized_) ReadWithPlainSystemCalls(paths.front().c_str(), buffer);
+        for (const auto& path : shelf_) ReadWithPlainSystemCalls(path.c_str(), buffer);
+    }
+
+    const std::string& Sized(std::size_t index) const { return sized_.at(index).front(); }
+    const std::vector<std::string>& SizedAsList(std::size_t index) const { return sized_.at(index); }
+    const std::vector<std::string>& Shelf() const { return shelf_; }
+
+private:
+    testing::TempFolder folder_;
+    std::vector<std::vector<std::string>> sized_;  // one path each
+    std::vector<std::string> shelf_;
+};
+
+const Images& TheImages() {
+    static const Images images;
+    return images;
+}
+
+void Floor(benchmark::State& state, const std::vector<std::string>* paths) {
+    std::vector<std::uint8_t> buffer(kRomBufferSize);
+    for (auto _ : state)
+        for (const auto& path : *paths) ReadWithPlainSystemCalls(path.c_str(), buffer);
+}
+
+// One whole load sequence, all seven fields.
+void Load(benchmark::State& state, const std::string* path) {
+    const std::u16string path16 = Utf16(*path);
+    InspectionState inspection;
+    for (auto _ : state) {
+        LoadRomFile(inspection, path16);
+        benchmark::DoNotOptimize(inspection.fields);
+    }
+}
+
+// The steps of a load one by one, and one bare system call, to show where
+// the time above the floor goes.
+void LastWriteTimeStep(benchmark::State& state, const std::string* path) {
+    const std::u16string path16 = Utf16(*path);
+    for (auto _ : state) benchmark::DoNotOptimize(LastWriteTime(path16));
+}
+
+void SizeQueryStep(benchmark::State& state, const std::string* path) {
+    const std::u16string path16 = Utf16(*path);
+    for (auto _ : state) benchmark::DoNotOptimize(FileSize(path16));
+}
+
+void ReadHeadStep(benchmark::State& state, const std::string* path) {
+    const std::u16string path16 = Utf16(*path);
+    std::vector<std::uint8_t> head(kRomBufferSize);
+    for (auto _ : state) benchmark::DoNotOptimize(ReadHead(path16, head));
+}
+
+void DecodeStep(benchmark::State& state) {
+    const auto header = testing::RomImage(1, 4, {0x04, 0x06, 0x19, 0x89}, 0x07, false, kHeaderSize);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeHeader(std::span<const std::uint8_t, kHeaderSize>(header.data(), kHeaderSize)));
+}
+
+void OneSystemCall(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(::getppid());
+}
+
+// The console front end as a user runs it: one process over the whole shelf,
+// its output thrown away.
+void ConsoleFrontEnd(benchmark::State& state, bool json) {
+    const auto& shelf = TheImages().Shelf();
+    std::vector<char*> argv{const_cast<char*>(QUENLOW_CLI_PATH)};
+    if (json) argv.push_back(const_cast<char*>("--json"));
+    for (const auto& path : shelf) argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the console front end failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// Prints the medians of the repetitions side by side once every case has run:
+// each case against the floor of the same files.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+
+    // `name` is "case/files"; its floor is "floor/files".
+    void PrintRatio(const std::string& name) const {
+        const auto found = medians_.find(name);
+        const auto floor = medians_.find("floor/" + name.substr(name.find('/') + 1));
+        if (found == medians_.end() || floor == medians_.end()) return;
+        std::printf("%-34s %12.2f %12.2f %8.2f\n", name.c_str(), found->second, floor->second,
+                    found->second / floor->second);
+    }
+
+    void PrintTime(const std::string& name) const {
+        const auto found = medians_.find(name);
+        if (found != medians_.end()) std::printf("%-34s %12.2f\n", name.c_str(), found->second);
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+constexpr char kShelf[] = "1000 images";
+
+void RegisterAll() {
+    const Images& images = TheImages();
+    const auto settings = [](benchmark::internal::Benchmark* benchmark) {
+        benchmark->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5);
+    };
+    for (std::size_t i = 0; i < std::size(kSizeCases); ++i) {
+        const std::string label = kSizeCases[i].label;
+        settings(benchmark::RegisterBenchmark(("floor/" + label).c_str(), Floor, &images.SizedAsList(i)));
+        settings(benchmark::RegisterBenchmark(("load/" + label).c_str(), Load, &images.Sized(i)));
+    }
+    const std::string& small = images.Sized(1);
+    settings(benchmark::RegisterBenchmark("step: date/48 B", LastWriteTimeStep, &small));
+    settings(benchmark::RegisterBenchmark("step: size query/48 B", SizeQueryStep, &small));
+    settings(benchmark::RegisterBenchmark("step: read head/48 B", ReadHeadStep, &small));
+    settings(benchmark::RegisterBenchmark("step: decode/48 B", DecodeStep));
+    settings(benchmark::RegisterBenchmark("one system call", OneSystemCall));
+    const auto shelfSettings = [](benchmark::internal::Benchmark* benchmark) {
+        benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(3);
+    };
+    shelfSettings(benchmark::RegisterBenchmark((std::string("floor/") + kShelf).c_str(), Floor, &images.Shelf()));
+    shelfSettings(benchmark::RegisterBenchmark((std::string("console/") + kShelf).c_str(), ConsoleFrontEnd, false));
+    shelfSettings(
+        benchmark::RegisterBenchmark((std::string("console --json/") + kShelf).c_str(), ConsoleFrontEnd, true));
+}
+
+void PrintSummary(const RatioReporter& reporter) {
+    std::cout.flush();
+    std::printf("\nMedians. Each case against the floor: open, read up to 524,289 bytes, close.\n");
+    std::printf("%-34s %12s %12s %8s\n", "load of one file", "time (us)", "floor (us)", "ratio");
+    for (const auto& c : kSizeCases) reporter.PrintRatio(std::string("load/") + c.label);
+    std::printf("%-34s %12s\n", "where a small load's time goes", "time (us)");
+    for (const char* step : {"step: date/48 B", "step: size query/48 B", "step: read head/48 B", "step: decode/48 B",
+                             "one system call"})
+        reporter.PrintTime(step);
+    // A run over the shelf's 1,000 files in milliseconds is the time per file in microseconds.
+    std::printf("%-34s %12s %12s %8s\n", "console front end, per file", "time (us)", "floor (us)", "ratio");
+    reporter.PrintRatio(std::string("console/") + kShelf);
+    reporter.PrintRatio(std::string("console --json/") + kShelf);
+    std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace quenlow
+
+// Repetitions of all cases run shuffled, so that a slow spell of the machine
+// spreads over the floor and the loads alike.
+int main(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+    quenlow::RegisterAll();
+    quenlow::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    quenlow::PrintSummary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,103 @@
+// Times how long programs take from their start until their first window
+// shows: visible, and its message loop answering. Runs the programs in turn,
+// as many rounds as asked, closes each again, and prints each program's
+// median and its ratio to the first program's.
+//
+//   startup-timer ROUNDS YARDSTICK.exe PROGRAM.exe...
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPatienceMilliseconds = 30000;
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The time from CreateProcess until a visible top-level window of the new
+// process answers a message, in milliseconds; negative when it never does.
+double TimeToFirstWindow(const std::wstring& program) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    LARGE_INTEGER frequency, start, shown;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return -1;
+    WindowSearch search{process.dwProcessId, nullptr};
+    const ULONGLONG deadline = GetTickCount64() + kPatienceMilliseconds;
+    double milliseconds = -1;
+    while (GetTickCount64() < deadline && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
+        DWORD_PTR ignored = 0;
+        if (search.found &&
+            SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPatienceMilliseconds, &ignored)) {
+            QueryPerformanceCounter(&shown);
+            milliseconds = 1000.0 * static_cast<double>(shown.QuadPart - start.QuadPart) /
+                           static_cast<double>(frequency.QuadPart);
+            break;
+        }
+        Sleep(1);
+    }
+    if (search.found) PostMessageW(search.found, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return milliseconds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 4) {
+        std::fputs("usage: startup-timer ROUNDS YARDSTICK.exe PROGRAM.exe...\n", stderr);
+        return 2;
+    }
+    const int rounds = std::max(1, _wtoi(argv[1]));
+    const std::vector<std::wstring> programs(argv + 2, argv + argc);
+    std::vector<std::vector<double>> times(programs.size());
+    for (int round = 0; round < rounds + 1; ++round) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            const double milliseconds = TimeToFirstWindow(programs[i]);
+            if (milliseconds < 0) {
+                std::fprintf(stderr, "startup-timer: %ls showed no window\n", programs[i].c_str());
+                return 1;
+            }
+            if (round > 0) times[i].push_back(milliseconds);  // the first round only warms the caches
+        }
+    }
+    const double yardstick = Median(times[0]);
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        std::printf("%-60ls start-up to first window %8.1f ms  ratio %5.2f\n", programs[i].c_str(),
+                    Median(times[i]), Median(times[i]) / yardstick);
+    return 0;
+}

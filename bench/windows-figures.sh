@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The figures of the Windows program, where its builds exist: the size of the
+# stripped Quenlow.exe that users get (i686), and the start-up of the x86-64
+# build under Wine until its start window shows, against the smallest program
+# that shows one window, measured in the same run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+program=$root/build/win32/app/Quenlow.exe
+if [ -f "$program" ]; then
+  stripped=$(mktemp)
+  i686-w64-mingw32-strip -o "$stripped" "$program"
+  echo "Quenlow.exe (i686), stripped: $(stat -c %s "$stripped") bytes"
+  rm -f "$stripped"
+else
+  echo "Quenlow.exe size: no $program yet (cmake --preset win32 && cmake --build --preset win32)"
+fi
+
+gui=$root/build/win64/app/Quenlow.exe
+timer=$root/build/win64/bench/startup-timer.exe
+yardstick=$root/build/win64/bench/minimal-window.exe
+for needed in "$gui" "$timer" "$yardstick"; do
+  if [ ! -f "$needed" ]; then
+    echo "Start-up: no $needed yet (cmake --preset win64 && cmake --build --preset win64)"
+    exit 0
+  fi
+done
+windows_path() { echo "Z:${1//\//\\}"; }
+echo "Start-up under Wine until the first window shows (median of ${QUENLOW_STARTUP_ROUNDS:-20} rounds):"
+"$root/scripts/with-wine.sh" /usr/lib/wine/wine64 "$timer" "${QUENLOW_STARTUP_ROUNDS:-20}" \
+  "$(windows_path "$yardstick")" "$(windows_path "$gui")"
