@@ -128,6 +128,17 @@ private:
     win32::UniqueHandle thread_;
 };
 
+// Each window is centred on the screen when it is first shown.
+void ExpectCentred(HWND form) {
+    RECT window;
+    GetWindowRect(form, &window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(form, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    EXPECT_LE(std::abs((window.left + window.right) - (monitor.rcMonitor.left + monitor.rcMonitor.right)), 1);
+    EXPECT_LE(std::abs((window.top + window.bottom) - (monitor.rcMonitor.top + monitor.rcMonitor.bottom)), 1);
+}
+
 TEST(Program, StartsOnTheStartWindowWithOneTaskbarEntry) {
     const testing::TempFolder folder;
     RunningProgram program(folder.path());
@@ -150,14 +161,9 @@ TEST(Program, StartsOnTheStartWindowWithOneTaskbarEntry) {
     for (HWND form : {program.Form1, program.Main})
         EXPECT_FALSE(GetWindowLongPtrW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
-    // Centred on the screen when first shown.
-    RECT window;
-    GetWindowRect(program.Form1, &window);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(program.Form1, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    EXPECT_LE(std::abs((window.left + window.right) - (monitor.rcMonitor.left + monitor.rcMonitor.right)), 1);
-    EXPECT_LE(std::abs((window.top + window.bottom) - (monitor.rcMonitor.top + monitor.rcMonitor.bottom)), 1);
+    ExpectCentred(program.Form1);
+    program.Choose(L"");
+    ExpectCentred(program.Main);
 }
 
 TEST(Program, TheFirstDialogOpensInTheFolderTheProgramStartedIn) {

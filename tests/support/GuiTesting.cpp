@@ -87,9 +87,8 @@ DialogWatcher::DialogWatcher(std::vector<Answer> answers, DWORD thread)
 }
 
 DialogWatcher::~DialogWatcher() {
-    SetEvent(stop_);
+    SetEvent(stop_.get());
     watcher_.join();
-    const win32::UniqueHandle stop(stop_);
 }
 
 void DialogWatcher::Watch() {
@@ -97,7 +96,7 @@ void DialogWatcher::Watch() {
     for (const Answer& answer : answers_) {
         HWND dialog = nullptr;
         // Polls until the next dialog shows; the previous one must be gone.
-        while (WaitForSingleObject(stop_, 5) == WAIT_TIMEOUT) {
+        while (WaitForSingleObject(stop_.get(), 5) == WAIT_TIMEOUT) {
             dialog = VisibleDialogOf(thread_);
             if (dialog != nullptr && (dialog != previous || !IsWindow(previous))) break;
             dialog = nullptr;
@@ -106,7 +105,7 @@ void DialogWatcher::Watch() {
         answer(dialog);
         ++answered_;
         previous = dialog;
-        while (IsWindow(dialog) && IsWindowVisible(dialog) && WaitForSingleObject(stop_, 5) == WAIT_TIMEOUT) {
+        while (IsWindow(dialog) && IsWindowVisible(dialog) && WaitForSingleObject(stop_.get(), 5) == WAIT_TIMEOUT) {
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "win32/Handles.h"
+
 // Helpers for tests that drive real windows under Wine: a message pump with a
 // deadline instead of sleeps, and a watcher thread that answers the modal
 // dialogs (message boxes, the open dialog) that a handler shows.
@@ -56,7 +58,7 @@ private:
 
     std::vector<Answer> answers_;
     DWORD thread_;
-    HANDLE stop_;
+    win32::UniqueHandle stop_;  // owned: set when the watcher is to end
     std::atomic<int> answered_{0};
     std::thread watcher_;
 };

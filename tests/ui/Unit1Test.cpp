@@ -3,7 +3,10 @@
 #include <commdlg.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "tests/support/TempFolder.h"
 #include "tests/ui/ProgramWindows.h"
 #include "tests/ui/WindowChecks.h"
 
@@ -85,13 +88,29 @@ TEST_F(StartWindow, TheDialogIsHandedTheProgramsSettings) {
 // Starts this test program again with LogPixels at 144, running the layout
 // tests of both windows there; a new process is the only one that sees it.
 TEST(WindowLayouts, At144DotsPerInch) {
+    const quenlow::testing::TempFolder folder;
+    const std::filesystem::path report = folder / "report.xml";
     quenlow::testing::SetLogPixelsForNewProcesses(144);
     SetEnvironmentVariableW(L"QUENLOW_TEST_DPI", L"144");
-    const int code = quenlow::testing::RunAndWait(
-        L"\"" + quenlow::testing::ThisProgram() + L"\" --gtest_filter=*.LayoutAtTheProcessDpi", std::chrono::seconds(60));
+    const int code = quenlow::testing::RunAndWait(L"\"" + quenlow::testing::ThisProgram() +
+                                                      L"\" --gtest_filter=*.LayoutAtTheProcessDpi --gtest_output=xml:" +
+                                                      report.wstring(),
+                                                  std::chrono::seconds(60));
     SetEnvironmentVariableW(L"QUENLOW_TEST_DPI", nullptr);
     quenlow::testing::SetLogPixelsForNewProcesses(0);
     EXPECT_EQ(code, 0);
+    // Both windows' layout tests ran there, and passed.
+    std::ifstream in(report);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<testsuites tests=\"2\" failures=\"0\""), std::string::npos) << xml;
+}
+
+// With the manifest, the system's common controls of version 6 are loaded,
+// which give the themed look; without it, those of system32.
+TEST(WindowLayouts, TheManifestBringsCommonControls6) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"comctl32.dll"), path, MAX_PATH);
+    EXPECT_NE(std::wstring(path).find(L"common-controls_6595b64144ccf1df_6.0"), std::wstring::npos) << path;
 }
 
 }  // namespace
