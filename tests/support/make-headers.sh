@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Writes the fuzzers' starting corpus into the folder given: the headers the
-# decoding tests use (TOS versions, EmuTOS releases in both date orders, the
-# snapshot date, lowercase and partial tags, known and unknown ROM IDs), a
-# file shorter than a header and an empty one.
+# Writes small ROM images into the folder given, the fuzzers' starting corpus
+# and memcheck's images: the headers the decoding tests use (TOS versions,
+# EmuTOS releases in both date orders, the snapshot date, lowercase and
+# partial tags, known and unknown ROM IDs), a file shorter than a header and
+# an empty one.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
