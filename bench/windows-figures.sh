@@ -26,6 +26,8 @@ for needed in "$gui" "$timer" "$yardstick"; do
   fi
 done
 windows_path() { echo "Z:${1//\//\\}"; }
-echo "Start-up under Wine until the first window shows (median of ${QUENLOW_STARTUP_ROUNDS:-20} rounds):"
-"$root/scripts/with-wine.sh" /usr/lib/wine/wine64 "$timer" "${QUENLOW_STARTUP_ROUNDS:-20}" \
-  "$(windows_path "$yardstick")" "$(windows_path "$gui")"
+rounds=${QUENLOW_STARTUP_ROUNDS:-20}
+echo "Start-up under Wine until the first window shows (median of $rounds rounds):"
+# A Wine prefix of its own, so that a test session's Wine is never disturbed.
+WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix-bench} "$root/scripts/with-wine.sh" /usr/lib/wine/wine64 \
+  "$timer" "$rounds" "$(windows_path "$yardstick")" "$(windows_path "$gui")"

@@ -12,6 +12,16 @@ cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native -j "$jobs"
 
+echo "== Linux, optimized without sanitizers: the tests again, memcheck over the console front end"
+cmake --preset release >/dev/null
+cmake --build --preset release
+ctest --preset release -j "$jobs"
+
+echo "== Linux, clang with libFuzzer: each fuzzer over a fixed number of inputs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz -j "$jobs"
+
 echo "== Windows x86-64: tests under Wine"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds what the figures need and prints them: the load of one file and the
+# console front end over 1,000 images against the floor (open, read, close),
+# the size of the stripped Quenlow.exe that users get, and the start-up of
+# the Windows program under Wine against a program that only shows a window.
+# Benchmarks, not tests: nothing here fails on a time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target Quenlow >/dev/null
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 --target Quenlow minimal-window startup-timer wine-desktop-keeper >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release --target benchmarks
