@@ -60,6 +60,10 @@ std::u16string FailureText(std::exception_ptr failure) {
     }
 }
 
+void ShowHandlerFailure(std::exception_ptr failure) noexcept {
+    if (current != nullptr) current->ShowException(std::move(failure));
+}
+
 Application::Application(int icon)
     : icon_(LoadIconOfSize(icon, GetSystemMetrics(SM_CXICON))),
       smallIcon_(LoadIconOfSize(icon, GetSystemMetrics(SM_CXSMICON))) {
@@ -161,7 +165,7 @@ LRESULT CALLBACK Application::Procedure(HWND window, UINT message, WPARAM wParam
         if (current != nullptr && window == current->window()) return current->HandleMessage(message, wParam, lParam);
         return DefWindowProcW(window, message, wParam, lParam);
     } catch (...) {
-        if (current != nullptr) current->ShowException(std::current_exception());
+        ShowHandlerFailure(std::current_exception());
         return 0;
     }
 }

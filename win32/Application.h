@@ -67,6 +67,10 @@ private:
     bool terminated_ = false;
 };
 
+// Hands a failure that reached a window procedure to the application's
+// error box; without an application object there is no box to show.
+void ShowHandlerFailure(std::exception_ptr failure) noexcept;
+
 // The text an error box shows for a failure, before the full-stop rule.
 std::u16string FailureText(std::exception_ptr failure);
 

@@ -36,7 +36,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
         return DefWindowProcW(window, message, wParam, lParam);
     } catch (...) {
-        Application::Current().ShowException(std::current_exception());
+        ShowHandlerFailure(std::current_exception());
         return 0;
     }
 }
