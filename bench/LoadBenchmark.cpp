@@ -140,13 +140,15 @@ void OneSystemCall(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(::getppid());
 }
 
-// The console front end as a user runs it: one process over the whole shelf,
-// its output thrown away.
-void ConsoleFrontEnd(benchmark::State& state, bool json) {
-    const auto& shelf = TheImages().Shelf();
-    std::vector<char*> argv{const_cast<char*>(QUENLOW_CLI_PATH)};
-    if (json) argv.push_back(const_cast<char*>("--json"));
-    for (const auto& path : shelf) argv.push_back(const_cast<char*>(path.c_str()));
+// One process over the whole shelf, its output thrown away: the console front
+// end as a user runs it, or this program as the floor's process, so that both
+// pay for starting a process alike.
+constexpr char kFloorProcess[] = "--floor-process";
+
+void OneProcessOverTheShelf(benchmark::State& state, std::vector<std::string> command) {
+    for (const auto& path : TheImages().Shelf()) command.push_back(path);
+    std::vector<char*> argv;
+    for (auto& argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -156,7 +158,7 @@ void ConsoleFrontEnd(benchmark::State& state, bool json) {
         int status = 0;
         if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
             waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the console front end failed");
+            state.SkipWithError("the process failed");
             break;
         }
     }
@@ -215,10 +217,13 @@ void RegisterAll() {
     const auto shelfSettings = [](benchmark::internal::Benchmark* benchmark) {
         benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(3);
     };
-    shelfSettings(benchmark::RegisterBenchmark((std::string("floor/") + kShelf).c_str(), Floor, &images.Shelf()));
-    shelfSettings(benchmark::RegisterBenchmark((std::string("console/") + kShelf).c_str(), ConsoleFrontEnd, false));
-    shelfSettings(
-        benchmark::RegisterBenchmark((std::string("console --json/") + kShelf).c_str(), ConsoleFrontEnd, true));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> processes = {
+        {"floor/", {"/proc/self/exe", kFloorProcess}},
+        {"console/", {QUENLOW_CLI_PATH}},
+        {"console --json/", {QUENLOW_CLI_PATH, "--json"}},
+    };
+    for (const auto& [name, command] : processes)
+        shelfSettings(benchmark::RegisterBenchmark((name + kShelf).c_str(), OneProcessOverTheShelf, command));
 }
 
 void PrintSummary(const RatioReporter& reporter) {
@@ -230,7 +235,7 @@ void PrintSummary(const RatioReporter& reporter) {
     for (const char* step : {"step: date/48 B", "step: size query/48 B", "step: read head/48 B", "step: decode/48 B",
                              "one system call"})
         reporter.PrintTime(step);
-    // A run over the shelf's 1,000 files in milliseconds is the time per file in microseconds.
+    // A process over the shelf's 1,000 files in milliseconds is the time per file in microseconds.
     std::printf("%-34s %12s %12s %8s\n", "console front end, per file", "time (us)", "floor (us)", "ratio");
     reporter.PrintRatio(std::string("console/") + kShelf);
     reporter.PrintRatio(std::string("console --json/") + kShelf);
@@ -243,6 +248,11 @@ void PrintSummary(const RatioReporter& reporter) {
 // Repetitions of all cases run shuffled, so that a slow spell of the machine
 // spreads over the floor and the loads alike.
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == quenlow::kFloorProcess) {
+        std::vector<std::uint8_t> buffer(quenlow::kRomBufferSize);
+        for (int i = 2; i < argc; ++i) quenlow::ReadWithPlainSystemCalls(argv[i], buffer);
+        return 0;
+    }
     std::vector<char*> arguments(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     arguments.insert(arguments.begin() + 1, interleave.data());

@@ -2,7 +2,8 @@
 # The figures of the Windows program, where its builds exist: the size of the
 # stripped Quenlow.exe that users get (i686), and the start-up of the x86-64
 # build under Wine until its start window shows, against the smallest program
-# that shows one window, measured in the same run.
+# that shows one window, measured in the same run (and that program again
+# with Quenlow's manifest, to tell the manifest's share).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -19,7 +20,8 @@ fi
 gui=$root/build/win64/app/Quenlow.exe
 timer=$root/build/win64/bench/startup-timer.exe
 yardstick=$root/build/win64/bench/minimal-window.exe
-for needed in "$gui" "$timer" "$yardstick"; do
+with_manifest=$root/build/win64/bench/minimal-window-manifest.exe
+for needed in "$gui" "$timer" "$yardstick" "$with_manifest"; do
   if [ ! -f "$needed" ]; then
     echo "Start-up: no $needed yet (cmake --preset win64 && cmake --build --preset win64)"
     exit 0
@@ -30,4 +32,4 @@ rounds=${QUENLOW_STARTUP_ROUNDS:-20}
 echo "Start-up under Wine until the first window shows (median of $rounds rounds):"
 # A Wine prefix of its own, so that a test session's Wine is never disturbed.
 WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix-bench} "$root/scripts/with-wine.sh" /usr/lib/wine/wine64 \
-  "$timer" "$rounds" "$(windows_path "$yardstick")" "$(windows_path "$gui")"
+  "$timer" "$rounds" "$(windows_path "$yardstick")" "$(windows_path "$with_manifest")" "$(windows_path "$gui")"
