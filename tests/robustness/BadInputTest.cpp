@@ -36,7 +36,7 @@ struct CliRun {
 // Runs the console front end with `arguments`, as the user "nobody" when asked
 // (root reads every file), and stops it when it takes longer than a load of a
 // few files ever may.
-CliRun RunConsoleFrontEnd(const std::vector<std::string>& arguments, bool asNobody = false) {
+CliRun RunQuenlowCli(const std::vector<std::string>& arguments, bool asNobody = false) {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {};
     const passwd* nobody = asNobody ? getpwnam("nobody") : nullptr;
@@ -61,9 +61,9 @@ CliRun RunConsoleFrontEnd(const std::vector<std::string>& arguments, bool asNobo
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     pollfd ends[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* texts[2] = {&run.out, &run.err};
-    int open = 2;
+    int openPipes = 2;
     bool timedOut = false;
-    while (open > 0) {
+    while (openPipes > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
@@ -79,7 +79,7 @@ CliRun RunConsoleFrontEnd(const std::vector<std::string>& arguments, bool asNobo
             } else {
                 close(ends[i].fd);
                 ends[i].fd = -1;
-                --open;
+                --openPipes;
             }
         }
     }
@@ -253,7 +253,7 @@ TEST(BadInput, EachGivesItsResultAndLeavesTheFileAsItWas) {
         std::error_code ignored;
         const auto before = StateOf(fs::canonical(path, ignored));
 
-        const CliRun run = RunConsoleFrontEnd({path}, input.asNobody);
+        const CliRun run = RunQuenlowCli({path}, input.asNobody);
 
         EXPECT_EQ(run.status, input.status);
         EXPECT_EQ(run.out, input.out);
@@ -272,7 +272,7 @@ TEST(BadInput, OneJsonRunReportsEveryInput) {
     for (const auto& input : kBadInputs)
         if (!input.asNobody) arguments.push_back(input.make(folder));
 
-    const CliRun run = RunConsoleFrontEnd(arguments);
+    const CliRun run = RunQuenlowCli(arguments);
 
     EXPECT_EQ(run.status, 1);
     const auto results = nlohmann::json::parse(run.out, nullptr, false);
