@@ -201,7 +201,7 @@ constexpr char kShelf[] = "1000 images";
 void RegisterAll() {
     const Images& images = TheImages();
     const auto settings = [](benchmark::internal::Benchmark* benchmark) {
-        benchmark->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5);
+        benchmark->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.1)->Repetitions(15);
     };
     for (std::size_t i = 0; i < std::size(kSizeCases); ++i) {
         const std::string label = kSizeCases[i].label;
@@ -215,7 +215,7 @@ void RegisterAll() {
     settings(benchmark::RegisterBenchmark("step: decode/48 B", DecodeStep));
     settings(benchmark::RegisterBenchmark("one system call", OneSystemCall));
     const auto shelfSettings = [](benchmark::internal::Benchmark* benchmark) {
-        benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(3);
+        benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(7);
     };
     const std::vector<std::pair<std::string, std::vector<std::string>>> processes = {
         {"floor/", {"/proc/self/exe", kFloorProcess}},
