@@ -1,14 +1,30 @@
 #include "win32/OpenFileDialog.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "win32/WideText.h"
 
 namespace quenlow::win32 {
 
+namespace {
+
+// The system's open dialog. Its library is loaded when the dialog first
+// opens rather than at start-up, which it would slow by a tenth; it stays
+// loaded for the rest of the run.
+bool SystemOpenDialog(OPENFILENAMEW& settings) {
+    using GetOpenFileNameFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+    static const auto getOpenFileName = reinterpret_cast<GetOpenFileNameFunction>(reinterpret_cast<void*>(
+        GetProcAddress(LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetOpenFileNameW")));
+    if (getOpenFileName == nullptr) throw std::runtime_error("cannot load the system's open dialog");
+    return getOpenFileName(&settings) != FALSE;
+}
+
+}  // namespace
+
 OpenFileDialog::OpenFileDialog(std::u16string filter, std::u16string defaultExtension)
-    : chooser([](OPENFILENAMEW& settings) { return GetOpenFileNameW(&settings) != FALSE; }),
+    : chooser(&SystemOpenDialog),
       filter_(std::move(filter)),
       defaultExtension_(std::move(defaultExtension)) {
     std::replace(filter_.begin(), filter_.end(), u'|', u'\0');
