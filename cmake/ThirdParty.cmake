@@ -14,3 +14,16 @@ if(BUILD_TESTING)
   add_subdirectory(${QUENLOW_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
 endif()
+
+# Boost.CRC, header-only: a link to the machine's Boost headers alone, so that
+# a cross build sees no other system header.
+find_path(QUENLOW_BOOST_INCLUDE boost/crc.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/third_party/boost-include)
+file(CREATE_LINK ${QUENLOW_BOOST_INCLUDE}/boost ${CMAKE_BINARY_DIR}/third_party/boost-include/boost SYMBOLIC)
+add_library(boost_crc INTERFACE)
+target_include_directories(boost_crc SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/third_party/boost-include)
+
+# The digests: libcrypto on Linux; Windows builds use the system's CNG.
+if(NOT WIN32)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+endif()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// The cryptographic digests of a dump, from the operating system's own
+// library: OpenSSL's libcrypto on POSIX systems, CNG (BCrypt) on Windows.
+namespace quenlow {
+
+struct Digests {
+    std::array<std::uint8_t, 16> md5;
+    std::array<std::uint8_t, 20> sha1;
+};
+
+// The MD5 and SHA-1 digests of `bytes`. Throws std::runtime_error when the
+// system's library refuses, which it does only when it is broken.
+Digests ComputeDigests(std::span<const std::uint8_t> bytes);
+
+}  // namespace quenlow

@@ -1,0 +1,52 @@
+#include "inspect/Digests.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+
+namespace quenlow {
+namespace {
+
+struct AlgorithmCloser {
+    using pointer = BCRYPT_ALG_HANDLE;
+    void operator()(BCRYPT_ALG_HANDLE algorithm) const noexcept { BCryptCloseAlgorithmProvider(algorithm, 0); }
+};
+using UniqueAlgorithm = std::unique_ptr<std::remove_pointer_t<BCRYPT_ALG_HANDLE>, AlgorithmCloser>;
+
+UniqueAlgorithm OpenAlgorithm(const wchar_t* name) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, name, nullptr, 0)))
+        throw std::runtime_error("CNG offers no digest algorithm");
+    return UniqueAlgorithm(algorithm);
+}
+
+// Opening a provider costs more than hashing a small image, so each is
+// opened once for the whole run.
+struct Algorithms {
+    UniqueAlgorithm md5 = OpenAlgorithm(BCRYPT_MD5_ALGORITHM);
+    UniqueAlgorithm sha1 = OpenAlgorithm(BCRYPT_SHA1_ALGORITHM);
+};
+
+template <std::size_t N>
+void Digest(BCRYPT_ALG_HANDLE algorithm, std::span<const std::uint8_t> bytes, std::array<std::uint8_t, N>& into) {
+    if (bytes.size() > std::numeric_limits<ULONG>::max() ||
+        !BCRYPT_SUCCESS(BCryptHash(algorithm, nullptr, 0, const_cast<PUCHAR>(bytes.data()),
+                                   static_cast<ULONG>(bytes.size()), into.data(), N)))
+        throw std::runtime_error("CNG cannot compute a digest");
+}
+
+}  // namespace
+
+Digests ComputeDigests(std::span<const std::uint8_t> bytes) {
+    static const Algorithms algorithms;
+    Digests digests{};
+    Digest(algorithms.md5.get(), bytes, digests.md5);
+    Digest(algorithms.sha1.get(), bytes, digests.sha1);
+    return digests;
+}
+
+}  // namespace quenlow

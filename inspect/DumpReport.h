@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspect/KnownDumps.h"
+
+// What a whole ROM image says about itself as a dump: which kind of image it
+// is, for which machine, its hashes, whether Atari's own chip checksums hold,
+// which known dumps it is, and what is wrong with it if it is a bad dump.
+namespace quenlow {
+
+// The most of a file the report reads: twice the largest ROM image. A larger
+// file is reported from its first kDumpReadLimit bytes, without hashes.
+inline constexpr std::size_t kDumpReadLimit = 2 * 1024 * 1024;
+
+// Something wrong with a dump: a short code for scripts and a sentence for a
+// person that says what to do about it where anything can be done.
+struct DumpProblem {
+    std::string_view code;  // "byte-swapped", "split-chip", "over-dump", ...
+    std::string text;
+};
+
+struct DumpHashes {
+    std::string crc32, md5, sha1;  // lowercase hexadecimal
+};
+
+struct DumpReport {
+    std::string_view kind = "unknown";  // "tos", "ram-tos", "emutos" or "unknown"
+    std::optional<std::string> base;    // the OS base, uppercase hexadecimal, at least six digits
+    std::optional<std::string_view> video;  // "PAL" or "NTSC"
+    std::optional<int> countryCode;         // the configuration word shifted right once
+    std::optional<std::string> machine;     // "STE/Mega STE", "TT", ...
+    std::optional<std::string> emuTosVersion;  // the version text of an EmuTOS extended header
+    std::optional<DumpHashes> hashes;          // none for a file larger than kDumpReadLimit
+    std::string_view romCrc = "none";  // "good", "bad", or "none" when the image stores no checksum
+    std::vector<int> badChips;         // the chips whose checksum fails, counted from 0
+    std::vector<const KnownDump*> known;
+    std::vector<DumpProblem> problems;  // none for a good image
+};
+
+// The report on a dump: `bytes` is the whole file when `complete`, otherwise
+// the first kDumpReadLimit bytes of a larger one. Any bytes give a report.
+DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete);
+
+// Reads the file at `path` once, into `buffer` (kept by the caller from one
+// file to the next), and reports on it. Throws CannotOpenError as the load's
+// read does.
+DumpReport ReportDumpOfFile(const std::u16string& path, std::vector<std::uint8_t>& buffer);
+
+}  // namespace quenlow

@@ -1,0 +1,34 @@
+#include "inspect/RomChecksums.h"
+
+#include <boost/crc.hpp>
+
+namespace quenlow {
+namespace {
+
+using Crc16XmodemComputer = boost::crc_optimal<16, 0x1021, 0, 0, false, false>;
+
+}  // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    boost::crc_32_type crc;
+    crc.process_bytes(bytes.data(), bytes.size());
+    return crc.checksum();
+}
+
+std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> bytes) {
+    Crc16XmodemComputer crc;
+    crc.process_bytes(bytes.data(), bytes.size());
+    return crc.checksum();
+}
+
+std::vector<int> FailingLanes(std::span<const std::uint8_t> image, std::size_t chips) {
+    std::vector<int> failing;
+    for (std::size_t lane = 0; lane < chips; ++lane) {
+        Crc16XmodemComputer crc;
+        for (std::size_t at = lane; at < image.size(); at += chips) crc.process_byte(image[at]);
+        if (crc.checksum() != 0) failing.push_back(static_cast<int>(lane));
+    }
+    return failing;
+}
+
+}  // namespace quenlow

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Synthetic ROM images for the dump report's tests: headers written at the
+// named offsets, filled with bytes that never repeat the way an over-dump
+// does, with Atari's chip checksums sealed in where asked.
+namespace quenlow::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::size_t kKiB = 1024;
+
+struct TosHeader {
+    std::uint16_t version = 0x0206;
+    std::uint32_t base = 0xE00000;
+    std::uint16_t osConf = 0x0007;  // UK, PAL
+    std::uint16_t gemdosDate = 0x1786;
+};
+
+// A TOS image of `size` bytes: the branch, the header, noise after it.
+Bytes TosImage(std::size_t size, const TosHeader& header = {});
+
+// An EmuTOS image with an extended header whose machine mask is `machines`
+// and whose version text `version` (NUL added) lies at `versionOffset`.
+Bytes EmuTosImage(std::size_t size, std::uint16_t machines, const std::string& version,
+                  std::uint32_t versionOffset = 0x100, std::uint16_t osConf = 0x00FF);
+
+// Stores the CRC-16 of each of `chips` byte lanes in the lane's last two
+// bytes, as Atari's build tools did, so that every lane checks out.
+Bytes SealChips(Bytes image, std::size_t chips);
+
+Bytes ByteSwapped(Bytes image);
+// The bytes of lane `lane` of `chips`: one chip's dump.
+Bytes Lane(const Bytes& image, std::size_t chips, std::size_t lane);
+// `image` repeated to fill `size` bytes.
+Bytes Repeated(const Bytes& image, std::size_t size);
+// Bytes that are no image at all.
+Bytes Noise(std::size_t size, std::uint32_t seed = 1);
+
+// Overwrites the four bytes at `at` so that the CRC-32 of `bytes` becomes
+// `wanted`: a synthetic file that a catalogue row's CRC-32 matches.
+void ForceCrc32(Bytes& bytes, std::size_t at, std::uint32_t wanted);
+
+}  // namespace quenlow::testing
