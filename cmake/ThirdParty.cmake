@@ -13,6 +13,11 @@ if(BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${QUENLOW_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
+  # Listing a program's tests can take longer than GoogleTest's 5 s under
+  # Wine on a busy machine, and does in the emulated 32-bit PC.
+  function(gtest_discover_tests)
+    _gtest_discover_tests(${ARGV} DISCOVERY_TIMEOUT 120)
+  endfunction()
 endif()
 
 # Boost.CRC, header-only: a link to the machine's Boost headers alone, so that

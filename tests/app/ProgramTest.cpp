@@ -30,37 +30,41 @@ struct WindowSearch {
     HWND found = nullptr;
 };
 
+BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM found) {
+    auto* search = reinterpret_cast<WindowSearch*>(found);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner != search->process || std::wstring(name) != search->className) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 HWND WindowOf(DWORD process, const wchar_t* className) {
     WindowSearch search{process, className};
-    EnumWindows(
-        [](HWND window, LPARAM found) {
-            auto* search = reinterpret_cast<WindowSearch*>(found);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (owner != search->process || std::wstring(name) != search->className) return TRUE;
-            search->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(&FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+struct ChildSearch {
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectChildOfClass(HWND window, LPARAM found) {
+    auto* search = reinterpret_cast<ChildSearch*>(found);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (_wcsicmp(name, search->className) == 0) search->found.push_back(window);
+    return TRUE;
 }
 
 // The children of `parent` of one window class, in the keyboard order.
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
-    std::pair<const wchar_t*, std::vector<HWND>> search{className, {}};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM found) {
-            auto* search = reinterpret_cast<std::pair<const wchar_t*, std::vector<HWND>>*>(found);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (_wcsicmp(name, search->first) == 0) search->second.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.second;
+    ChildSearch search{className, {}};
+    EnumChildWindows(parent, &CollectChildOfClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // Text of another process's control, through the system's marshalling.

@@ -45,23 +45,24 @@ const struct {
     {TMain::btnExit, {"btnExit", 392, 184, 209, 73, L"Exit", kSans, 16, true, false, false, kBlack, false, false}},
 };
 
+struct TooltipSearch {
+    HWND form;
+    HWND tooltip = nullptr;
+};
+
+BOOL CALLBACK FindTooltip(HWND window, LPARAM found) {
+    auto* search = reinterpret_cast<TooltipSearch*>(found);
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (std::wstring(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == search->form)
+        search->tooltip = window;
+    return TRUE;
+}
+
 // The text of the tooltip that `form` shows over `part`; empty for none.
 std::wstring TooltipOf(HWND form, HWND part) {
-    struct Search {
-        HWND form;
-        HWND tooltip = nullptr;
-    } search{form};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
-            auto* search = reinterpret_cast<Search*>(found);
-            wchar_t name[32] = {};
-            GetClassNameW(window, name, 32);
-            if (std::wstring(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == search->form)
-                search->tooltip = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TooltipSearch search{form};
+    EnumThreadWindows(GetCurrentThreadId(), &FindTooltip, reinterpret_cast<LPARAM>(&search));
     if (search.tooltip == nullptr) return L"(no tooltip window)";
     wchar_t text[256] = {};
     TTTOOLINFOW tool{};
