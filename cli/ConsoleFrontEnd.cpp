@@ -1,7 +1,12 @@
 #include "cli/ConsoleFrontEnd.h"
 
-#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <memory>
 
+#include "cli/FolderImages.h"
+#include "cli/ReportFormats.h"
+#include "inspect/DumpReport.h"
+#include "inspect/FolderListing.h"
 #include "inspect/InspectError.h"
 #include "inspect/LoadSequence.h"
 #include "inspect/Text.h"
@@ -10,57 +15,111 @@ namespace quenlow {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quenlow-cli [--json] FILE...\n"
-    "Shows the details of Atari TOS and EmuTOS ROM images.\n"
-    "  --json     print one JSON array with an object per file\n"
-    "  --help     print this text\n"
-    "  --version  print the program's version\n";
+    "usage: quenlow-cli [--json | --csv] [--recursive] FILE|FOLDER...\n"
+    "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
+    "its kind and machine, video and country code, the EmuTOS version, Atari's ROM\n"
+    "checksums, the known dumps it matches, what is wrong with it and how to mend\n"
+    "it, and its CRC-32, MD5 and SHA-1. A file larger than 2 MiB is not hashed.\n"
+    "  --json           print one JSON array with an object per file\n"
+    "  --csv            print a header row, then one row per file\n"
+    "  -r, --recursive  look in the folders below a folder too, never following\n"
+    "                   links to folders\n"
+    "  --help           print this text\n"
+    "  --version        print the program's version\n"
+    "A folder stands for the files in it named *.img, *.rom or *.bin (any case),\n"
+    "in the order of their names, case aside. Known dumps come from the catalogue\n"
+    "built into the program from data/known-dumps.tsv, whose rows name their\n"
+    "sources (MAME, Batocera, EmuTOS collections and others).\n"
+    "Exit status: 0 when every file loaded, 1 when a load failed or a folder held\n"
+    "no image, 2 for a wrong command line.\n";
 
 struct CommandLine {
-    bool json = false;
-    std::vector<std::u16string> files;
+    ReportFormat format = ReportFormat::Text;
+    bool recursive = false;
+    std::vector<std::u16string> paths;
 };
 
-// The labels of the details window, in its order, with the field each shows.
-struct LabelledField {
-    const char* label;
-    const char* jsonKey;
-    std::u16string DetailsFields::*field;
+// One run over the command line's files, through the program's one
+// inspection state and one buffer for the dump report's reads.
+class Run {
+public:
+    Run(const CommandLine& command, std::ostream& out, std::ostream& err)
+        : command_(command), err_(err), writer_(MakeReportWriter(command.format, out)) {}
+
+    // Returns the exit status.
+    int Over(const std::vector<std::u16string>& paths) {
+        for (const auto& path : paths) {
+            if (IsFolder(path)) {
+                Folder(path);
+            } else {
+                File(path);
+            }
+        }
+        writer_->Finish();
+        return allReported_ ? 0 : 1;
+    }
+
+private:
+    void Folder(const std::u16string& folder) {
+        bool allRead = true;
+        const auto images = ImagesInFolder(folder, command_.recursive, [&](const std::u16string& unreadable, const InspectError& error) {
+            allRead = false;
+            Fail(unreadable, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
+        });
+        if (images.empty() && allRead) {
+            allReported_ = false;
+            err_ << "quenlow-cli: " << Utf8(folder) << ": no ROM image (*.img, *.rom, *.bin) in this folder"
+                 << (command_.recursive ? " or below it" : "") << '\n';
+        }
+        for (const auto& image : images) File(image);
+    }
+
+    void File(const std::u16string& path) {
+        InspectionState& state = ProgramInspection();
+        try {
+            LoadRomFile(state, path);
+            const DumpReport dump = ReportDumpOfFile(path, buffer_);
+            writer_->Loaded(path, state.fields, dump);
+        } catch (const InspectError& error) {
+            const std::string text = Utf8(WithFullStop(error.text()));
+            Fail(path, text);
+            writer_->Failed(path, text);
+        }
+    }
+
+    void Fail(const std::u16string& path, const std::string& text) {
+        allReported_ = false;
+        err_ << "quenlow-cli: " << Utf8(path) << ": " << text << '\n';
+    }
+
+    const CommandLine& command_;
+    std::ostream& err_;
+    std::unique_ptr<ReportWriter> writer_;
+    std::vector<std::uint8_t> buffer_;
+    bool allReported_ = true;
 };
-
-constexpr LabelledField kLabelledFields[] = {
-    {"ROM Name:", "name", &DetailsFields::TName},
-    {"ROM date:", "date", &DetailsFields::ROMDate},
-    {"ROM size:", "size", &DetailsFields::Edit4},
-    {"ROM ID:", "rom_id", &DetailsFields::ROMID},
-    {"ROM nation:", "nation", &DetailsFields::Edit2},
-    {"TOS Version:", "tos_version", &DetailsFields::tVer},
-    {"TOS date:", "tos_date", &DetailsFields::tDate},
-};
-
-void PrintText(std::ostream& out, const DetailsFields& fields, bool first) {
-    if (!first) out << '\n';
-    for (const auto& row : kLabelledFields) out << row.label << ' ' << Utf8(fields.*row.field) << '\n';
-}
-
-nlohmann::ordered_json JsonObject(const std::u16string& path, const DetailsFields& fields) {
-    nlohmann::ordered_json object{{"path", Utf8(path)}};
-    for (const auto& row : kLabelledFields) object[row.jsonKey] = Utf8(fields.*row.field);
-    return object;
-}
 
 }  // namespace
 
 int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
     CommandLine command;
     bool optionsEnded = false;
+    bool formatChosen = false;
     for (const auto& argument : arguments) {
         if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
-            command.files.push_back(argument);
+            command.paths.push_back(argument);
         } else if (argument == u"--") {
             optionsEnded = true;
-        } else if (argument == u"--json") {
-            command.json = true;
+        } else if (argument == u"--json" || argument == u"--csv") {
+            const ReportFormat format = argument == u"--json" ? ReportFormat::Json : ReportFormat::Csv;
+            if (formatChosen && command.format != format) {
+                err << "quenlow-cli: --json and --csv cannot be given together\n" << kUsage;
+                return 2;
+            }
+            command.format = format;
+            formatChosen = true;
+        } else if (argument == u"--recursive" || argument == u"-r") {
+            command.recursive = true;
         } else if (argument == u"--help") {
             out << kUsage;
             return 0;
@@ -72,36 +131,11 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostrea
             return 2;
         }
     }
-    if (command.files.empty()) {
+    if (command.paths.empty()) {
         err << kUsage;
         return 2;
     }
-
-    InspectionState& state = ProgramInspection();
-    auto results = nlohmann::ordered_json::array();
-    bool allLoaded = true;
-    bool firstPrinted = true;
-    for (const auto& path : command.files) {
-        try {
-            LoadRomFile(state, path);
-        } catch (const InspectError& error) {
-            allLoaded = false;
-            const std::string text = Utf8(WithFullStop(error.text()));
-            err << "quenlow-cli: " << Utf8(path) << ": " << text << '\n';
-            if (command.json) results.push_back({{"path", Utf8(path)}, {"error", text}});
-            continue;
-        }
-        if (command.json) {
-            results.push_back(JsonObject(path, state.fields));
-        } else {
-            PrintText(out, state.fields, firstPrinted);
-            firstPrinted = false;
-        }
-    }
-    if (command.json)
-        out << results.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    out.flush();
-    return allLoaded ? 0 : 1;
+    return Run(command, out, err).Over(command.paths);
 }
 
 }  // namespace quenlow

@@ -134,6 +134,8 @@ std::string Details(const std::string& name, const std::string& size, const std:
 }
 
 constexpr char kDateError[] = "Invalid argument to date encode.";
+// A folder stands for the images in it; an empty one is told on stderr.
+constexpr char kNoImageError[] = "no ROM image (*.img, *.rom, *.bin) in this folder";
 
 struct BadInput {
     const char* name;
@@ -186,7 +188,7 @@ const BadInput kBadInputs[] = {
          fs::create_directory(f / "folder.img");
          return (f / "folder.img").string();
      },
-     1, "", kDateError},
+     1, "", kNoImageError},
     {"a missing file", [](const TempFolder& f) { return (f / "missing.img").string(); }, 1, "", kDateError},
     {"a FIFO with no writer",
      [](const TempFolder& f) {
@@ -256,7 +258,11 @@ TEST(BadInput, EachGivesItsResultAndLeavesTheFileAsItWas) {
         const CliRun run = RunQuenlowCli({path}, input.asNobody);
 
         EXPECT_EQ(run.status, input.status);
-        EXPECT_EQ(run.out, input.out);
+        // The seven details come first, the dump report after them.
+        EXPECT_EQ(run.out.substr(0, input.out.size()), input.out);
+        if (input.status == 0) {
+            EXPECT_NE(run.out.find("\nKind: ", input.out.size() - 1), std::string::npos);
+        }
         EXPECT_EQ(run.err, input.error.empty() ? "" : "quenlow-cli: " + path + ": " + input.error + "\n");
         if (before) {
             EXPECT_TRUE(StateOf(fs::canonical(path)) == *before) << "the file changed";
@@ -269,8 +275,10 @@ TEST(BadInput, EachGivesItsResultAndLeavesTheFileAsItWas) {
 TEST(BadInput, OneJsonRunReportsEveryInput) {
     TempFolder folder;
     std::vector<std::string> arguments{"--json"};
+    // An empty folder gives no entry of its own.
+    const auto givesAnEntry = [](const BadInput& input) { return !input.asNobody && input.error != kNoImageError; };
     for (const auto& input : kBadInputs)
-        if (!input.asNobody) arguments.push_back(input.make(folder));
+        if (givesAnEntry(input)) arguments.push_back(input.make(folder));
 
     const CliRun run = RunQuenlowCli(arguments);
 
@@ -280,7 +288,7 @@ TEST(BadInput, OneJsonRunReportsEveryInput) {
     ASSERT_EQ(results.size(), arguments.size() - 1);
     std::size_t index = 0;
     for (const auto& input : kBadInputs) {
-        if (input.asNobody) continue;
+        if (!givesAnEntry(input)) continue;
         SCOPED_TRACE(input.name);
         const auto& result = results[index++];
         EXPECT_EQ(result["path"], arguments[index]);
@@ -290,8 +298,10 @@ TEST(BadInput, OneJsonRunReportsEveryInput) {
                               field("tos_date")),
                       input.out);
             EXPECT_EQ(field("date"), "03/02/2001 14:05");
+            EXPECT_TRUE(result["dump"].is_object());
         } else {
             EXPECT_EQ(result["error"], input.error);
+            EXPECT_FALSE(result.contains("dump"));
         }
     }
 }

@@ -1,0 +1,61 @@
+#include "cli/FolderImages.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "inspect/FolderListing.h"
+
+namespace quenlow {
+namespace {
+
+constexpr std::array<std::u16string_view, 3> kImageEndings{u".img", u".rom", u".bin"};
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+void Collect(const std::u16string& folder, bool recursive, std::vector<std::u16string>& images,
+             const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const InspectError& error) {
+        unreadable(folder, error);
+        return;
+    }
+    // Case aside first, as file managers list names; the exact characters
+    // settle names that differ in case only.
+    std::ranges::sort(entries, [](const FolderEntry& a, const FolderEntry& b) {
+        const auto folded = [](const std::u16string& name) {
+            std::u16string lower = name;
+            std::ranges::transform(lower, lower.begin(), LowerAscii);
+            return lower;
+        };
+        return std::pair(folded(a.name), a.name) < std::pair(folded(b.name), b.name);
+    });
+    for (const auto& entry : entries) {
+        const std::u16string path = PathInFolder(folder, entry.name);
+        if (entry.kind == EntryKind::Folder && recursive) Collect(path, recursive, images, unreadable);
+        if (entry.kind == EntryKind::File && IsImageName(entry.name)) images.push_back(path);
+    }
+}
+
+}  // namespace
+
+bool IsImageName(const std::u16string& name) {
+    return std::ranges::any_of(kImageEndings, [&](std::u16string_view ending) {
+        return name.size() > ending.size() &&
+               std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                          [](char16_t a, char16_t b) { return a == LowerAscii(b); });
+    });
+}
+
+std::vector<std::u16string> ImagesInFolder(
+    const std::u16string& folder, bool recursive,
+    const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
+    std::vector<std::u16string> images;
+    Collect(folder, recursive, images, unreadable);
+    return images;
+}
+
+}  // namespace quenlow

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inspect/InspectError.h"
+
+namespace quenlow {
+
+// Whether a file's name marks a ROM image: it ends in .img, .rom or .bin, in
+// any case.
+bool IsImageName(const std::u16string& name);
+
+// The ROM images in `folder`, in the order of their names; with `recursive`
+// also those in the folders below, each folder's images at its name's place.
+// Links to folders are never followed. A folder that cannot be read is given
+// to `unreadable` with its error, and passed over.
+std::vector<std::u16string> ImagesInFolder(
+    const std::u16string& folder, bool recursive,
+    const std::function<void(const std::u16string& folder, const InspectError& error)>& unreadable);
+
+}  // namespace quenlow

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "inspect/DetailsFields.h"
+#include "inspect/DumpReport.h"
+
+namespace quenlow {
+
+enum class ReportFormat { Text, Json, Csv };
+
+// Writes what the console front end finds, file by file as it goes, so that
+// a run over a thousand images holds no more than one image's report.
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
+    // A file that loaded: its seven details and its dump report.
+    virtual void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) = 0;
+    // A file that did not: the error's text, already told on stderr.
+    virtual void Failed(const std::u16string& path, const std::string& error) = 0;
+    // After the last file.
+    virtual void Finish() = 0;
+};
+
+std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, std::ostream& out);
+
+}  // namespace quenlow

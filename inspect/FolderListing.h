@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the console front end needs to find the images in a folder: one side
+// for Windows, one for POSIX systems, chosen at build time.
+namespace quenlow {
+
+enum class EntryKind {
+    File,          // anything that is not a folder: a file, a device, a broken link
+    Folder,        // a folder itself, not a link to one
+    LinkToFolder,  // never followed, so that a link back up cannot loop
+};
+
+struct FolderEntry {
+    std::u16string name;
+    EntryKind kind;
+};
+
+// Whether `path` names a folder, links followed.
+bool IsFolder(const std::u16string& path);
+
+// The entries of the folder at `path` except "." and "..", in no order.
+// Throws InspectError (kFileAccessDenied, or "I/O error n") when the folder
+// cannot be read.
+std::vector<FolderEntry> ListFolder(const std::u16string& path);
+
+// `name` inside the folder `folder`.
+std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name);
+
+}  // namespace quenlow

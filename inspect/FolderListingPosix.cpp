@@ -1,0 +1,58 @@
+#include "inspect/FolderListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "inspect/InspectError.h"
+#include "inspect/Text.h"
+
+namespace quenlow {
+namespace {
+
+struct FolderCloser {
+    void operator()(DIR* folder) const noexcept { ::closedir(folder); }
+};
+
+EntryKind KindOf(DIR* folder, const dirent& entry) {
+    if (entry.d_type == DT_REG) return EntryKind::File;
+    if (entry.d_type == DT_DIR) return EntryKind::Folder;
+    // A link, or a file system that does not say: ask, without following first.
+    struct stat status {};
+    if (::fstatat(::dirfd(folder), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;
+    if (S_ISDIR(status.st_mode)) return EntryKind::Folder;
+    if (S_ISLNK(status.st_mode) && ::fstatat(::dirfd(folder), entry.d_name, &status, 0) == 0 &&
+        S_ISDIR(status.st_mode))
+        return EntryKind::LinkToFolder;
+    return EntryKind::File;
+}
+
+}  // namespace
+
+bool IsFolder(const std::u16string& path) {
+    struct stat status {};
+    return ::stat(Utf8(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::vector<FolderEntry> ListFolder(const std::u16string& path) {
+    const std::unique_ptr<DIR, FolderCloser> folder(::opendir(Utf8(path).c_str()));
+    if (!folder) throw errno == EACCES ? InspectError(kFileAccessDenied) : IoError(errno);
+    std::vector<FolderEntry> entries;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") entries.push_back({Utf16(name), KindOf(folder.get(), *entry)});
+        errno = 0;
+    }
+    if (errno != 0) throw IoError(errno);
+    return entries;
+}
+
+std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name) {
+    return folder.empty() || folder.back() == u'/' ? folder + name : folder + u'/' + name;
+}
+
+}  // namespace quenlow

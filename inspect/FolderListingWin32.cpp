@@ -1,0 +1,57 @@
+#include "inspect/FolderListing.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <type_traits>
+
+#include "inspect/InspectError.h"
+#include "inspect/WideText.h"
+
+namespace quenlow {
+namespace {
+
+struct SearchCloser {
+    void operator()(HANDLE search) const noexcept { FindClose(search); }
+};
+using UniqueSearch = std::unique_ptr<std::remove_pointer_t<HANDLE>, SearchCloser>;
+
+InspectError ListingError(DWORD error) {
+    return error == ERROR_ACCESS_DENIED ? InspectError(kFileAccessDenied) : IoError(static_cast<long>(error));
+}
+
+EntryKind KindOf(const WIN32_FIND_DATAW& found) {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryKind::File;
+    // Symbolic links and junctions to folders are reparse points.
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::LinkToFolder : EntryKind::Folder;
+}
+
+}  // namespace
+
+bool IsFolder(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<FolderEntry> ListFolder(const std::u16string& path) {
+    WIN32_FIND_DATAW found{};
+    const std::u16string pattern = PathInFolder(path, u"*");
+    HANDLE first = FindFirstFileExW(Wide(pattern), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH);
+    if (first == INVALID_HANDLE_VALUE) throw ListingError(GetLastError());
+    const UniqueSearch search(first);
+    std::vector<FolderEntry> entries;
+    do {
+        const std::u16string name = FromWide(found.cFileName);
+        if (name != u"." && name != u"..") entries.push_back({name, KindOf(found)});
+    } while (FindNextFileW(search.get(), &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES) throw ListingError(GetLastError());
+    return entries;
+}
+
+std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name) {
+    const bool ends = !folder.empty() && (folder.back() == u'\\' || folder.back() == u'/' || folder.back() == u':');
+    return ends || folder.empty() ? folder + name : folder + u'\\' + name;
+}
+
+}  // namespace quenlow
