@@ -1,19 +1,35 @@
 #include "app/Startup.h"
 
-#include "app/ResourceIds.h"
 #include "inspect/FileServices.h"
 #include "inspect/InspectError.h"
 #include "inspect/LoadSequence.h"
+#include "inspect/Text.h"
+#include "inspect/WideText.h"
+#include "ui/ResourceIds.h"
 #include "win32/Application.h"
-#include "win32/WideText.h"
 
 namespace quenlow {
+namespace {
+
+// A failed load is shown in its own words; anything else as the Win32
+// layer shows it.
+std::u16string ProgramFailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const InspectError& error) {
+        return error.text();
+    } catch (...) {
+        return win32::FailureText(std::current_exception());
+    }
+}
+
+}  // namespace
 
 int RunQuenlow(const std::function<void(ui::TForm1&, ui::TMain&)>& beforeLoop) {
     InspectionState& state = ProgramInspection();
     try {
         state.LastRomDir = CurrentFolder();
-        win32::Application Application(QUENLOW_ICON);
+        win32::Application Application(QUENLOW_ICON, &ProgramFailureText);
         Application.SetTitle(u"Quenlow");
         ui::TForm1 Form1(Application, state);
         ui::TMain Main(Application, state, Form1);
@@ -22,7 +38,7 @@ int RunQuenlow(const std::function<void(ui::TForm1&, ui::TMain&)>& beforeLoop) {
         return 0;
     } catch (...) {
         // Only start-up can fail here: the handlers show their own failures.
-        MessageBoxW(nullptr, win32::Wide(WithFullStop(win32::FailureText(std::current_exception()))), L"Quenlow",
+        MessageBoxW(nullptr, Wide(WithFullStop(ProgramFailureText(std::current_exception()))), L"Quenlow",
                     MB_ICONERROR | MB_OK);
         return 1;
     }

@@ -10,6 +10,7 @@
 #include "inspect/InspectError.h"
 #include "inspect/LoadSequence.h"
 #include "inspect/Text.h"
+#include "quenlow/Version.h"
 
 namespace quenlow {
 namespace {
@@ -124,7 +125,7 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostrea
             out << kUsage;
             return 0;
         } else if (argument == u"--version") {
-            out << "quenlow-cli " << kProgramVersion << '\n';
+            out << "quenlow-cli " << QUENLOW_VERSION << '\n';
             return 0;
         } else {
             err << "quenlow-cli: unknown option " << Utf8(argument) << '\n' << kUsage;

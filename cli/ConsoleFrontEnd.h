@@ -6,8 +6,6 @@
 
 namespace quenlow {
 
-inline constexpr char kProgramVersion[] = "2.9.5";
-
 // quenlow-cli [--json] FILE...: loads each file in turn through the program's
 // one inspection state and prints its details. Returns the exit status: 0
 // when every load completed, 1 when any failed, 2 for a wrong command line.

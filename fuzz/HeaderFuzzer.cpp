@@ -8,6 +8,7 @@
 #include <string>
 
 #include "inspect/HeaderDecoding.h"
+#include "inspect/HeaderLayout.h"
 #include "inspect/IdentificationTables.h"
 #include "inspect/InspectError.h"
 #include "inspect/Text.h"
@@ -35,20 +36,24 @@ void CheckHeader(const std::uint8_t* data, std::size_t size) {
     const HeaderTexts texts = DecodeHeader(header);
     const DateTexts& dates = texts.dates;
 
-    Require(dates.DateKey == Hex(header[24]) + Hex(header[25]) + Hex(header[26]) + Hex(header[27]));
+    std::u16string dateKey;
+    for (std::size_t i = 0; i < header::kBuildDateSize; ++i) dateKey += Hex(header[header::kBuildDate + i]);
+    Require(dates.DateKey == dateKey);
     for (const auto* date : {&dates.DateDMY, &dates.DateMDY, &dates.DateYMD})
         Require(date->size() == 10 && (*date)[2] == u'/' && (*date)[5] == u'/' &&
                 IsUppercaseHex(date->substr(0, 2) + date->substr(3, 2) + date->substr(6)));
     Require(texts.tDate == dates.DateDMY || texts.tDate == dates.DateMDY || texts.tDate == dates.DateYMD);
-    Require(texts.ROMID == Hex(header[29]));
+    Require(texts.ROMID == Hex(header[header::kRomId]));
     Require(texts.nation == FindNation(texts.ROMID));
 
-    const bool tagged = header[44] == 'E' && header[45] == 'T' && header[46] == 'O' && header[47] == 'S';
+    const std::uint8_t* tag = header + header::kEmuTosTag;
+    const bool tagged = tag[0] == 'E' && tag[1] == 'T' && tag[2] == 'O' && tag[3] == 'S';
     if (dates.DateKey == u"31012002") {
         Require(texts.tVer == u"020131 (EmuTOS)" && texts.tDate == dates.DateDMY);
     } else if (!tagged) {
-        const std::u16string major = header[2] < 0x10 ? Hex(header[2]).substr(1) : Hex(header[2]);
-        Require(texts.tVer == major + u"." + Hex(header[3]) && texts.tDate == dates.DateMDY);
+        const std::uint8_t majorByte = header[header::kVersionMajor];
+        const std::u16string major = majorByte < 0x10 ? Hex(majorByte).substr(1) : Hex(majorByte);
+        Require(texts.tVer == major + u"." + Hex(header[header::kVersionMinor]) && texts.tDate == dates.DateMDY);
     } else if (const auto release = FindRelease(dates.DateKey)) {
         const bool yearFirst = release->order == DateOrder::YearMonthDay;
         Require(texts.tVer == release->version && texts.tDate == (yearFirst ? dates.DateYMD : dates.DateMDY));

@@ -2,19 +2,33 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <type_traits>
+
 #include "inspect/InspectError.h"
-#include "win32/Handles.h"
+#include "inspect/WideText.h"
 
 namespace quenlow {
 namespace {
 
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
+struct FileCloser {
+    void operator()(HANDLE file) const noexcept { CloseHandle(file); }
+};
 
-win32::UniqueHandle Open(const std::u16string& path, DWORD access, DWORD share, DWORD flags = 0) {
-    return win32::UniqueHandle(
-        CreateFileW(Wide(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+// An open file, closed when it goes out of scope; a failed open is empty.
+class UniqueFile {
+public:
+    explicit UniqueFile(HANDLE file) : file_(file == INVALID_HANDLE_VALUE ? nullptr : file) {}
+
+    HANDLE get() const noexcept { return file_.get(); }
+    explicit operator bool() const noexcept { return file_ != nullptr; }
+
+private:
+    std::unique_ptr<std::remove_pointer_t<HANDLE>, FileCloser> file_;
+};
+
+UniqueFile Open(const std::u16string& path, DWORD access, DWORD share, DWORD flags = 0) {
+    return UniqueFile(CreateFileW(Wide(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 InspectError SizeQueryError(DWORD error) {

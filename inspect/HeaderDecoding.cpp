@@ -1,5 +1,9 @@
 #include "inspect/HeaderDecoding.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "inspect/HeaderLayout.h"
 #include "inspect/IdentificationTables.h"
 
 namespace quenlow {
@@ -18,19 +22,21 @@ std::u16string HexNoLeadingZero(std::uint8_t byte) {
 }
 
 DateTexts DecodeDate(std::span<const std::uint8_t, kHeaderSize> header) {
-    const auto b24 = Hex(header[24]), b25 = Hex(header[25]);
-    const auto b26 = Hex(header[26]), b27 = Hex(header[27]);
+    // The four date bytes as stored; Atari TOS holds month, day, century, year.
+    const auto d0 = Hex(header[header::kBuildDate]), d1 = Hex(header[header::kBuildDate + 1]);
+    const auto d2 = Hex(header[header::kBuildDate + 2]), d3 = Hex(header[header::kBuildDate + 3]);
     return {
-        .DateKey = b24 + b25 + b26 + b27,
-        .DateDMY = b24 + u"/" + b25 + u"/" + b26 + b27,
-        .DateMDY = b25 + u"/" + b24 + u"/" + b26 + b27,
-        .DateYMD = b27 + u"/" + b26 + u"/" + b24 + b25,
+        .DateKey = d0 + d1 + d2 + d3,
+        .DateDMY = d0 + u"/" + d1 + u"/" + d2 + d3,
+        .DateMDY = d1 + u"/" + d0 + u"/" + d2 + d3,
+        .DateYMD = d3 + u"/" + d2 + u"/" + d0 + d1,
     };
 }
 
-// "ETOS" at offset 44 marks an EmuTOS image; lowercase letters do not.
+// "ETOS" marks an EmuTOS image; lowercase letters do not.
 bool HasEmuTosTag(std::span<const std::uint8_t, kHeaderSize> header) {
-    return header[44] == 'E' && header[45] == 'T' && header[46] == 'O' && header[47] == 'S';
+    constexpr std::uint8_t kTag[header::kEmuTosTagSize] = {'E', 'T', 'O', 'S'};
+    return std::equal(std::begin(kTag), std::end(kTag), header.begin() + header::kEmuTosTag);
 }
 
 // Early EmuTOS snapshots carry this build date whether or not they have the tag.
@@ -47,7 +53,7 @@ HeaderTexts DecodeHeader(std::span<const std::uint8_t, kHeaderSize> header) {
         texts.tVer = u"020131 (EmuTOS)";
         texts.tDate = dates.DateDMY;
     } else if (!HasEmuTosTag(header)) {
-        texts.tVer = HexNoLeadingZero(header[2]) + u"." + Hex(header[3]);
+        texts.tVer = HexNoLeadingZero(header[header::kVersionMajor]) + u"." + Hex(header[header::kVersionMinor]);
         texts.tDate = dates.DateMDY;
     } else if (const auto release = FindRelease(dates.DateKey)) {
         texts.tVer = release->version;
@@ -57,7 +63,7 @@ HeaderTexts DecodeHeader(std::span<const std::uint8_t, kHeaderSize> header) {
         texts.tDate = dates.DateMDY;
     }
 
-    texts.ROMID = Hex(header[29]);
+    texts.ROMID = Hex(header[header::kRomId]);
     if (const auto nation = FindNation(texts.ROMID)) texts.nation = std::u16string(*nation);
     return texts;
 }

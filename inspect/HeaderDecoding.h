@@ -6,12 +6,14 @@
 #include <span>
 #include <string>
 
+#include "inspect/HeaderLayout.h"
+
 namespace quenlow {
 
 // The bytes at the head of a ROM image that the decoding examines.
-inline constexpr std::size_t kHeaderSize = 48;
+inline constexpr std::size_t kHeaderSize = header::kDetailsHeaderSize;
 
-// The build date bytes 24..27 as texts. Each date text reads day/month/year
+// The four build date bytes as texts. Each date text reads day/month/year
 // when the header holds the order its name gives.
 struct DateTexts {
     std::u16string DateKey;  // the four bytes as stored, eight digits

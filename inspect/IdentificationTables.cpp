@@ -6,11 +6,6 @@
 namespace quenlow {
 namespace {
 
-struct ReleaseRow {
-    std::u16string_view dateKey;
-    Release release;
-};
-
 constexpr auto kMDY = DateOrder::MonthDayYear;
 constexpr auto kYMD = DateOrder::YearMonthDay;
 
@@ -51,11 +46,6 @@ constexpr std::array<ReleaseRow, 32> kReleases{{
     {u"03172024", {u"1.3 (EmuTOS)", kMDY}},
 }};
 
-struct NationRow {
-    std::u16string_view romId;
-    std::u16string_view nation;
-};
-
 // The nations of the ROM ID byte; several IDs share a name.
 constexpr std::array<NationRow, 32> kNations{{
     {u"00", u"USA"},
@@ -93,6 +83,10 @@ constexpr std::array<NationRow, 32> kNations{{
 }};
 
 }  // namespace
+
+std::span<const ReleaseRow> Releases() { return kReleases; }
+
+std::span<const NationRow> Nations() { return kNations; }
 
 std::optional<Release> FindRelease(std::u16string_view dateKey) {
     const auto row = std::ranges::find(kReleases, dateKey, &ReleaseRow::dateKey);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace quenlow {
@@ -13,6 +14,20 @@ struct Release {
     std::u16string_view version;
     DateOrder order;
 };
+
+struct ReleaseRow {
+    std::u16string_view dateKey;  // the build date bytes as stored, eight digits
+    Release release;
+};
+
+struct NationRow {
+    std::u16string_view romId;  // two uppercase hexadecimal digits
+    std::u16string_view nation;
+};
+
+// The tables themselves, in their order: EmuTOS releases oldest first.
+std::span<const ReleaseRow> Releases();
+std::span<const NationRow> Nations();
 
 // The EmuTOS release built on the date whose header bytes read as `dateKey`
 // (eight hexadecimal digits, as stored), if it is a known release.

@@ -14,9 +14,4 @@ InspectError CannotOpenError(const std::u16string& path, const std::u16string& r
     return InspectError(u"Cannot open file \"" + path + u"\". " + reason);
 }
 
-std::u16string WithFullStop(std::u16string text) {
-    if (!text.empty() && text.back() > u'.') text += u'.';
-    return text;
-}
-
 }  // namespace quenlow

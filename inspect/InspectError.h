@@ -33,9 +33,4 @@ InspectError IoError(long code);
 // system's own description of why.
 InspectError CannotOpenError(const std::u16string& path, const std::u16string& reason);
 
-// How an error's text is shown: with a full stop added when its last
-// character comes after the full stop in character order (a letter or a
-// digit, say), as it stands otherwise.
-std::u16string WithFullStop(std::u16string text);
-
 }  // namespace quenlow

@@ -6,6 +6,11 @@ std::u16string Ascii(std::string_view ascii) {
     return {ascii.begin(), ascii.end()};
 }
 
+std::u16string WithFullStop(std::u16string text) {
+    if (!text.empty() && text.back() > u'.') text += u'.';
+    return text;
+}
+
 std::u16string DecimalText(std::uint64_t value) {
     return Ascii(std::to_string(value));
 }

@@ -23,4 +23,9 @@ std::u16string Utf16(std::string_view utf8);
 // that Utf16 wrapped, any other unpaired surrogate becomes U+FFFD.
 std::string Utf8(std::u16string_view utf16);
 
+// How an error's text is shown, in the error box and on the console: with a
+// full stop added when its last character comes after the full stop in
+// character order (a letter or a digit, say), as it stands otherwise.
+std::u16string WithFullStop(std::u16string text);
+
 }  // namespace quenlow

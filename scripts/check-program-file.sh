@@ -15,6 +15,9 @@ case "$machine" in
   *) echo "usage: $0 i686|x86-64 PROGRAM" >&2; exit 2 ;;
 esac
 [ -f "$program" ] || { echo "check-program-file: no file $program" >&2; exit 1; }
+# The version the build gives the program: project()'s in CMakeLists.txt.
+project_version=$(sed -n 's/^project(Quenlow VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+[ -n "$project_version" ] || { echo "check-program-file: no project version in CMakeLists.txt" >&2; exit 1; }
 
 file -b "$program" | grep -qF "$want_file" || fail "file says '$(file -b "$program")', not '$want_file'"
 headers=$("$objdump" -p "$program" 2>&1 || true)
@@ -40,7 +43,7 @@ check_manifest 'requestedExecutionLevel level="asInvoker"' "execution level asIn
 
 version=$(wrestool -x --raw --type=16 "$program" 2>/dev/null | strings -el || true)
 grep -qx "Quenlow" <<<"$version" || fail "version resource lacks the product name Quenlow"
-grep -qx "2.9.5" <<<"$version" || fail "version resource lacks 2.9.5"
+grep -qxF "$project_version" <<<"$version" || fail "version resource lacks $project_version"
 
 # The icon: a group of square pictures.
 icon=$(mktemp)
@@ -56,4 +59,4 @@ if ((failures)); then
   echo "check-program-file: $program: $failures check(s) failed" >&2
   exit 1
 fi
-echo "check-program-file: $program: $machine GUI program, system DLLs only ($(tr '\n' ' ' <<<"$imports")), manifest, version 2.9.5, icon $(tr '\n' ',' <<<"$sizes" | sed 's/ /x/g; s/,$//')"
+echo "check-program-file: $program: $machine GUI program, system DLLs only ($(tr '\n' ' ' <<<"$imports")), manifest, version $project_version, icon $(tr '\n' ',' <<<"$sizes" | sed 's/ /x/g; s/,$//')"

@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "app/ResourceIds.h"
+#include "inspect/WideText.h"
+#include "quenlow/Version.h"
+#include "ui/Colours.h"
+#include "ui/ResourceIds.h"
 #include "ui/Unit1.h"
-#include "win32/WideText.h"
 
 namespace quenlow::ui {
 namespace {
@@ -13,11 +15,6 @@ using win32::kBold;
 using win32::kItalic;
 using win32::kUnderline;
 using win32::PartKind;
-
-constexpr COLORREF kLime = RGB(0, 255, 0);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
 
 // Positions are relative to the client area; Panel1 is larger than the
 // client area and is clipped by it.
@@ -51,7 +48,7 @@ constexpr win32::PartRow kParts[] = {
 
 constexpr win32::FormDesign kDesign{
     .className = L"TMain",
-    .caption = L"Atari Quenlow. Version 2.9.5",
+    .caption = L"Atari Quenlow. Version " QUENLOW_VERSION,
     .clientWidth = 612,
     .clientHeight = 262,
     .background = kLime,
@@ -78,7 +75,7 @@ TMain::TMain(win32::Application& application, const InspectionState& state, TFor
 }
 
 void TMain::ShowFields() {
-    for (const auto& [edit, field] : kFieldEdits) SetWindowTextW(PartWindow(edit), win32::Wide(state_.fields.*field));
+    for (const auto& [edit, field] : kFieldEdits) SetWindowTextW(PartWindow(edit), Wide(state_.fields.*field));
 }
 
 // The details window's close box closes the start window, which ends the

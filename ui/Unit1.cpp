@@ -1,7 +1,8 @@
 #include "ui/Unit1.h"
 
-#include "app/ResourceIds.h"
+#include "ui/Colours.h"
 #include "ui/Glav.h"
+#include "ui/ResourceIds.h"
 
 namespace quenlow::ui {
 namespace {
@@ -12,7 +13,7 @@ using win32::PartKind;
 
 constexpr win32::PartRow kParts[] = {
     {TForm1::Label1, PartKind::Label, 20, 8, 258, 29, L"Look inside ROM !!!  ",
-     {.font = {.height = 24, .style = kBold | kItalic}, .colour = RGB(0, 255, 0), .transparent = true}},
+     {.font = {.height = 24, .style = kBold | kItalic}, .colour = kLime, .transparent = true}},
     {TForm1::btnCho, PartKind::Button, 56, 64, 169, 97, L"Choose ROM file",
      {.font = {.height = 16, .style = kBold}, .tooltip = L"Use this button to choose ROM Image-file"}},
     {TForm1::Image1, PartKind::Picture, 120, 168, 33, 57, L"", {.picture = QUENLOW_START_PICTURE}},

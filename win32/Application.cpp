@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "inspect/InspectError.h"
 #include "inspect/Text.h"
+#include "inspect/WideText.h"
 #include "win32/Form.h"
-#include "win32/WideText.h"
+#include "win32/WindowClass.h"
 
 namespace quenlow::win32 {
 namespace {
@@ -27,23 +27,38 @@ class OtherWindowsDisabled {
 public:
     OtherWindowsDisabled() {
         EnumThreadWindows(GetCurrentThreadId(), &DisableOne, reinterpret_cast<LPARAM>(this));
+        if (failure_) {
+            Enable();
+            std::rethrow_exception(failure_);
+        }
     }
     OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
     OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
-    ~OtherWindowsDisabled() {
-        for (HWND window : disabled_) EnableWindow(window, TRUE);
-    }
+    ~OtherWindowsDisabled() { Enable(); }
 
 private:
-    static BOOL CALLBACK DisableOne(HWND window, LPARAM self) {
-        if (IsWindowEnabled(window) && GetParent(window) == nullptr) {
-            EnableWindow(window, FALSE);
-            reinterpret_cast<OtherWindowsDisabled*>(self)->disabled_.push_back(window);
+    // Called by the system: no exception may leave it, so a failure to
+    // remember a window ends the enumeration and is thrown afterwards.
+    static BOOL CALLBACK DisableOne(HWND window, LPARAM self) noexcept {
+        auto& disabling = *reinterpret_cast<OtherWindowsDisabled*>(self);
+        if (!IsWindowEnabled(window) || GetParent(window) != nullptr) return TRUE;
+        try {
+            disabling.disabled_.push_back(window);
+        } catch (...) {
+            disabling.failure_ = std::current_exception();
+            return FALSE;
         }
+        EnableWindow(window, FALSE);
         return TRUE;
     }
 
+    void Enable() noexcept {
+        for (HWND window : disabled_) EnableWindow(window, TRUE);
+        disabled_.clear();
+    }
+
     std::vector<HWND> disabled_;
+    std::exception_ptr failure_;
 };
 
 }  // namespace
@@ -51,8 +66,6 @@ private:
 std::u16string FailureText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const InspectError& error) {
-        return error.text();
     } catch (const std::exception& error) {
         return Utf16(error.what());
     } catch (...) {
@@ -64,18 +77,12 @@ void ShowHandlerFailure(std::exception_ptr failure) noexcept {
     if (current != nullptr) current->ShowException(std::move(failure));
 }
 
-Application::Application(int icon)
-    : icon_(LoadIconOfSize(icon, GetSystemMetrics(SM_CXICON))),
+Application::Application(int icon, FailureDescriber describe)
+    : describe_(describe),
+      icon_(LoadIconOfSize(icon, GetSystemMetrics(SM_CXICON))),
       smallIcon_(LoadIconOfSize(icon, GetSystemMetrics(SM_CXSMICON))) {
     if (current != nullptr) throw std::logic_error("a second application object");
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kWindowClass;
-    windowClass.hIcon = icon_.get();
-    windowClass.hIconSm = smallIcon_.get();
-    RegisterClassExW(&windowClass);
+    RegisterWindowClass(kWindowClass, &Procedure, icon_.get(), smallIcon_.get());
     // A window of no size: only its taskbar entry is ever seen.
     window_.reset(CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
@@ -132,7 +139,7 @@ HWND Application::ShowingForm() const {
 
 void Application::ShowException(std::exception_ptr failure) noexcept {
     try {
-        const std::u16string text = WithFullStop(FailureText(failure));
+        const std::u16string text = WithFullStop(describe_(failure));
         HWND owner = GetActiveWindow();
         if (owner == nullptr || owner == window()) owner = ShowingForm();
         const OtherWindowsDisabled modal;

@@ -12,13 +12,21 @@ namespace quenlow::win32 {
 
 class Form;
 
+// Turns a failure into the text its error box shows, before the full-stop
+// rule. The program hands the application one that knows its own errors.
+using FailureDescriber = std::u16string (*)(std::exception_ptr failure);
+
+// The text of a failure the layer itself knows: a standard exception's
+// message, or a fixed text for anything else.
+std::u16string FailureText(std::exception_ptr failure);
+
 // The program's application object: its title, its one taskbar entry, its
 // forms, the message loop, and the default error box that shows every
 // failure of an event handler. There is one per program.
 class Application {
 public:
     // `icon` is the resource number of the program's icon; 0 for none.
-    explicit Application(int icon = 0);
+    explicit Application(int icon = 0, FailureDescriber describe = &FailureText);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
     ~Application();
@@ -58,6 +66,7 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     HWND ShowingForm() const;
 
+    FailureDescriber describe_;
     std::u16string title_;
     UniqueIcon icon_;       // owned
     UniqueIcon smallIcon_;  // owned
@@ -70,8 +79,5 @@ private:
 // Hands a failure that reached a window procedure to the application's
 // error box; without an application object there is no box to show.
 void ShowHandlerFailure(std::exception_ptr failure) noexcept;
-
-// The text an error box shows for a failure, before the full-stop rule.
-std::u16string FailureText(std::exception_ptr failure);
 
 }  // namespace quenlow::win32

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "win32/Picture.h"
+#include "win32/WindowClass.h"
 
 namespace quenlow::win32 {
 namespace {
@@ -24,6 +25,15 @@ Form* FormOf(HWND window, UINT message, LPARAM lParam) {
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     return reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// Fills a window's client area with its background; the answer to
+// WM_ERASEBKGND that says it is done.
+LRESULT Erase(HWND window, HDC dc, HBRUSH background) {
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, background);
+    return 1;
 }
 
 void InitCommonControls() {
@@ -99,20 +109,8 @@ Form::~Form() {
 }
 
 void Form::RegisterClasses() const {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    if (!GetClassInfoExW(windowClass.hInstance, design_.className, &windowClass)) {
-        windowClass.lpfnWndProc = &Procedure;
-        windowClass.lpszClassName = design_.className;
-        RegisterClassExW(&windowClass);
-    }
-    if (!GetClassInfoExW(windowClass.hInstance, kPanelClass, &windowClass)) {
-        windowClass.lpfnWndProc = &PanelProcedure;
-        windowClass.lpszClassName = kPanelClass;
-        RegisterClassExW(&windowClass);
-    }
+    RegisterWindowClass(design_.className, &Procedure);
+    RegisterWindowClass(kPanelClass, &PanelProcedure);
     RegisterPictureClass();
 }
 
@@ -248,8 +246,8 @@ LRESULT Form::PartColours(HDC dc, HWND control) const {
     if (id < 0 || static_cast<std::size_t>(id) >= parts_.size() || parts_[static_cast<std::size_t>(id)] != control)
         return reinterpret_cast<LRESULT>(background_.get());
     const PartRow& row = design_.parts[static_cast<std::size_t>(id)];
+    SetTextColor(dc, row.look.colour == kSystemColour ? GetSysColor(COLOR_WINDOWTEXT) : row.look.colour);
     if (row.kind == PartKind::Edit) {
-        SetTextColor(dc, row.look.colour == kSystemColour ? GetSysColor(COLOR_WINDOWTEXT) : row.look.colour);
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }
@@ -257,7 +255,6 @@ LRESULT Form::PartColours(HDC dc, HWND control) const {
     const HBRUSH background = BackgroundOf(GetParent(control));
     LOGBRUSH colour{};
     GetObjectW(background, sizeof colour, &colour);
-    SetTextColor(dc, row.look.colour == kSystemColour ? GetSysColor(COLOR_WINDOWTEXT) : row.look.colour);
     SetBkColor(dc, colour.lbColor);
     SetBkMode(dc, row.look.transparent ? TRANSPARENT : OPAQUE);
     return reinterpret_cast<LRESULT>(background);
@@ -284,13 +281,9 @@ LRESULT CALLBACK Form::PanelProcedure(HWND window, UINT message, WPARAM wParam, 
     if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     try {
         switch (message) {
-            case WM_ERASEBKGND: {
+            case WM_ERASEBKGND:
                 // Its own colour, never the theme's parent background.
-                RECT client;
-                GetClientRect(window, &client);
-                FillRect(reinterpret_cast<HDC>(wParam), &client, form->BackgroundOf(window));
-                return 1;
-            }
+                return Erase(window, reinterpret_cast<HDC>(wParam), form->BackgroundOf(window));
             case WM_COMMAND:
             case WM_NOTIFY:
             case WM_CTLCOLORSTATIC:
@@ -317,12 +310,8 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORBTN:
             return PartColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-        case WM_ERASEBKGND: {
-            RECT client;
-            GetClientRect(window, &client);
-            FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
-            return 1;
-        }
+        case WM_ERASEBKGND:
+            return Erase(window, reinterpret_cast<HDC>(wParam), background_.get());
         case WM_GETMINMAXINFO: {
             // Smallest and largest size are the one fixed size.
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "win32/WideText.h"
+#include "inspect/WideText.h"
 
 namespace quenlow::win32 {
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "win32/Application.h"
+#include "win32/WindowClass.h"
 
 namespace quenlow::win32 {
 namespace {
@@ -44,14 +45,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 void RegisterPictureClass() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    if (GetClassInfoExW(windowClass.hInstance, kPictureClass, &windowClass)) return;
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kPictureClass;
-    RegisterClassExW(&windowClass);
+    RegisterWindowClass(kPictureClass, &Procedure);
 }
 
 UniqueBitmap LoadPicture(int resource) {

@@ -8,6 +8,7 @@
 
 #include "inspect/InspectError.h"
 #include "inspect/LoadSequence.h"
+#include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "win32/Handles.h"
 
@@ -16,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RomImage;
+using testing::U16;
 using testing::TempFolder;
 
-std::u16string U16(const fs::path& path) { return path.u16string(); }
 
 win32::UniqueHandle OpenHeld(const fs::path& file, DWORD share) {
     return win32::UniqueHandle(CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -84,7 +85,7 @@ TEST_F(FileServicesWin32, MissingFilesAndFoldersFailAtTheDate) {
     fs::create_directory(folder / "folder.img");
     for (const auto& path : {folder / "missing.img", folder / "nowhere" / "missing.img", folder / "folder.img"}) {
         SCOPED_TRACE(path.string());
-        EXPECT_EQ(LoadError(state, path), kDateEncodeError);
+        EXPECT_EQ(LoadError(state, path), u"Invalid argument to date encode");
         EXPECT_EQ(state.fields.TName, U16(path.filename()));
         EXPECT_EQ(state.fields.ROMDate, loaded.ROMDate);
     }
@@ -96,7 +97,7 @@ TEST_F(FileServicesWin32, TheSizeQueryNamesItsErrors) {
             try {
                 FileSize(U16(folder / "missing.img"));
             } catch (const InspectError& error) {
-                EXPECT_EQ(error.text(), kFileNotFound);
+                EXPECT_EQ(error.text(), u"File not found");
                 throw;
             }
         },
@@ -106,7 +107,7 @@ TEST_F(FileServicesWin32, TheSizeQueryNamesItsErrors) {
             try {
                 FileSize(U16(folder / "nowhere" / "missing.img"));
             } catch (const InspectError& error) {
-                EXPECT_EQ(error.text(), kInvalidFilename);
+                EXPECT_EQ(error.text(), u"Invalid filename");
                 throw;
             }
         },
@@ -141,7 +142,7 @@ TEST_F(FileServicesWin32, TheDateFormHoldsTheYears1980To2107) {
         SCOPED_TRACE(c.year);
         SetLocalWriteTime(rom, c.year, c.month, c.day, c.hour, c.minute);
         if (c.shown == nullptr) {
-            EXPECT_EQ(LoadError(state, rom), kDateEncodeError);
+            EXPECT_EQ(LoadError(state, rom), u"Invalid argument to date encode");
         } else {
             LoadRomFile(state, U16(rom));
             EXPECT_EQ(state.fields.ROMDate, c.shown);

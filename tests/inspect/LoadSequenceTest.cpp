@@ -1,7 +1,6 @@
 #include "inspect/LoadSequence.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,16 +13,18 @@
 
 #include "inspect/InspectError.h"
 #include "inspect/Text.h"
+#include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
 
 namespace quenlow {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::RomImage;
+using testing::U16;
 using testing::TempFolder;
 
-std::u16string U16(const fs::path& path) { return Utf16(path.string()); }
 
 // Sets a file's last-write time to a moment in UTC, the zone the tests run in.
 void SetWriteTime(const fs::path& file, int year, int month, int day, int hour, int minute) {
@@ -38,18 +39,11 @@ void SetWriteTime(const fs::path& file, int year, int month, int day, int hour, 
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
-// Runs `check` in a child process as the unprivileged user "nobody" when the
-// tests run as root, since root may read every file. Returns the check's
-// result.
+// Runs `check` in a child process without root's rights, since root may read
+// every file. Returns the check's result.
 bool AsUnprivilegedUser(const std::function<bool()>& check) {
-    if (geteuid() != 0) return check();
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) return false;
     const pid_t child = fork();
-    if (child == 0) {
-        const bool dropped = setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
-        _exit(dropped && check() ? 0 : 1);
-    }
+    if (child == 0) _exit(testing::BecomeUnprivileged() && check() ? 0 : 1);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -129,7 +123,7 @@ TEST_F(LoadSequence, FailuresKeepTheFieldsTheyDidNotReach) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FailedLoad(c.path), kDateEncodeError);
+        EXPECT_EQ(FailedLoad(c.path), u"Invalid argument to date encode");
         DetailsFields expected = loaded;
         expected.TName = U16(c.path.filename());
         EXPECT_EQ(state.fields, expected);
@@ -149,6 +143,7 @@ TEST_F(LoadSequence, TheFirstMomentsTheDateFormHolds) {
 }
 
 TEST_F(LoadSequence, AFileTheUserMayNotReadStopsAtTheSize) {
+    if (!testing::CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
     const auto secret = folder.Write("secret.img", RomImage(2, 6, {}, 0x02, false));
     SetWriteTime(secret, 2010, 5, 6, 7, 8);
     fs::permissions(folder.path(), fs::perms::all);
@@ -160,7 +155,7 @@ TEST_F(LoadSequence, AFileTheUserMayNotReadStopsAtTheSize) {
             DetailsFields expected = loaded;
             expected.TName = u"secret.img";
             expected.ROMDate = u"06/05/2010 07:08";
-            return error.text() == kFileAccessDenied && state.fields == expected && state.LastRomDir == folderText;
+            return error.text() == u"File access denied" && state.fields == expected && state.LastRomDir == folderText;
         }
         return false;
     });

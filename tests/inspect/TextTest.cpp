@@ -40,5 +40,28 @@ TEST(Text, DecimalText) {
     EXPECT_EQ(DecimalText(4294967296ULL), u"4294967296");
 }
 
+struct FullStopCase {
+    const char16_t* text;
+    const char16_t* shown;
+};
+
+const FullStopCase kFullStopCases[] = {
+    {u"File access denied", u"File access denied."},
+    {u"I/O error 32", u"I/O error 32."},
+    {u"Ends in a full stop.", u"Ends in a full stop."},
+    {u"Ends in a bracket)", u"Ends in a bracket)"},
+    {u"Ends in a comma,", u"Ends in a comma,"},
+    {u"Ends in a hyphen-", u"Ends in a hyphen-"},
+    {u"Ends in a slash/", u"Ends in a slash/."},
+    {u"Ends in a colon:", u"Ends in a colon:."},
+    {u"Ends in a quote\"", u"Ends in a quote\""},
+    {u"Ends in \u00e9", u"Ends in \u00e9."},
+    {u"", u""},
+};
+
+TEST(Text, FullStopRule) {
+    for (const auto& c : kFullStopCases) EXPECT_EQ(WithFullStop(c.text), c.shown);
+}
+
 }  // namespace
 }  // namespace quenlow

@@ -3,9 +3,7 @@
 // changes the file it inspected.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,11 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
 
 namespace quenlow {
 namespace {
@@ -33,20 +33,17 @@ struct CliRun {
     std::string out, err;
 };
 
-// Runs the console front end with `arguments`, as the user "nobody" when asked
-// (root reads every file), and stops it when it takes longer than a load of a
-// few files ever may.
-CliRun RunQuenlowCli(const std::vector<std::string>& arguments, bool asNobody = false) {
+// Runs the console front end with `arguments`, without root's rights when
+// asked (root reads every file), and stops it when it takes longer than a
+// load of a few files ever may.
+CliRun RunQuenlowCli(const std::vector<std::string>& arguments, bool unprivileged = false) {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {};
-    const passwd* nobody = asNobody ? getpwnam("nobody") : nullptr;
     const pid_t child = fork();
     if (child == 0) {
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        if (asNobody && (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-                         setuid(nobody->pw_uid) != 0))
-            _exit(125);
+        if (unprivileged && !testing::BecomeUnprivileged()) _exit(125);
         setenv("TZ", "UTC0", 1);
         std::vector<char*> argv{const_cast<char*>(QUENLOW_CLI_PATH)};
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -143,7 +140,7 @@ struct BadInput {
     int status;
     std::string out;    // the details printed, for a load that completes
     std::string error{};  // the error text printed after the path, for one that fails
-    bool asNobody = false;
+    bool unprivileged = false;
 };
 
 std::string Image(const TempFolder& folder, const std::string& name, std::vector<std::uint8_t> bytes,
@@ -251,11 +248,15 @@ TEST(BadInput, EachGivesItsResultAndLeavesTheFileAsItWas) {
                                        fs::perms::others_read | fs::perms::others_exec);
     for (const auto& input : kBadInputs) {
         SCOPED_TRACE(input.name);
+        if (input.unprivileged && !testing::CanRunUnprivileged()) {
+            std::printf("[  SKIPPED ] %s: running as root, and there is no user nobody to become\n", input.name);
+            continue;
+        }
         const std::string path = input.make(folder);
         std::error_code ignored;
         const auto before = StateOf(fs::canonical(path, ignored));
 
-        const CliRun run = RunQuenlowCli({path}, input.asNobody);
+        const CliRun run = RunQuenlowCli({path}, input.unprivileged);
 
         EXPECT_EQ(run.status, input.status);
         // The seven details come first, the dump report after them.
@@ -276,7 +277,7 @@ TEST(BadInput, OneJsonRunReportsEveryInput) {
     TempFolder folder;
     std::vector<std::string> arguments{"--json"};
     // An empty folder gives no entry of its own.
-    const auto givesAnEntry = [](const BadInput& input) { return !input.asNobody && input.error != kNoImageError; };
+    const auto givesAnEntry = [](const BadInput& input) { return !input.unprivileged && input.error != kNoImageError; };
     for (const auto& input : kBadInputs)
         if (givesAnEntry(input)) arguments.push_back(input.make(folder));
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "inspect/InspectError.h"
 #include "inspect/LoadSequence.h"
+#include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 
 #ifdef _WIN32
@@ -20,13 +22,11 @@
 
 #include "win32/Handles.h"
 #else
-#include <grp.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "inspect/Text.h"
+#include "tests/support/Unprivileged.h"
 #endif
 
 namespace quenlow {
@@ -34,15 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RomImage;
+using testing::U16;
 using testing::TempFolder;
 
-std::u16string U16(const fs::path& path) {
-#ifdef _WIN32
-    return path.u16string();
-#else
-    return Utf16(path.string());
-#endif
-}
 
 struct FileState {
     std::string bytes;
@@ -100,15 +94,9 @@ bool InChild(const std::function<bool()>& prepare, const fs::path& file, const s
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// As the user "nobody", since root may read every file.
-bool AsNobody(const fs::path& file, const std::u16string& expected) {
-    return InChild(
-        [] {
-            const passwd* nobody = getpwnam("nobody");
-            return nobody != nullptr && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
-                   setuid(nobody->pw_uid) == 0;
-        },
-        file, expected);
+// Without root's rights, since root may read every file.
+bool Unprivileged(const fs::path& file, const std::u16string& expected) {
+    return InChild(testing::BecomeUnprivileged, file, expected);
 }
 
 // With every file descriptor the process may have in use.
@@ -149,7 +137,8 @@ std::vector<LoadKind> LoadKinds() {
         {"a load of a file shorter than a header", RomImage(1, 4, {}, 0x07, false, 20), u"(loaded)"},
         {"a load of a file longer than the buffer", RomImage(1, 4, {}, 0x07, false, kRomBufferSize + 1000),
          u"(loaded)"},
-        {"the date step fails: written before 1980", kImage, kDateEncodeError, Nothing, InThisProcess, 1979},
+        {"the date step fails: written before 1980", kImage, u"Invalid argument to date encode", Nothing,
+         InThisProcess, 1979},
 #ifdef _WIN32
         {"a file marked read-only loads", kImage, u"(loaded)",
          [](const fs::path& file) -> std::function<void()> {
@@ -162,12 +151,18 @@ std::vector<LoadKind> LoadKinds() {
 #else
         {"a file nobody may write loads", kImage, u"(loaded)",
          WithPermissions(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)},
-        {"the size query fails: the user may not read the file", kImage, kFileAccessDenied,
-         WithPermissions(fs::perms::none), AsNobody},
-        {"the size query fails: no free file descriptor", kImage, kTooManyOpenFiles, Nothing,
+        {"the size query fails: no free file descriptor", kImage, u"Too many open files", Nothing,
          WithNoFreeDescriptor},
 #endif
     };
+#ifndef _WIN32
+    if (testing::CanRunUnprivileged())
+        kinds.push_back({"the size query fails: the user may not read the file", kImage, u"File access denied",
+                         WithPermissions(fs::perms::none), Unprivileged});
+    else
+        std::printf("[  SKIPPED ] a load of a file the user may not read: running as root, and there is no user "
+                    "nobody to become\n");
+#endif
     return kinds;
 }
 

@@ -1,9 +1,12 @@
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+
+#include "inspect/HeaderLayout.h"
 
 namespace quenlow::testing {
 
@@ -36,13 +39,13 @@ std::filesystem::path TempFolder::Write(const std::filesystem::path& name,
 
 std::vector<std::uint8_t> RomImage(std::uint8_t major, std::uint8_t minor, std::vector<std::uint8_t> date,
                                    std::uint8_t romId, bool emuTosTag, std::size_t size) {
-    std::vector<std::uint8_t> image(size < 48 ? 48 : size, 0x5A);
-    image[2] = major;
-    image[3] = minor;
-    std::copy(date.begin(), date.end(), image.begin() + 24);
-    image[29] = romId;
-    const std::uint8_t tag[4] = {'E', 'T', 'O', 'S'};
-    if (emuTosTag) std::copy(std::begin(tag), std::end(tag), image.begin() + 44);
+    std::vector<std::uint8_t> image(std::max(size, header::kDetailsHeaderSize), 0x5A);
+    image[header::kVersionMajor] = major;
+    image[header::kVersionMinor] = minor;
+    std::copy(date.begin(), date.end(), image.begin() + header::kBuildDate);
+    image[header::kRomId] = romId;
+    const std::uint8_t tag[header::kEmuTosTagSize] = {'E', 'T', 'O', 'S'};
+    if (emuTosTag) std::copy(std::begin(tag), std::end(tag), image.begin() + header::kEmuTosTag);
     image.resize(size);
     return image;
 }

@@ -8,14 +8,27 @@ set -euo pipefail
 out=$1
 mkdir -p "$out"
 
-# header NAME MAJOR MINOR DATE24 DATE25 DATE26 DATE27 ROMID TAG(4 hex bytes)
+# The offsets, by their names in the core's header layout.
+layout=$(dirname "$0")/../../inspect/HeaderLayout.h
+offset() {
+  local value
+  value=$(sed -n "s/.* k$1 = \([0-9]*\);.*/\1/p" "$layout")
+  [ -n "$value" ] || { echo "make-headers: no offset k$1 in $layout" >&2; exit 1; }
+  echo "$value"
+}
+major=$(offset VersionMajor) minor=$(offset VersionMinor) date=$(offset BuildDate)
+rom_id=$(offset RomId) tag=$(offset EmuTosTag)
+size=$((tag + $(offset EmuTosTagSize)))
+
+# header NAME MAJOR MINOR DATE0 DATE1 DATE2 DATE3 ROMID TAG(4 hex bytes)
 header() {
   local name=$1 bytes="" i
   local -a at
-  for ((i = 0; i < 48; i++)); do at[i]=00; done
-  at[2]=$2; at[3]=$3; at[24]=$4; at[25]=$5; at[26]=$6; at[27]=$7; at[29]=$8
-  at[44]=${9:0:2}; at[45]=${9:2:2}; at[46]=${9:4:2}; at[47]=${9:6:2}
-  for ((i = 0; i < 48; i++)); do bytes+="\\x${at[i]}"; done
+  for ((i = 0; i < size; i++)); do at[i]=00; done
+  at[major]=$2; at[minor]=$3; at[rom_id]=$8
+  at[date]=$4; at[date + 1]=$5; at[date + 2]=$6; at[date + 3]=$7
+  at[tag]=${9:0:2}; at[tag + 1]=${9:2:2}; at[tag + 2]=${9:4:2}; at[tag + 3]=${9:6:2}
+  for ((i = 0; i < size; i++)); do bytes+="\\x${at[i]}"; done
   printf "$bytes" >"$out/$name"
 }
 

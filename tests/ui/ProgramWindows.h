@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ResourceIds.h"
+#include "ui/ResourceIds.h"
 #include "inspect/LoadSequence.h"
 #include "tests/support/GuiTesting.h"
 #include "ui/Glav.h"

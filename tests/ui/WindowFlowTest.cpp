@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "inspect/InspectError.h"
+#include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ProgramWindows.h"
 
@@ -20,8 +21,8 @@ using quenlow::testing::DialogWatcher;
 using quenlow::testing::RomImage;
 using quenlow::testing::SeenBox;
 using quenlow::testing::TempFolder;
+using quenlow::testing::U16;
 
-std::u16string U16(const fs::path& path) { return path.u16string(); }
 
 class WindowFlow : public ProgramWindows {
 protected:

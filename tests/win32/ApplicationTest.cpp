@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "inspect/InspectError.h"
 #include "tests/support/GuiTesting.h"
 #include "win32/Form.h"
 
@@ -28,6 +27,21 @@ constexpr FormDesign kWithPanel{L"TFailingWithPanel", L"With panel", 200, 100, k
                                 kPanelParts};
 constexpr FormDesign kWithoutPanel{L"TFailing", L"Without panel", 200, 100, kSystemColour, {L"MS Sans Serif", 11},
                                    kFormParts};
+
+// A program's own kind of failure, which only the program's describer knows.
+struct ProgramFailure {
+    std::u16string text;
+};
+
+std::u16string DescribeProgramFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProgramFailure& known) {
+        return known.text;
+    } catch (...) {
+        return FailureText(std::current_exception());
+    }
+}
 
 // A form whose one button fails with the given exception, every time.
 class FailingForm : public Form {
@@ -53,19 +67,19 @@ TEST(ApplicationErrorBox, AFailedHandlerShowsTheBoxAndTheProgramGoesOn) {
         std::exception_ptr failure;
         const wchar_t* shown;
     } cases[] = {
-        {"load error, on a panel", kWithPanel, std::make_exception_ptr(InspectError(kFileAccessDenied)),
+        {"program's failure, on a panel", kWithPanel, std::make_exception_ptr(ProgramFailure{u"File access denied"}),
          L"File access denied."},
-        {"load error, on the form", kWithoutPanel, std::make_exception_ptr(InspectError(kFileAccessDenied)),
+        {"program's failure, on the form", kWithoutPanel, std::make_exception_ptr(ProgramFailure{u"File access denied"}),
          L"File access denied."},
         {"text ending in a full stop", kWithoutPanel,
-         std::make_exception_ptr(InspectError(u"Cannot open file \"a.img\". Access is denied.")),
+         std::make_exception_ptr(ProgramFailure{u"Cannot open file \"a.img\". Access is denied."}),
          L"Cannot open file \"a.img\". Access is denied."},
         {"text ending in a closing parenthesis", kWithPanel,
-         std::make_exception_ptr(InspectError(u"I/O error (32)")), L"I/O error (32)"},
+         std::make_exception_ptr(ProgramFailure{u"I/O error (32)"}), L"I/O error (32)"},
         {"other exception", kWithPanel, std::make_exception_ptr(std::runtime_error("cannot create a font")),
          L"cannot create a font."},
     };
-    Application application;
+    Application application(0, &DescribeProgramFailure);
     application.SetTitle(u"Quenlow");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
