@@ -1,10 +1,13 @@
 // Times the load of one ROM image, and the console front end over many,
 // against the floor: what any program must at least do to read the same
 // bytes (open the file, read up to 524,289 bytes, close it), timed on the
-// same files in the same run.
+// same files in the same run. The dump report's cost is shown against
+// rhash computing the same three hashes over the same 200 images, and the
+// console front end's peak memory over a folder of 1,000 images.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "inspect/FileServices.h"
 #include "inspect/LoadSequence.h"
 #include "inspect/Text.h"
+#include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -145,24 +149,87 @@ void OneSystemCall(benchmark::State& state) {
 // pay for starting a process alike.
 constexpr char kFloorProcess[] = "--floor-process";
 
-void OneProcessOverTheShelf(benchmark::State& state, std::vector<std::string> command) {
-    for (const auto& path : TheImages().Shelf()) command.push_back(path);
-    std::vector<char*> argv;
-    for (auto& argument : command) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
+// A command run as a child process with its output thrown away.
+class QuietProcess {
+public:
+    explicit QuietProcess(std::vector<std::string> command) : command_(std::move(command)) {
+        for (auto& argument : command_) argv_.push_back(argument.data());
+        argv_.push_back(nullptr);
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    QuietProcess(const QuietProcess&) = delete;
+    QuietProcess& operator=(const QuietProcess&) = delete;
+    ~QuietProcess() { posix_spawn_file_actions_destroy(&actions_); }
+
+    // Runs it to its end; whether it succeeded. `usage` gets the system's
+    // account of the child.
+    bool Run(rusage* usage = nullptr) {
         pid_t child = 0;
         int status = 0;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return posix_spawn(&child, argv_[0], &actions_, nullptr, argv_.data(), environ) == 0 &&
+               wait4(child, &status, 0, usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    std::vector<std::string> command_;
+    std::vector<char*> argv_;
+    posix_spawn_file_actions_t actions_;
+};
+
+void OneProcessOverFiles(benchmark::State& state, std::vector<std::string> command,
+                         const std::vector<std::string>* files) {
+    command.insert(command.end(), files->begin(), files->end());
+    QuietProcess process(std::move(command));
+    for (auto _ : state) {
+        if (!process.Run()) {
             state.SkipWithError("the process failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
+}
+
+void OneProcessOverTheShelf(benchmark::State& state, std::vector<std::string> command) {
+    OneProcessOverFiles(state, std::move(command), &TheImages().Shelf());
+}
+
+// Two hundred images of the sizes real dumps have (192 KiB to 1 MiB), with
+// contents that hash like real ones, for the dump report against rhash; and
+// a folder of the shelf's 1,000 images, linked, for the peak memory.
+class DumpShelf {
+public:
+    DumpShelf() {
+        const std::size_t sizes[] = {192 * kKiB, 256 * kKiB, 512 * kKiB, 1024 * kKiB};
+        for (std::size_t i = 0; i < 200; ++i) {
+            const auto image = testing::TosImage(sizes[i % 4], {.version = static_cast<std::uint16_t>(0x0104 + i)});
+            images_.push_back(folder_.Write("dump-" + std::to_string(i) + ".img", image).string());
+        }
+        std::vector<std::uint8_t> buffer(kRomBufferSize);
+        for (const auto& path : images_) ReadWithPlainSystemCalls(path.c_str(), buffer);
+        for (const auto& path : TheImages().Shelf())
+            fs::create_hard_link(path, thousand_.path() / fs::path(path).filename());
+    }
+
+    const std::vector<std::string>& Images() const { return images_; }
+    std::string Thousand() const { return thousand_.path().string(); }
+
+private:
+    testing::TempFolder folder_, thousand_;
+    std::vector<std::string> images_;
+};
+
+const DumpShelf& TheDumpShelf() {
+    static const DumpShelf shelf;
+    return shelf;
+}
+
+constexpr char kRhash[] = "/usr/bin/rhash";
+
+// The most memory a process running `command` held at once, in KiB, from the
+// system's own account of the child.
+long PeakResidentKiB(std::vector<std::string> command) {
+    rusage usage{};
+    return QuietProcess(std::move(command)).Run(&usage) ? usage.ru_maxrss : -1;
 }
 
 // Prints the medians of the repetitions side by side once every case has run:
@@ -187,6 +254,15 @@ public:
                     found->second / floor->second);
     }
 
+    // `name` against `yardstick`, both run in this process's benchmarks.
+    void PrintAgainst(const std::string& name, const std::string& yardstick) const {
+        const auto found = medians_.find(name);
+        const auto other = medians_.find(yardstick);
+        if (found == medians_.end() || other == medians_.end()) return;
+        std::printf("%-34s %12.2f %12.2f %8.2f\n", name.c_str(), found->second, other->second,
+                    found->second / other->second);
+    }
+
     void PrintTime(const std::string& name) const {
         const auto found = medians_.find(name);
         if (found != medians_.end()) std::printf("%-34s %12.2f\n", name.c_str(), found->second);
@@ -197,6 +273,8 @@ private:
 };
 
 constexpr char kShelf[] = "1000 images";
+constexpr char kDumpJson[] = "dump: console --json/200 images";
+constexpr char kDumpRhash[] = "dump: rhash/200 images";
 
 void RegisterAll() {
     const Images& images = TheImages();
@@ -224,6 +302,14 @@ void RegisterAll() {
     };
     for (const auto& [name, command] : processes)
         shelfSettings(benchmark::RegisterBenchmark((name + kShelf).c_str(), OneProcessOverTheShelf, command));
+
+    const auto* dumps = &TheDumpShelf().Images();
+    shelfSettings(benchmark::RegisterBenchmark(kDumpJson, OneProcessOverFiles,
+                                               std::vector<std::string>{QUENLOW_CLI_PATH, "--json"}, dumps));
+    if (::access(kRhash, X_OK) == 0)
+        shelfSettings(benchmark::RegisterBenchmark(kDumpRhash, OneProcessOverFiles,
+                                                   std::vector<std::string>{kRhash, "--crc32", "--md5", "--sha1"},
+                                                   dumps));
 }
 
 void PrintSummary(const RatioReporter& reporter) {
@@ -239,6 +325,13 @@ void PrintSummary(const RatioReporter& reporter) {
     std::printf("%-34s %12s %12s %8s\n", "console front end, per file", "time (us)", "floor (us)", "ratio");
     reporter.PrintRatio(std::string("console/") + kShelf);
     reporter.PrintRatio(std::string("console --json/") + kShelf);
+    std::printf("%-34s %12s %12s %8s\n", "200 dumps, 192 KiB to 1 MiB", "time (ms)", "rhash (ms)", "ratio");
+    if (::access(kRhash, X_OK) == 0)
+        reporter.PrintAgainst(kDumpJson, kDumpRhash);
+    else
+        std::printf("rhash: not installed (scripts/install-deps.sh installs it)\n");
+    const long peak = PeakResidentKiB({QUENLOW_CLI_PATH, "--json", TheDumpShelf().Thousand()});
+    std::printf("%-34s %12ld KiB\n", "peak resident, --json, folder of 1,000", peak);
     std::fflush(stdout);
 }
 

@@ -102,9 +102,9 @@ public:
         if (dump.romCrc == "good") {
             out_ << "good\n";
         } else if (dump.romCrc == "bad") {
-            out_ << "bad, chip";
+            out_ << "bad (chip" << (dump.badChips.size() > 1 ? "s" : "");
             for (std::size_t i = 0; i < dump.badChips.size(); ++i) out_ << (i == 0 ? " " : ", ") << dump.badChips[i];
-            out_ << '\n';
+            out_ << ")\n";
         } else {
             out_ << "none stored\n";
         }

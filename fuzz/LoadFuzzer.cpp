@@ -3,8 +3,9 @@
 // gets a last-write time from the input too, some inside the years the date
 // form holds and some outside. Checks that the load either fills every field
 // as the file says or fails with the date error leaving the rest as it was,
-// that a short file decodes from zeros rather than from the file before, and
-// that the file itself is never changed.
+// that a short file decodes from zeros rather than from the file before, that
+// the dump report read from the file is the one its bytes give, and that the
+// file itself is never changed.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/DumpReport.h"
 #include "inspect/InspectError.h"
 #include "inspect/LoadSequence.h"
 #include "inspect/Text.h"
@@ -117,6 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(state.fields.tVer == texts.tVer && state.fields.tDate == texts.tDate);
         Require(state.fields.ROMID == texts.ROMID && state.fields.Edit2 == texts.nation.value_or(u""));
         Require(state.LastRomDir == FolderPart(path));
+        // The dump report reads the same file whole, as the console front end does after a load.
+        static std::vector<std::uint8_t> dumpBuffer;
+        const DumpReport dump = ReportDumpOfFile(path, dumpBuffer);
+        const DumpReport fromBytes = ReportDump(std::span<const std::uint8_t>(data, size), true);
+        Require(dump.hashes && fromBytes.hashes && dump.hashes->sha1 == fromBytes.hashes->sha1);
+        Require(dump.kind == fromBytes.kind && dump.problems.size() == fromBytes.problems.size());
         const std::size_t held = std::min(size, kRomBufferSize);
         Require(std::equal(data, data + held, state.RomBuffer.begin()));
         static const std::vector<std::uint8_t> zeros(kRomBufferSize);

@@ -236,8 +236,8 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
                             "EmuTOS version: 1.3\nROM checksum: none stored\n"),
               std::string::npos)
         << more.out;
-    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\nVideo: NTSC, country code 1\nROM checksum: bad, chip 0, "
-                            "2\nKnown dump: none\nProblem: bad-rom-crc: The ROM checksum of chip 0"),
+    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\nVideo: NTSC, country code 1\nROM checksum: bad (chips 0, "
+                            "2)\nKnown dump: none\nProblem: bad-rom-crc: The ROM checksum of chip 0"),
               std::string::npos)
         << more.out;
 }
