@@ -26,6 +26,10 @@ constexpr std::array<std::size_t, 3> kChipCounts{2, 4, 6};
 // missing; one shorter still is no image of that size.
 constexpr std::size_t kUnderDumpShare = 16;
 
+// The branch as a byte-swapped dump starts.
+constexpr std::uint16_t kSwappedBranchWord =
+    static_cast<std::uint16_t>((header::kBranchWord << 8 | header::kBranchWord >> 8) & 0xFFFF);
+
 // Below this size a thread costs more than the CRC-32 it would take over.
 constexpr std::size_t kCrcThreadThreshold = 64 * kKiB;
 
@@ -118,8 +122,11 @@ std::optional<std::string> EmuTosMachine(std::span<const std::uint8_t> bytes) {
     if (!HasExtendedHeader(bytes)) return std::nullopt;
     const std::uint16_t mask = *Word(bytes, header::kOsxhMachines);
     std::string machines;
-    for (const auto& row : kMachineBits)
-        if (mask & (1u << row.bit)) machines += (machines.empty() ? "" : "/") + std::string(row.machine);
+    for (const auto& row : kMachineBits) {
+        if (!(mask & (1u << row.bit))) continue;
+        if (!machines.empty()) machines += '/';
+        machines += row.machine;
+    }
     if (machines.empty()) return std::nullopt;
     return machines;
 }
@@ -200,7 +207,7 @@ std::optional<DumpProblem> SplitChip(std::span<const std::uint8_t> bytes) {
 
 // What is wrong with a file that has no header where an image has it.
 void DiagnoseHeaderless(std::span<const std::uint8_t> bytes, DumpReport& report) {
-    if (Word(bytes, header::kBranch) == 0x2E60) {
+    if (Word(bytes, header::kBranch) == kSwappedBranchWord) {
         report.problems.push_back({"byte-swapped", "The two bytes of every 16-bit word are exchanged (the file "
                                                    "starts 2E 60, not 60 2E): swap every pair of bytes to get the "
                                                    "image."});

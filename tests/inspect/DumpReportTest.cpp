@@ -57,8 +57,7 @@ Bytes First(const Bytes& image, std::size_t size) { return {image.begin(), image
 
 Bytes RamTos() {
     Bytes image = Noise(300 * kKiB);
-    const std::uint8_t start[] = {0x46, 0xFC, 0x27, 0x00};
-    std::copy(std::begin(start), std::end(start), image.begin());
+    for (int i = 0; i < 4; ++i) image[header::kBranch + i] = static_cast<std::uint8_t>(header::kRamTosStart >> (24 - 8 * i));
     return image;
 }
 
@@ -133,7 +132,7 @@ const ReportCase kReportCases[] = {
     {"under-dump: one byte short", Shortened(kTos404, 1), "tos", "E00000", "PAL", 1, "Falcon", {}, "none", {},
      {"under-dump"}},
     {"odd size", TosImage(300000), "tos", "E00000", "PAL", 3, "STE/Mega STE", {}, "none", {}, {"odd-size"}},
-    {"a header cut short", Bytes{0x60, 0x2E, 0x02, 0x06, 0x00}, "tos", {}, {}, {}, "STE/Mega STE", {}, "none", {},
+    {"a header cut short", First(kTos206, 5), "tos", {}, {}, {}, "STE/Mega STE", {}, "none", {},
      {"odd-size"}},
     {"noise", Noise(128 * kKiB, 7), "unknown", {}, {}, {}, {}, {}, "none", {}, {"not-tos"}},
     {"an empty file", Bytes{}, "unknown", {}, {}, {}, {}, {}, "none", {}, {"not-tos"}},
