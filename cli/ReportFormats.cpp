@@ -96,7 +96,11 @@ public:
         if (dump.machine) out_ << " for " << *dump.machine;
         if (dump.base) out_ << ", base " << *dump.base;
         out_ << '\n';
-        if (dump.video) out_ << "Video: " << *dump.video << ", country code " << *dump.countryCode << '\n';
+        if (dump.video) {
+            out_ << "Video: " << *dump.video << ", country code " << *dump.countryCode;
+            if (const auto country = CountryOfCode(*dump.countryCode)) out_ << " (" << *country << ")";
+            out_ << '\n';
+        }
         if (dump.emuTosVersion) out_ << "EmuTOS version: " << *dump.emuTosVersion << '\n';
         out_ << "ROM checksum: ";
         if (dump.romCrc == "good") {

@@ -58,6 +58,17 @@ constexpr VersionMachine kVersionMachines[] = {
     {0x0208, 0x0208, "ST Book"},    {0x0300, 0x0309, "TT"},       {0x0400, 0x0409, "Falcon"},
 };
 
+struct CountryRow {
+    int code;
+    std::string_view country;
+};
+// The codes of the configuration word's bits 1-15.
+constexpr CountryRow kCountries[] = {
+    {0, "US"},     {1, "DE"},     {2, "FR"},  {3, "UK"},  {4, "ES"},  {5, "IT"},  {6, "SE"},  {7, "CH-FR"},
+    {8, "CH-DE"},  {9, "TR"},     {10, "FI"}, {11, "NO"}, {12, "DK"}, {13, "SA"}, {14, "NL"}, {15, "CZ"},
+    {16, "HU"},    {17, "PL"},    {19, "RU"}, {24, "RO"}, {31, "GR"}, {127, "all"},
+};
+
 std::optional<std::uint16_t> Word(std::span<const std::uint8_t> bytes, std::size_t at) {
     if (bytes.size() < at + 2) return std::nullopt;
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
@@ -245,6 +256,12 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::optional<std::size_t
 }
 
 }  // namespace
+
+std::optional<std::string_view> CountryOfCode(int code) {
+    const auto row = std::ranges::find(kCountries, code, &CountryRow::code);
+    if (row == std::end(kCountries)) return std::nullopt;
+    return row->country;
+}
 
 DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     DumpReport report;

@@ -44,6 +44,10 @@ struct DumpReport {
     std::vector<DumpProblem> problems;  // none for a good image
 };
 
+// The country a country code stands for ("UK", "CH-DE", "all" for EmuTOS's
+// multi-language images), if it is a known one.
+std::optional<std::string_view> CountryOfCode(int code);
+
 // The report on a dump: `bytes` is the whole file when `complete`, otherwise
 // the first kDumpReadLimit bytes of a larger one. Any bytes give a report.
 DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete);

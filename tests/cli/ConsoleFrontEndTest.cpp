@@ -222,7 +222,7 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     const std::string lines = run.out.substr(report);
     EXPECT_EQ(lines.substr(0, lines.find("CRC-32:")),
               "Kind: TOS for ST/Mega ST, base FC0000\n"
-              "Video: PAL, country code 3\n"
+              "Video: PAL, country code 3 (UK)\n"
               "ROM checksum: none stored\n"
               "Known dump: 1.04 uk ST/Mega ST whole (" + std::string(kKnownSource) + ")\n"
               "Problems: none\n");
@@ -232,11 +232,11 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     const std::string emutos13 = Image("etos1024k.img", testing::EmuTosImage(1024 * kKiB, 0x010F, "1.3"));
     const std::string tt = Image("tt.img", BadTt());
     const CliResult more = Cli({emutos13, tt});
-    EXPECT_NE(more.out.find("Kind: EmuTOS for ST/STE/TT/Falcon/ARAnyM, base E00000\nVideo: PAL, country code 127\n"
+    EXPECT_NE(more.out.find("Kind: EmuTOS for ST/STE/TT/Falcon/ARAnyM, base E00000\nVideo: PAL, country code 127 (all)\n"
                             "EmuTOS version: 1.3\nROM checksum: none stored\n"),
               std::string::npos)
         << more.out;
-    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\nVideo: NTSC, country code 1\nROM checksum: bad (chips 0, "
+    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\nVideo: NTSC, country code 1 (DE)\nROM checksum: bad (chips 0, "
                             "2)\nKnown dump: none\nProblem: bad-rom-crc: The ROM checksum of chip 0"),
               std::string::npos)
         << more.out;

@@ -180,6 +180,14 @@ TEST(DumpReport, ProblemTextsSayWhatToDo) {
     }
 }
 
+TEST(DumpReport, CountryCodes) {
+    EXPECT_EQ(CountryOfCode(0), "US");
+    EXPECT_EQ(CountryOfCode(8), "CH-DE");
+    EXPECT_EQ(CountryOfCode(19), "RU");
+    EXPECT_EQ(CountryOfCode(127), "all");
+    EXPECT_EQ(CountryOfCode(18), std::nullopt);
+}
+
 TEST(DumpReport, ALargerFileIsReportedFromItsHeadWithoutHashes) {
     const Bytes head = TosImage(kDumpReadLimit);
     const DumpReport report = ReportDump(head, false);
