@@ -86,6 +86,12 @@ public:
                                    &startup, &info_));
         process_ = win32::UniqueHandle(info_.hProcess);
         thread_ = win32::UniqueHandle(info_.hThread);
+        // Acts only once the program waits for input, as a user does. Its
+        // start window shows before that; a thread that has not asked for a
+        // message for 5 s counts as hung, and the queries of its controls'
+        // texts (SMTO_ABORTIFHUNG) would come back empty, as they did on a
+        // slow machine, so that no button was found to click.
+        WaitForInputIdle(process_.get(), 120000);
         PumpUntil([&] {
             Form1 = WindowOf(info_.dwProcessId, L"TForm1");
             Main = WindowOf(info_.dwProcessId, L"TMain");
