@@ -1,38 +1,33 @@
 #!/usr/bin/env bash
 # Takes the screenshots of the program's two windows, at 96 and at 144 dots
-# per inch, inside Wine's virtual desktop so that the title bars are drawn.
-# Runs under scripts/with-wine.sh (display, prefix, server); the build target
-# `screenshots` of the x86-64 build calls it:
-#   cmake --build --preset win64 --target screenshots
+# per inch, from the i686 program that users get, in the emulated 32-bit PC
+# (scripts/i686-guest), and crops them into PNG files. The build target
+# `screenshots` of the i686 build calls it:
+#   cmake --build --preset win32 --target screenshots
+#   scripts/screenshots.sh PATH/screenshot-stage.exe OUT-FOLDER
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 stage=$1
 out=$2
-wine=/usr/lib/wine/wine64
-import=/usr/bin/import
 convert=/usr/bin/convert
-[ -n "${DISPLAY:-}" ] || { echo "screenshots: no display; run under scripts/with-wine.sh" >&2; exit 1; }
-mkdir -p "$out"
+
+guest=$("$here/i686-guest/build.sh")
 work=$(mktemp -d)
-trap 'rm -rf "$work"; "$wine" reg delete "HKCU\\Control Panel\\Desktop" /v LogPixels /f >/dev/null 2>&1 || true' EXIT
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/job" "$out"
+cp "$stage" "$work/job/screenshot-stage.exe"
+cp "$here/i686-guest/screenshots-job.sh" "$work/job/job.sh"
+"$here/i686-guest/boot.sh" "$guest" "$work/job" "$work/shots" 1200
 
-windows_path() { echo "Z:${1//\//\\}"; }
-
+shots=0
 for dpi in 96 144; do
-  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   for window in start details; do
-    rect="$work/rect-$window-$dpi" done="$work/done-$window-$dpi"
-    "$wine" explorer /desktop=shot,1024x768 "$stage" "$window" "$(windows_path "$rect")" "$(windows_path "$done")" \
-      >/dev/null 2>&1 </dev/null &
-    desktop=$!
-    for _ in $(seq 300); do [ -s "$rect" ] && break; sleep 0.1; done
-    [ -s "$rect" ] || { echo "screenshots: the $window window did not show at $dpi DPI" >&2; kill "$desktop"; exit 1; }
-    read -r width height left top <"$rect"
-    # Let the window finish painting before the picture is taken.
-    sleep 1
-    "$import" -display "$DISPLAY" -window root "$work/screen.png"
-    "$convert" "$work/screen.png" -crop "${width}x${height}+${left}+${top}" +repage "$out/$window-window-$dpi-dpi.png"
-    touch "$done"
-    wait "$desktop" || true
-    echo "$out/$window-window-$dpi-dpi.png"
+    name=$window-window-$dpi-dpi
+    [ -f "$work/shots/$name.rect" ] || { echo "screenshots: no $name" >&2; continue; }
+    read -r width height left top <"$work/shots/$name.rect"
+    "$convert" "xwd:$work/shots/$name.xwd" -crop "${width}x${height}+${left}+${top}" +repage "$out/$name.png"
+    echo "$out/$name.png"
+    shots=$((shots + 1))
   done
 done
+[ "$shots" -eq 4 ] || { cat "$work/shots/job.log" >&2; exit 1; }
