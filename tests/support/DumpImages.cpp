@@ -54,7 +54,9 @@ Bytes EmuTosImage(std::size_t size, std::uint16_t machines, const std::string& v
     PutText(image, header::kOsxhTag, header::kOsxhTagText);
     PutLong(image, header::kOsxhVersionOffset, versionOffset);
     PutWord(image, header::kOsxhMachines, machines);
-    if (versionOffset + version.size() < size) {
+    // Compared without a sum: in a 32-bit build an offset near 4 GiB plus the
+    // text's length wraps round to a small number.
+    if (versionOffset < size && version.size() < size - versionOffset) {
         PutText(image, versionOffset, version);
         image[versionOffset + version.size()] = 0;
     }
