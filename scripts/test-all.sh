@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration (Linux with sanitizers,
-# Windows i686 and x86-64) and runs every test. Exits non-zero on any failure.
+# Windows i686 and x86-64) and runs every test: the Windows tests of the
+# x86-64 build under Wine here, those of the i686 build in an emulated 32-bit
+# PC. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,9 +30,12 @@ cmake --build --preset win64
 scripts/check-program-file.sh x86-64 build/win64/app/Quenlow.exe
 scripts/with-wine.sh ctest --preset win64
 
-echo "== Windows i686: the program users get"
+echo "== Windows i686: the program users get, and its tests"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32
 scripts/check-program-file.sh i686 build/win32/app/Quenlow.exe
+
+echo "== Windows i686 in an emulated 32-bit PC"
+scripts/i686-guest/run-tests.sh build/win32
 
 echo "== All tests passed"

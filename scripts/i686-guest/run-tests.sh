@@ -26,7 +26,7 @@ echo "$build" >"$work/job/build-folder"
 cp "$here/tests-job.sh" "$work/job/job.sh"
 
 started=$SECONDS
-"$here/boot.sh" "$guest" "$work/job" "$work/results" 3600
+"$here/boot.sh" "$guest" "$work/job" "$work/results" 1800
 echo "i686-guest: boot, tests and shutdown took $((SECONDS - started)) s" >&2
 cat "$work/results/job.log"
 # CTest's summary line last, as the other sections end.
