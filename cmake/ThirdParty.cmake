@@ -28,6 +28,13 @@ file(CREATE_LINK ${QUENLOW_BOOST_INCLUDE}/boost ${CMAKE_BINARY_DIR}/third_party/
 add_library(boost_crc INTERFACE)
 target_include_directories(boost_crc SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/third_party/boost-include)
 
+# CRC-32 from zlib: Debian's own on Linux, its MinGW build (linked in
+# statically, as everything else) for Windows.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
+
 # The digests: libcrypto on Linux; Windows builds use the system's CNG.
 if(NOT WIN32)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <future>
 
 #include "inspect/Digests.h"
 #include "inspect/FileServices.h"
@@ -29,9 +28,6 @@ constexpr std::size_t kUnderDumpShare = 16;
 // The branch as a byte-swapped dump starts.
 constexpr std::uint16_t kSwappedBranchWord =
     static_cast<std::uint16_t>((header::kBranchWord << 8 | header::kBranchWord >> 8) & 0xFFFF);
-
-// Below this size a thread costs more than the CRC-32 it would take over.
-constexpr std::size_t kCrcThreadThreshold = 64 * kKiB;
 
 // The EmuTOS version text is short ("1.3", "1.2.1", "20260613"); a text
 // without its NUL within this reach is no version text.
@@ -289,13 +285,8 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
         return report;
     }
 
-    // Boost's CRC-32 goes a byte at a time and takes as long as MD5 and SHA-1
-    // together, so on an image of some size it runs beside them.
-    std::future<std::uint32_t> crc32 =
-        std::async(bytes.size() < kCrcThreadThreshold ? std::launch::deferred : std::launch::async,
-                   [bytes] { return Crc32(bytes); });
     const Digests digests = ComputeDigests(bytes);
-    report.hashes = DumpHashes{HexDigits(crc32.get(), 8, "0123456789abcdef"), LowercaseHex(digests.md5),
+    report.hashes = DumpHashes{HexDigits(Crc32(bytes), 8, "0123456789abcdef"), LowercaseHex(digests.md5),
                                LowercaseHex(digests.sha1)};
     report.known = FindKnownDumps(bytes.size(), report.hashes->crc32, report.hashes->md5, report.hashes->sha1);
 
