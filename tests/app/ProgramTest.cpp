@@ -86,17 +86,17 @@ public:
                                    &startup, &info_));
         process_ = win32::UniqueHandle(info_.hProcess);
         thread_ = win32::UniqueHandle(info_.hThread);
-        // Acts only once the program waits for input, as a user does. Its
-        // start window shows before that; a thread that has not asked for a
-        // message for 5 s counts as hung, and the queries of its controls'
-        // texts (SMTO_ABORTIFHUNG) would come back empty, as they did on a
-        // slow machine, so that no button was found to click.
-        WaitForInputIdle(process_.get(), 120000);
         PumpUntil([&] {
             Form1 = WindowOf(info_.dwProcessId, L"TForm1");
             Main = WindowOf(info_.dwProcessId, L"TMain");
             return Form1 != nullptr && Main != nullptr && IsWindowVisible(Form1);
         });
+        // Acts only once the program answers messages, as a user's clicks
+        // wait for it. Its start window shows before that, and a thread that
+        // has not asked for a message for 5 s counts as hung: on a slow
+        // machine the queries of the buttons' texts (SMTO_ABORTIFHUNG) then
+        // came back empty, and no button was found to click.
+        if (Form1 != nullptr) SendMessageTimeoutW(Form1, WM_NULL, 0, 0, SMTO_NORMAL, 120000, nullptr);
         application = Form1 != nullptr ? GetWindow(Form1, GW_OWNER) : nullptr;
     }
     RunningProgram(const RunningProgram&) = delete;
@@ -117,7 +117,9 @@ public:
         const testing::DialogWatcher watcher({[&](HWND dialog) { testing::ChooseInOpenDialog(dialog, name); }},
                                              uiThread());
         PostMessageW(Button(Form1, L"Choose ROM file"), BM_CLICK, 0, 0);
-        EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(Main) && !IsWindowVisible(Form1); }));
+        // The dialog's first opening loads its library: seconds on a slow machine.
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(Main) && !IsWindowVisible(Form1); },
+                              std::chrono::seconds(60)));
     }
 
     // Waits for the program to end; its exit code, or -1 if it goes on.
