@@ -118,7 +118,7 @@ modprobe -a -d "$work/kernel-root" -S "$kernel_version" --show-depends "${boot_m
 
 stage "disk"
 install -m 755 "$here/guest-init.sh" "$work/rootfs/sbin/quenlow-guest-init"
-mke2fs -q -t ext4 -d "$work/rootfs" "$work/disk.ext4" 4G
+mke2fs -q -t ext4 -d "$work/rootfs" "$work/disk.ext4" 4G >&2
 rm -rf --one-file-system "$work/rootfs" "$work/kernel-root" "$initramfs"
 
 stage "first boot: Wine's prefix"
