@@ -11,14 +11,6 @@ packages=(
   wine64 xvfb x11-utils icoutils imagemagick file
 )
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+# With their recommended companions: Wine needs its fonts and X libraries to
+# draw the windows.
+"$(dirname "$0")/install-packages.sh" "${packages[@]}"
