@@ -26,7 +26,6 @@ inline constexpr std::size_t kOsConf = 28;      // word: bit 0 set for PAL, bits
 inline constexpr std::size_t kGemdosDate = 30;  // word: the build date in GEMDOS form
 // EmuTOS 1.0 and later: an extended header tagged "OSXH".
 inline constexpr std::size_t kOsxhTag = 52;
-inline constexpr std::size_t kOsxhTagSize = 4;
 inline constexpr std::size_t kOsxhVersionOffset = 64;  // long: offset of the NUL-terminated version text
 inline constexpr std::size_t kOsxhMachines = 72;       // word: one bit per machine the image runs on
 inline constexpr std::size_t kOsxhEnd = kOsxhMachines + 2;
