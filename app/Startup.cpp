@@ -1,10 +1,10 @@
 #include "app/Startup.h"
 
-#include "inspect/FileServices.h"
-#include "inspect/InspectError.h"
-#include "inspect/LoadSequence.h"
-#include "inspect/Text.h"
-#include "inspect/WideText.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/header/LoadSequence.h"
+#include "inspect/system/Text.h"
+#include "inspect/system/WideText.h"
 #include "ui/ResourceIds.h"
 #include "win32/Application.h"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "inspect/FileServices.h"
-#include "inspect/LoadSequence.h"
-#include "inspect/Text.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/header/LoadSequence.h"
+#include "inspect/system/Text.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
 

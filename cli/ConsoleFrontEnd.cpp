@@ -5,11 +5,11 @@
 
 #include "cli/FolderImages.h"
 #include "cli/ReportFormats.h"
-#include "inspect/DumpReport.h"
-#include "inspect/FolderListing.h"
-#include "inspect/InspectError.h"
-#include "inspect/LoadSequence.h"
-#include "inspect/Text.h"
+#include "inspect/dump/DumpReport.h"
+#include "inspect/system/FolderListing.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/header/LoadSequence.h"
+#include "inspect/system/Text.h"
 #include "quenlow/Version.h"
 
 namespace quenlow {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "inspect/FolderListing.h"
+#include "inspect/system/FolderListing.h"
 
 namespace quenlow {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/InspectError.h"
+#include "inspect/system/InspectError.h"
 
 namespace quenlow {
 

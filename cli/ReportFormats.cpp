@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/Text.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {

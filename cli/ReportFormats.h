@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "inspect/DetailsFields.h"
-#include "inspect/DumpReport.h"
+#include "inspect/header/DetailsFields.h"
+#include "inspect/dump/DumpReport.h"
 
 namespace quenlow {
 

@@ -14,7 +14,7 @@ int wmain(int argc, wchar_t** argv) {
     return quenlow::RunConsoleFrontEnd(arguments, std::cout, std::cerr);
 }
 #else
-#include "inspect/Text.h"
+#include "inspect/system/Text.h"
 
 int main(int argc, char** argv) {
     std::vector<std::u16string> arguments;

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/DumpReport.h"
-#include "inspect/HeaderLayout.h"
+#include "inspect/dump/DumpReport.h"
+#include "inspect/header/HeaderLayout.h"
 
 namespace {
 

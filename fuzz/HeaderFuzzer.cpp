@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "inspect/HeaderDecoding.h"
-#include "inspect/HeaderLayout.h"
-#include "inspect/IdentificationTables.h"
-#include "inspect/InspectError.h"
-#include "inspect/Text.h"
+#include "inspect/header/HeaderDecoding.h"
+#include "inspect/header/HeaderLayout.h"
+#include "inspect/header/IdentificationTables.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "inspect/DumpReport.h"
-#include "inspect/InspectError.h"
-#include "inspect/LoadSequence.h"
-#include "inspect/Text.h"
+#include "inspect/dump/DumpReport.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/header/LoadSequence.h"
+#include "inspect/system/Text.h"
 
 namespace {
 

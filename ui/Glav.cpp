@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "inspect/WideText.h"
+#include "inspect/system/WideText.h"
 #include "quenlow/Version.h"
 #include "ui/Colours.h"
 #include "ui/ResourceIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspect/LoadSequence.h"
+#include "inspect/header/LoadSequence.h"
 #include "win32/Form.h"
 #include "win32/OpenFileDialog.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "inspect/Text.h"
-#include "inspect/WideText.h"
+#include "inspect/system/Text.h"
+#include "inspect/system/WideText.h"
 #include "win32/Form.h"
 #include "win32/WindowClass.h"
 

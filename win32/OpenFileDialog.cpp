@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "inspect/WideText.h"
+#include "inspect/system/WideText.h"
 
 namespace quenlow::win32 {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "inspect/Text.h"
-#include "inspect/WideText.h"
+#include "inspect/system/Text.h"
+#include "inspect/system/WideText.h"
 
 namespace quenlow::win32 {
 

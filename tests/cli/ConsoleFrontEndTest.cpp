@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "inspect/InspectError.h"
-#include "inspect/Text.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
 

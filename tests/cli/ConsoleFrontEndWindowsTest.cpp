@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cli/ConsoleFrontEnd.h"
-#include "inspect/Text.h"
+#include "inspect/system/Text.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenlow {

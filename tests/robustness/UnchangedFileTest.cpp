@@ -12,8 +12,8 @@
 #include <iterator>
 #include <memory>
 
-#include "inspect/InspectError.h"
-#include "inspect/LoadSequence.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/header/LoadSequence.h"
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 

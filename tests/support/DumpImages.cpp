@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "inspect/HeaderLayout.h"
+#include "inspect/header/HeaderLayout.h"
 
 namespace quenlow::testing {
 namespace {

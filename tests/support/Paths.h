@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "inspect/Text.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow::testing {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "inspect/HeaderLayout.h"
+#include "inspect/header/HeaderLayout.h"
 
 namespace quenlow::testing {
 

@@ -9,7 +9,7 @@ out=$1
 mkdir -p "$out"
 
 # The offsets, by their names in the core's header layout.
-layout=$(dirname "$0")/../../inspect/HeaderLayout.h
+layout=$(dirname "$0")/../../inspect/header/HeaderLayout.h
 offset() {
   local value
   value=$(sed -n "s/.* k$1 = \([0-9]*\);.*/\1/p" "$layout")

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/ResourceIds.h"
-#include "inspect/LoadSequence.h"
+#include "inspect/header/LoadSequence.h"
 #include "tests/support/GuiTesting.h"
 #include "ui/Glav.h"
 #include "ui/Unit1.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "inspect/InspectError.h"
+#include "inspect/system/InspectError.h"
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ProgramWindows.h"

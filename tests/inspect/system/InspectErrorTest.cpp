@@ -1,4 +1,4 @@
-#include "inspect/InspectError.h"
+#include "inspect/system/InspectError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "inspect/InspectError.h"
+#include "inspect/system/InspectError.h"
 
-#include "inspect/Text.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 

@@ -1,10 +1,10 @@
-#include "inspect/HeaderDecoding.h"
+#include "inspect/header/HeaderDecoding.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "inspect/HeaderLayout.h"
-#include "inspect/IdentificationTables.h"
+#include "inspect/header/HeaderLayout.h"
+#include "inspect/header/IdentificationTables.h"
 
 namespace quenlow {
 namespace {

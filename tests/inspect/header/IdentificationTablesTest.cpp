@@ -1,4 +1,4 @@
-#include "inspect/IdentificationTables.h"
+#include "inspect/header/IdentificationTables.h"
 
 #include <gtest/gtest.h>
 

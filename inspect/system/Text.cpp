@@ -1,4 +1,4 @@
-#include "inspect/Text.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 

@@ -1,4 +1,4 @@
-#include "inspect/RomChecksums.h"
+#include "inspect/dump/RomChecksums.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "inspect/DumpReport.h"
+#include "inspect/dump/DumpReport.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "inspect/Digests.h"
-#include "inspect/FileServices.h"
-#include "inspect/HeaderLayout.h"
-#include "inspect/RomChecksums.h"
+#include "inspect/dump/Digests.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/header/HeaderLayout.h"
+#include "inspect/dump/RomChecksums.h"
 
 namespace quenlow {
 namespace {

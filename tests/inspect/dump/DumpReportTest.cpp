@@ -1,4 +1,4 @@
-#include "inspect/DumpReport.h"
+#include "inspect/dump/DumpReport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "inspect/HeaderLayout.h"
-#include "inspect/KnownDumps.h"
-#include "inspect/RomChecksums.h"
+#include "inspect/header/HeaderLayout.h"
+#include "inspect/dump/KnownDumps.h"
+#include "inspect/dump/RomChecksums.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
 

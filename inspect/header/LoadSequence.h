@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "inspect/DetailsFields.h"
-#include "inspect/FileServices.h"
-#include "inspect/HeaderDecoding.h"
+#include "inspect/header/DetailsFields.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/header/HeaderDecoding.h"
 
 namespace quenlow {
 

@@ -1,4 +1,4 @@
-#include "inspect/KnownDumps.h"
+#include "inspect/dump/KnownDumps.h"
 
 namespace quenlow {
 namespace {

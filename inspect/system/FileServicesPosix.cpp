@@ -1,4 +1,4 @@
-#include "inspect/FileServices.h"
+#include "inspect/system/FileServices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <ctime>
 #include <vector>
 
-#include "inspect/InspectError.h"
-#include "inspect/Text.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {

@@ -1,4 +1,4 @@
-#include "inspect/Digests.h"
+#include "inspect/dump/Digests.h"
 
 #include <openssl/evp.h>
 

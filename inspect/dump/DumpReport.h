@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/KnownDumps.h"
+#include "inspect/dump/KnownDumps.h"
 
 // What a whole ROM image says about itself as a dump: which kind of image it
 // is, for which machine, its hashes, whether Atari's own chip checksums hold,

@@ -1,11 +1,11 @@
-#include "inspect/HeaderDecoding.h"
+#include "inspect/header/HeaderDecoding.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
 
-#include "inspect/Text.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {

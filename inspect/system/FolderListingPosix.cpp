@@ -1,4 +1,4 @@
-#include "inspect/FolderListing.h"
+#include "inspect/system/FolderListing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "inspect/InspectError.h"
-#include "inspect/Text.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {

@@ -1,4 +1,4 @@
-#include "inspect/FileServices.h"
+#include "inspect/system/FileServices.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "inspect/InspectError.h"
-#include "inspect/LoadSequence.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/header/LoadSequence.h"
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "win32/Handles.h"

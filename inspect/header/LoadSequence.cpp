@@ -1,10 +1,10 @@
-#include "inspect/LoadSequence.h"
+#include "inspect/header/LoadSequence.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "inspect/InspectError.h"
-#include "inspect/Text.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {

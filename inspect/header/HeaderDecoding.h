@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "inspect/HeaderLayout.h"
+#include "inspect/header/HeaderLayout.h"
 
 namespace quenlow {
 

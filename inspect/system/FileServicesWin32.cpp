@@ -1,12 +1,12 @@
-#include "inspect/FileServices.h"
+#include "inspect/system/FileServices.h"
 
 #include <windows.h>
 
 #include <memory>
 #include <type_traits>
 
-#include "inspect/InspectError.h"
-#include "inspect/WideText.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/WideText.h"
 
 namespace quenlow {
 namespace {

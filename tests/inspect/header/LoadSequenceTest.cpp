@@ -1,4 +1,4 @@
-#include "inspect/LoadSequence.h"
+#include "inspect/header/LoadSequence.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <ctime>
 #include <functional>
 
-#include "inspect/InspectError.h"
-#include "inspect/Text.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
