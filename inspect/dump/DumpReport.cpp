@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "inspect/dump/Digests.h"
+#include "inspect/dump/DumpTables.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/header/HeaderLayout.h"
 #include "inspect/dump/RomChecksums.h"
@@ -32,38 +33,6 @@ constexpr std::uint16_t kSwappedBranchWord =
 // The EmuTOS version text is short ("1.3", "1.2.1", "20260613"); a text
 // without its NUL within this reach is no version text.
 constexpr std::size_t kVersionTextReach = 32;
-
-// The bits of the EmuTOS machine mask, in the order they are named.
-struct MachineBit {
-    int bit;
-    std::string_view machine;
-};
-constexpr MachineBit kMachineBits[] = {
-    {0, "ST"}, {1, "STE"}, {2, "TT"}, {3, "Falcon"}, {4, "FireBee"}, {5, "ColdFire board"}, {6, "Amiga"},
-    {8, "ARAnyM"},
-};
-
-// The machines of Atari's TOS versions, by the version word of the header.
-struct VersionMachine {
-    std::uint16_t first, last;
-    std::string_view machine;
-};
-constexpr VersionMachine kVersionMachines[] = {
-    {0x0100, 0x0104, "ST/Mega ST"}, {0x0106, 0x0106, "STE"},      {0x0162, 0x0162, "STE"},
-    {0x0205, 0x0205, "Mega STE"},   {0x0206, 0x0206, "STE/Mega STE"}, {0x0207, 0x0207, "Sparrow"},
-    {0x0208, 0x0208, "ST Book"},    {0x0300, 0x0309, "TT"},       {0x0400, 0x0409, "Falcon"},
-};
-
-struct CountryRow {
-    int code;
-    std::string_view country;
-};
-// The codes of the configuration word's bits 1-15.
-constexpr CountryRow kCountries[] = {
-    {0, "US"},     {1, "DE"},     {2, "FR"},  {3, "UK"},  {4, "ES"},  {5, "IT"},  {6, "SE"},  {7, "CH-FR"},
-    {8, "CH-DE"},  {9, "TR"},     {10, "FI"}, {11, "NO"}, {12, "DK"}, {13, "SA"}, {14, "NL"}, {15, "CZ"},
-    {16, "HU"},    {17, "PL"},    {19, "RU"}, {24, "RO"}, {31, "GR"}, {127, "all"},
-};
 
 std::optional<std::uint16_t> Word(std::span<const std::uint8_t> bytes, std::size_t at) {
     if (bytes.size() < at + 2) return std::nullopt;
@@ -116,8 +85,7 @@ std::optional<std::string> TosMachine(std::span<const std::uint8_t> bytes) {
     const auto version = Word(bytes, header::kVersionMajor);
     if (!version) return std::nullopt;
     if (IsStBook(bytes)) return "ST Book";
-    for (const auto& row : kVersionMachines)
-        if (*version >= row.first && *version <= row.last) return std::string(row.machine);
+    if (const auto machine = MachineOfVersion(*version)) return std::string(*machine);
     return std::nullopt;
 }
 
@@ -252,12 +220,6 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::optional<std::size_t
 }
 
 }  // namespace
-
-std::optional<std::string_view> CountryOfCode(int code) {
-    const auto row = std::ranges::find(kCountries, code, &CountryRow::code);
-    if (row == std::end(kCountries)) return std::nullopt;
-    return row->country;
-}
 
 DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     DumpReport report;

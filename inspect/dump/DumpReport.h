@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump/DumpTables.h"
 #include "inspect/dump/KnownDumps.h"
 
 // What a whole ROM image says about itself as a dump: which kind of image it
@@ -43,10 +44,6 @@ struct DumpReport {
     std::vector<const KnownDump*> known;
     std::vector<DumpProblem> problems;  // none for a good image
 };
-
-// The country a country code stands for ("UK", "CH-DE", "all" for EmuTOS's
-// multi-language images), if it is a known one.
-std::optional<std::string_view> CountryOfCode(int code);
 
 // The report on a dump: `bytes` is the whole file when `complete`, otherwise
 // the first kDumpReadLimit bytes of a larger one. Any bytes give a report.
