@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump/DumpTables.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
@@ -31,21 +32,27 @@ constexpr LabelledField kLabelledFields[] = {
 };
 
 // The dump report's keys, in the order JSON and CSV give them.
-constexpr const char* kDumpKeys[] = {"kind",  "base", "video", "country_code", "machine",  "emutos_version", "crc32",
-                                     "md5",   "sha1", "rom_crc", "bad_chips",  "known",    "problems"};
-
-std::string_view KindName(std::string_view kind) {
-    if (kind == "tos") return "TOS";
-    if (kind == "ram-tos") return "RAM TOS";
-    if (kind == "emutos") return "EmuTOS";
-    return "unknown";
-}
+constexpr const char* kDumpKeys[] = {"kind", "base",    "video",     "country_code", "machine",        "emutos_version",
+                                     "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
+                                     "known_repaired", "problems"};
 
 std::string KnownText(const KnownDump& row) {
     std::string text(row.version);
     for (const std::string_view part : {row.country, row.machine, row.part})
         if (!part.empty()) text += " " + std::string(part);
     return text + " (" + std::string(row.source) + ")";
+}
+
+std::string RomCrcText(const DumpReport& dump) {
+    switch (dump.romCrc) {
+    case RomCrc::Good: return "good";
+    case RomCrc::Bad: break;
+    case RomCrc::None: return "none stored";
+    case RomCrc::Unchecked: return "unchecked (the image stores checksums, but the file is not the size they are for)";
+    }
+    std::string text = dump.badChips.size() > 1 ? "bad (chips" : "bad (chip";
+    for (std::size_t i = 0; i < dump.badChips.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(dump.badChips[i]);
+    return text + ")";
 }
 
 template <typename T>
@@ -55,20 +62,29 @@ Json OrNull(const std::optional<T>& value) {
 
 Json OrNull(std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); }
 
-Json DumpJson(const DumpReport& dump) {
+Json KnownJson(const std::vector<const KnownDump*>& rows) {
     Json known = Json::array();
-    for (const KnownDump* row : dump.known)
+    for (const KnownDump* row : rows)
         known.push_back({{"version", std::string(row->version)},
                          {"country", OrNull(row->country)},
                          {"machine", OrNull(row->machine)},
                          {"part", std::string(row->part)},
                          {"source", std::string(row->source)}});
+    return known;
+}
+
+Json DumpJson(const DumpReport& dump) {
+    Json repaired = nullptr;
+    if (dump.knownRepaired)
+        repaired = {{"repair", dump.knownRepaired->repair},
+                    {"how", dump.knownRepaired->how},
+                    {"known", KnownJson(dump.knownRepaired->known)}};
     Json problems = Json::array();
     for (const auto& problem : dump.problems) problems.push_back({{"code", problem.code}, {"text", problem.text}});
     const auto hash = [&](std::string DumpHashes::*which) {
         return dump.hashes ? Json((*dump.hashes).*which) : Json(nullptr);
     };
-    return Json{{"kind", dump.kind},
+    return Json{{"kind", NameOf(dump.kind).key},
                 {"base", OrNull(dump.base)},
                 {"video", OrNull(dump.video)},
                 {"country_code", OrNull(dump.countryCode)},
@@ -77,9 +93,10 @@ Json DumpJson(const DumpReport& dump) {
                 {"crc32", hash(&DumpHashes::crc32)},
                 {"md5", hash(&DumpHashes::md5)},
                 {"sha1", hash(&DumpHashes::sha1)},
-                {"rom_crc", dump.romCrc},
+                {"rom_crc", NameOf(dump.romCrc)},
                 {"bad_chips", dump.badChips},
-                {"known", known},
+                {"known", KnownJson(dump.known)},
+                {"known_repaired", repaired},
                 {"problems", problems}};
 }
 
@@ -92,28 +109,24 @@ public:
         first_ = false;
         for (const auto& row : kLabelledFields) out_ << row.label << ' ' << Utf8(fields.*row.field) << '\n';
 
-        out_ << "Kind: " << KindName(dump.kind);
+        out_ << "Kind: " << NameOf(dump.kind).title;
         if (dump.machine) out_ << " for " << *dump.machine;
         if (dump.base) out_ << ", base " << *dump.base;
         out_ << '\n';
-        if (dump.video) {
-            out_ << "Video: " << *dump.video << ", country code " << *dump.countryCode;
+        if (dump.video) out_ << "Video: " << *dump.video << '\n';
+        if (dump.countryCode) {
+            // The configuration word's own code; the ROM nation above is named from the ROM ID byte.
+            out_ << "Header country code: " << *dump.countryCode;
             if (const auto country = CountryOfCode(*dump.countryCode)) out_ << " (" << *country << ")";
             out_ << '\n';
         }
         if (dump.emuTosVersion) out_ << "EmuTOS version: " << *dump.emuTosVersion << '\n';
-        out_ << "ROM checksum: ";
-        if (dump.romCrc == "good") {
-            out_ << "good\n";
-        } else if (dump.romCrc == "bad") {
-            out_ << "bad (chip" << (dump.badChips.size() > 1 ? "s" : "");
-            for (std::size_t i = 0; i < dump.badChips.size(); ++i) out_ << (i == 0 ? " " : ", ") << dump.badChips[i];
-            out_ << ")\n";
-        } else {
-            out_ << "none stored\n";
-        }
+        out_ << "ROM checksum: " << RomCrcText(dump) << '\n';
         if (dump.known.empty()) out_ << "Known dump: none\n";
         for (const KnownDump* row : dump.known) out_ << "Known dump: " << KnownText(*row) << '\n';
+        if (dump.knownRepaired)
+            for (const KnownDump* row : dump.knownRepaired->known)
+                out_ << "Known dump " << dump.knownRepaired->how << ": " << KnownText(*row) << '\n';
         if (dump.problems.empty()) out_ << "Problems: none\n";
         for (const auto& problem : dump.problems) out_ << "Problem: " << problem.code << ": " << problem.text << '\n';
         if (dump.hashes)
@@ -174,18 +187,36 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
-// A CSV cell of a JSON value of the dump report: null is empty, a list is
-// joined with ';', a known dump is given by its text, a problem by its code.
-std::string CsvCell(const Json& value) {
-    if (value.is_null()) return "";
-    if (value.is_string()) return value.get<std::string>();
-    if (!value.is_array()) return value.dump();
+template <typename T>
+std::string Joined(const std::vector<T>& items, std::string (*text)(const T&)) {
     std::string joined;
-    for (const auto& item : value) {
-        if (!joined.empty()) joined += ';';
-        joined += item.is_object() ? CsvCell(item.contains("code") ? item["code"] : item["text"]) : CsvCell(item);
-    }
+    for (const T& item : items) joined += (joined.empty() ? "" : ";") + text(item);
     return joined;
+}
+
+std::string KnownCell(const KnownDump* const& row) { return KnownText(*row); }
+std::string ChipCell(const int& chip) { return std::to_string(chip); }
+std::string ProblemCell(const DumpProblem& problem) { return std::string(problem.code); }
+
+// The dump report's cells, in the order of kDumpKeys: an absent value is an
+// empty cell, a list is joined with ';', a known dump is given by its text,
+// a problem by its code.
+std::vector<std::string> DumpCells(const DumpReport& dump) {
+    const auto hash = [&](std::string DumpHashes::*which) { return dump.hashes ? (*dump.hashes).*which : ""; };
+    return {std::string(NameOf(dump.kind).key),
+            dump.base.value_or(""),
+            std::string(dump.video.value_or("")),
+            dump.countryCode ? std::to_string(*dump.countryCode) : "",
+            dump.machine.value_or(""),
+            dump.emuTosVersion.value_or(""),
+            hash(&DumpHashes::crc32),
+            hash(&DumpHashes::md5),
+            hash(&DumpHashes::sha1),
+            std::string(NameOf(dump.romCrc)),
+            Joined(dump.badChips, ChipCell),
+            Joined(dump.known, KnownCell),
+            dump.knownRepaired ? Joined(dump.knownRepaired->known, KnownCell) : "",
+            Joined(dump.problems, ProblemCell)};
 }
 
 class CsvWriter : public ReportWriter {
@@ -201,9 +232,8 @@ public:
     void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) override {
         std::vector<std::string> row{Utf8(path)};
         for (const auto& field : kLabelledFields) row.push_back(Utf8(fields.*field.field));
-        Json json = DumpJson(dump);
-        for (std::size_t i = 0; i < dump.known.size(); ++i) json["known"][i] = {{"text", KnownText(*dump.known[i])}};
-        for (const char* key : kDumpKeys) row.push_back(CsvCell(json[key]));
+        const auto cells = DumpCells(dump);
+        row.insert(row.end(), cells.begin(), cells.end());
         row.push_back("");
         WriteRow(row);
     }

@@ -31,18 +31,26 @@ struct DumpHashes {
     std::string crc32, md5, sha1;  // lowercase hexadecimal
 };
 
+// The known dumps a faulty file becomes once its fault is undone.
+struct RepairedMatch {
+    std::string_view repair;  // the problem's code: "byte-swapped", "over-dump" or "blank-fill"
+    std::string how;          // "once swapped back", "once cut to its first 262144 bytes"
+    std::vector<const KnownDump*> known;
+};
+
 struct DumpReport {
-    std::string_view kind = "unknown";  // "tos", "ram-tos", "emutos" or "unknown"
-    std::optional<std::string> base;    // the OS base, uppercase hexadecimal, at least six digits
+    RomKind kind = RomKind::Unknown;
+    std::optional<std::string> base;        // the OS base, uppercase hexadecimal, at least six digits
     std::optional<std::string_view> video;  // "PAL" or "NTSC"
     std::optional<int> countryCode;         // the configuration word shifted right once
     std::optional<std::string> machine;     // "STE/Mega STE", "TT", ...
     std::optional<std::string> emuTosVersion;  // the version text of an EmuTOS extended header
     std::optional<DumpHashes> hashes;          // none for a file larger than kDumpReadLimit
-    std::string_view romCrc = "none";  // "good", "bad", or "none" when the image stores no checksum
-    std::vector<int> badChips;         // the chips whose checksum fails, counted from 0
-    std::vector<const KnownDump*> known;
-    std::vector<DumpProblem> problems;  // none for a good image
+    RomCrc romCrc = RomCrc::None;
+    std::vector<int> badChips;  // the chips whose checksum fails, counted from 0
+    std::vector<const KnownDump*> known;          // the file as it is
+    std::optional<RepairedMatch> knownRepaired;  // the file once its fault is undone, when the catalogue knows it
+    std::vector<DumpProblem> problems;           // none for a good image
 };
 
 // The report on a dump: `bytes` is the whole file when `complete`, otherwise

@@ -30,14 +30,4 @@ std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> bytes) {
     return crc.checksum();
 }
 
-std::vector<int> FailingLanes(std::span<const std::uint8_t> image, std::size_t chips) {
-    std::vector<int> failing;
-    for (std::size_t lane = 0; lane < chips; ++lane) {
-        Crc16XmodemComputer crc;
-        for (std::size_t at = lane; at < image.size(); at += chips) crc.process_byte(image[at]);
-        if (crc.checksum() != 0) failing.push_back(static_cast<int>(lane));
-    }
-    return failing;
-}
-
 }  // namespace quenlow

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 // The cyclic redundancy checks of a dump: the CRC-32 that catalogues of
 // images list, and the CRC-16 that Atari's ROMs carry for each chip.
@@ -16,9 +15,5 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 // gives 0x31C3. Atari's build tools stored it big-endian in the last two
 // bytes of each chip, so that the CRC over a good chip's bytes is 0.
 std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> bytes);
-
-// The byte lanes of `image` split over `chips` chips (lane i holds the bytes
-// i, i + chips, i + 2 * chips, ...) whose CRC-16 is not 0, counted from 0.
-std::vector<int> FailingLanes(std::span<const std::uint8_t> image, std::size_t chips);
 
 }  // namespace quenlow

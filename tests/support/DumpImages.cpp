@@ -40,6 +40,7 @@ Bytes TosImage(std::size_t size, const TosHeader& header) {
     Bytes image = Noise(size, static_cast<std::uint32_t>(size) ^ header.version);
     PutWord(image, header::kBranch, header::kBranchWord);
     PutWord(image, header::kVersionMajor, header.version);
+    PutLong(image, 4, header.base + 0x30);  // the reset code, where the branch goes
     PutLong(image, header::kOsBase, header.base);
     PutWord(image, header::kOsConf, header.osConf);
     PutWord(image, header::kGemdosDate, header.gemdosDate);

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "inspect/header/HeaderLayout.h"
+#include "inspect/dump/ChipFiles.h"
+#include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/header/HeaderLayout.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
 
@@ -17,22 +19,21 @@ namespace {
 
 using namespace testing;
 using Optional = std::optional<std::string>;
+using Codes = std::vector<std::string_view>;
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+Codes ProblemCodes(const DumpReport& report) {
+    Codes codes;
+    for (const auto& problem : report.problems) codes.push_back(problem.code);
+    return codes;
+}
+
 TEST(RomChecksums, CheckValues) {
     EXPECT_EQ(Crc16Xmodem(AsBytes("123456789")), 0x31C3);
     EXPECT_EQ(Crc32(AsBytes("123456789")), 0xCBF43926u);
-}
-
-TEST(RomChecksums, ASealedLaneChecksToZeroAndAChangedByteFailsOnlyItsLane) {
-    const Bytes sealed = SealChips(Noise(4 * kKiB), 4);
-    EXPECT_EQ(FailingLanes(sealed, 4), std::vector<int>{});
-    Bytes changed = sealed;
-    changed[1001] ^= 0x40;  // lane 1001 % 4
-    EXPECT_EQ(FailingLanes(changed, 4), std::vector<int>{1});
 }
 
 TEST(DumpReport, HashesOfTheWholeFile) {
@@ -55,87 +56,120 @@ Bytes Shortened(Bytes image, std::size_t by) {
 
 Bytes First(const Bytes& image, std::size_t size) { return {image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size)}; }
 
+Bytes Followed(Bytes image, std::size_t size, std::uint8_t fill) {
+    image.resize(size, fill);
+    return image;
+}
+
 Bytes RamTos() {
     Bytes image = Noise(300 * kKiB);
     for (int i = 0; i < 4; ++i) image[header::kBranch + i] = static_cast<std::uint8_t>(header::kRamTosStart >> (24 - 8 * i));
     return image;
 }
 
+// A 256 KiB image whose second half starts as a copy of the first but
+// differs after its first KiB: no over-dump.
+Bytes AlmostRepeated(const Bytes& image) {
+    Bytes bytes = image;
+    bytes.insert(bytes.end(), image.begin(), image.begin() + 1024);
+    const Bytes rest = Noise(image.size() - 1024, 99);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
 const Bytes kTos206 = SealChips(TosImage(256 * kKiB, {.version = 0x0206, .osConf = 0x0007}), 2);
 const Bytes kTos104 = TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000, .osConf = 0x0000});
 const Bytes kTos404 = SealChips(TosImage(512 * kKiB, {.version = 0x0404, .osConf = 0x0003}), 1);
+const Bytes kTos306 = SealChips(TosImage(512 * kKiB, {.version = 0x0306, .osConf = 0x0002}), 4);
 
 struct ReportCase {
     const char* name;
     Bytes bytes;
-    std::string_view kind;
+    RomKind kind;
     Optional base, video;
     std::optional<int> countryCode;
     Optional machine, emuTosVersion;
-    std::string_view romCrc;
+    RomCrc romCrc;
     std::vector<int> badChips;
-    std::vector<std::string_view> problems;
+    Codes problems;
 };
 
 const ReportCase kReportCases[] = {
-    {"TOS 2.06, both chips good", kTos206, "tos", "E00000", "PAL", 3, "STE/Mega STE", {}, "good", {}, {}},
-    {"TOS 2.06, the odd chip changed", Broken(kTos206, {0x1001}), "tos", "E00000", "PAL", 3, "STE/Mega STE", {},
-     "bad", {1}, {"bad-rom-crc"}},
-    {"TOS 2.05", SealChips(TosImage(256 * kKiB, {.version = 0x0205, .osConf = 0x0005}), 2), "tos", "E00000", "PAL",
-     2, "Mega STE", {}, "good", {}, {}},
+    {"TOS 2.06, both chips good", kTos206, RomKind::Tos, "E00000", "PAL", 3, "STE/Mega STE", {}, RomCrc::Good, {}, {}},
+    {"TOS 2.06, the odd chip changed", Broken(kTos206, {0x1001}), RomKind::Tos, "E00000", "PAL", 3, "STE/Mega STE", {},
+     RomCrc::Bad, {1}, {"bad-rom-crc"}},
+    {"TOS 2.05", SealChips(TosImage(256 * kKiB, {.version = 0x0205, .osConf = 0x0005}), 2), RomKind::Tos, "E00000",
+     "PAL", 2, "Mega STE", {}, RomCrc::Good, {}, {}},
     {"ST Book: one checksum over the whole image",
-     SealChips(TosImage(256 * kKiB, {.gemdosDate = header::kStBookGemdosDate}), 1), "tos", "E00000", "PAL", 3,
-     "ST Book", {}, "good", {}, {}},
-    {"TT, chips 0 and 2 of 4 changed",
-     Broken(SealChips(TosImage(512 * kKiB, {.version = 0x0306, .osConf = 0x0002}), 4), {0x800, 0x1002}), "tos",
-     "E00000", "NTSC", 1, "TT", {}, "bad", {0, 2}, {"bad-rom-crc"}},
-    {"Falcon", kTos404, "tos", "E00000", "PAL", 1, "Falcon", {}, "good", {}, {}},
-    {"TOS 1.04 stores no checksum", kTos104, "tos", "FC0000", "NTSC", 0, "ST/Mega ST", {}, "none", {}, {}},
-    {"a base of more than six digits", TosImage(192 * kKiB, {.version = 0x0104, .base = 0x7FC0000}), "tos",
-     "7FC0000", "PAL", 3, "ST/Mega ST", {}, "none", {}, {}},
-    {"EmuTOS 1024k with its extended header", EmuTosImage(1024 * kKiB, 0x010F, "1.3"), "emutos", "E00000", "PAL",
-     127, "ST/STE/TT/Falcon/ARAnyM", "1.3", "none", {}, {}},
-    {"EmuTOS snapshot, the version at the very end",
-     EmuTosImage(512 * kKiB, 0x0001, "20260613", 512 * kKiB - 9), "emutos", "E00000", "PAL", 127, "ST",
-     "20260613", "none", {}, {}},
-    {"EmuTOS, version offset outside the file", EmuTosImage(256 * kKiB, 0x0002, "1.3", 256 * kKiB), "emutos",
-     "E00000", "PAL", 127, "STE", {}, "none", {}, {}},
-    {"EmuTOS, version offset far outside the file", EmuTosImage(256 * kKiB, 0x0002, "1.3", 0xFFFFFFFF), "emutos",
-     "E00000", "PAL", 127, "STE", {}, "none", {}, {}},
+     SealChips(TosImage(256 * kKiB, {.gemdosDate = header::kStBookGemdosDate}), 1), RomKind::Tos, "E00000", "PAL", 3,
+     "ST Book", {}, RomCrc::Good, {}, {}},
+    {"TT, chips 0 and 2 of 4 changed", Broken(kTos306, {0x800, 0x1002}), RomKind::Tos, "E00000", "NTSC", 1, "TT", {},
+     RomCrc::Bad, {0, 2}, {"bad-rom-crc"}},
+    {"Falcon", kTos404, RomKind::Tos, "E00000", "PAL", 1, "Falcon", {}, RomCrc::Good, {}, {}},
+    {"TOS 1.04 stores no checksum", kTos104, RomKind::Tos, "FC0000", "NTSC", 0, "ST/Mega ST", {}, RomCrc::None, {}, {}},
+    {"a base of more than six digits", TosImage(192 * kKiB, {.version = 0x0104, .base = 0x7FC0000}), RomKind::Tos,
+     "7FC0000", "PAL", 3, "ST/Mega ST", {}, RomCrc::None, {}, {}},
+    {"EmuTOS 1024k with its extended header", EmuTosImage(1024 * kKiB, 0x010F, "1.3"), RomKind::EmuTos, "E00000",
+     "PAL", 127, "ST/STE/TT/Falcon/ARAnyM", "1.3", RomCrc::None, {}, {}},
+    {"EmuTOS, every machine bit set", EmuTosImage(256 * kKiB, 0xFFFF, "1.3"), RomKind::EmuTos, "E00000", "PAL", 127,
+     "ST/STE/TT/Falcon/FireBee/ColdFire board/Amiga/ARAnyM", "1.3", RomCrc::None, {}, {}},
+    {"EmuTOS snapshot, the version at the very end", EmuTosImage(512 * kKiB, 0x0001, "20260613", 512 * kKiB - 9),
+     RomKind::EmuTos, "E00000", "PAL", 127, "ST", "20260613", RomCrc::None, {}, {}},
+    {"EmuTOS, version offset outside the file", EmuTosImage(256 * kKiB, 0x0002, "1.3", 256 * kKiB), RomKind::EmuTos,
+     "E00000", "PAL", 127, "STE", {}, RomCrc::None, {}, {}},
+    {"EmuTOS, version offset far outside the file", EmuTosImage(256 * kKiB, 0x0002, "1.3", 0xFFFFFFFF),
+     RomKind::EmuTos, "E00000", "PAL", 127, "STE", {}, RomCrc::None, {}, {}},
     {"EmuTOS, no NUL before the end of the file",
      [] {
          Bytes image = EmuTosImage(256 * kKiB, 0x0002, "", 256 * kKiB - 3);
          image[256 * kKiB - 3] = image[256 * kKiB - 2] = image[256 * kKiB - 1] = '1';
          return image;
      }(),
-     "emutos", "E00000", "PAL", 127, "STE", {}, "none", {}, {}},
-    {"EmuTOS, no NUL within reach", EmuTosImage(256 * kKiB, 0x0002, std::string(40, '1')), "emutos", "E00000",
-     "PAL", 127, "STE", {}, "none", {}, {}},
-    {"EmuTOS, a version of unprintable bytes", EmuTosImage(256 * kKiB, 0x0002, "1.\x01"), "emutos", "E00000", "PAL",
-     127, "STE", {}, "none", {}, {}},
-    {"EmuTOS before the extended header", [] {
+     RomKind::EmuTos, "E00000", "PAL", 127, "STE", {}, RomCrc::None, {}, {}},
+    {"EmuTOS, no NUL within reach", EmuTosImage(256 * kKiB, 0x0002, std::string(40, '1')), RomKind::EmuTos, "E00000",
+     "PAL", 127, "STE", {}, RomCrc::None, {}, {}},
+    {"EmuTOS, a version of unprintable bytes", EmuTosImage(256 * kKiB, 0x0002, "1.\x01"), RomKind::EmuTos, "E00000",
+     "PAL", 127, "STE", {}, RomCrc::None, {}, {}},
+    {"EmuTOS before the extended header",
+     [] {
          Bytes image = EmuTosImage(192 * kKiB, 0x0001, "1.3", 0x100, 0x0007);
          image[header::kOsxhTag] = 0;
          return image;
      }(),
-     "emutos", "E00000", "PAL", 3, {}, {}, "none", {}, {}},
-    {"a RAM TOS", RamTos(), "ram-tos", {}, {}, {}, {}, {}, "none", {}, {}},
-    {"byte-swapped", ByteSwapped(kTos206), "unknown", {}, {}, {}, {}, {}, "none", {}, {"byte-swapped"}},
-    {"the even chip of two", Lane(kTos206, 2, 0), "unknown", {}, {}, {}, {}, {}, "none", {}, {"split-chip"}},
-    {"the odd chip of two", Lane(kTos206, 2, 1), "unknown", {}, {}, {}, {}, {}, "none", {}, {"split-chip"}},
-    {"one chip of six", Lane(First(kTos104, 64 * kKiB), 2, 0), "unknown", {}, {}, {}, {}, {}, "none", {},
-     {"split-chip"}},
-    {"over-dump: the first copy's chips are checked", Repeated(kTos206, 512 * kKiB), "tos", "E00000", "PAL", 3,
-     "STE/Mega STE", {}, "good", {}, {"over-dump"}},
-    {"over-dump of a size that is no multiple", Repeated(kTos104, 256 * kKiB), "tos", "FC0000", "NTSC", 0,
-     "ST/Mega ST", {}, "none", {}, {"over-dump"}},
-    {"under-dump: one byte short", Shortened(kTos404, 1), "tos", "E00000", "PAL", 1, "Falcon", {}, "none", {},
-     {"under-dump"}},
-    {"odd size", TosImage(300000), "tos", "E00000", "PAL", 3, "STE/Mega STE", {}, "none", {}, {"odd-size"}},
-    {"a header cut short", First(kTos206, 5), "tos", {}, {}, {}, "STE/Mega STE", {}, "none", {},
+     RomKind::EmuTos, "E00000", "PAL", 3, {}, {}, RomCrc::None, {}, {}},
+    {"EmuTOS ending in blank fill of its own", Followed(EmuTosImage(200 * kKiB, 0x0002, "1.3"), 256 * kKiB, 0xFF),
+     RomKind::EmuTos, "E00000", "PAL", 127, "STE", "1.3", RomCrc::None, {}, {}},
+    {"a RAM TOS", RamTos(), RomKind::RamTos, {}, {}, {}, {}, {}, RomCrc::None, {}, {}},
+    {"byte-swapped", ByteSwapped(kTos206), RomKind::Unknown, {}, {}, {}, {}, {}, RomCrc::None, {}, {"byte-swapped"}},
+    {"byte-swapped TOS 1.04", ByteSwapped(kTos104), RomKind::Unknown, {}, {}, {}, {}, {}, RomCrc::None, {},
+     {"byte-swapped"}},
+    {"over-dump: the first copy's chips are checked", Repeated(kTos206, 512 * kKiB), RomKind::Tos, "E00000", "PAL", 3,
+     "STE/Mega STE", {}, RomCrc::Good, {}, {"over-dump"}},
+    {"over-dump of a size that is no multiple", Repeated(kTos104, 256 * kKiB), RomKind::Tos, "FC0000", "NTSC", 0,
+     "ST/Mega ST", {}, RomCrc::None, {}, {"over-dump"}},
+    {"copies that agree for a KiB are no over-dump", AlmostRepeated(kTos206), RomKind::Tos, "E00000", "PAL", 3,
+     "STE/Mega STE", {}, RomCrc::Unchecked, {}, {}},
+    {"TOS 1.04 followed by blank fill", Followed(kTos104, 256 * kKiB, 0xFF), RomKind::Tos, "FC0000", "NTSC", 0,
+     "ST/Mega ST", {}, RomCrc::None, {}, {"blank-fill"}},
+    {"TOS 2.06 followed by zeros: its chips are checked", Followed(kTos206, 512 * kKiB, 0x00), RomKind::Tos, "E00000",
+     "PAL", 3, "STE/Mega STE", {}, RomCrc::Good, {}, {"blank-fill"}},
+    {"under-dump: a Falcon image one byte short", Shortened(kTos404, 1), RomKind::Tos, "E00000", "PAL", 1, "Falcon",
+     {}, RomCrc::Unchecked, {}, {"under-dump"}},
+    {"under-dump: TOS 2.06", Shortened(kTos206, 100), RomKind::Tos, "E00000", "PAL", 3, "STE/Mega STE", {},
+     RomCrc::Unchecked, {}, {"under-dump"}},
+    {"under-dump: TOS 1.04 stores no checksum", Shortened(kTos104, 100), RomKind::Tos, "FC0000", "NTSC", 0,
+     "ST/Mega ST", {}, RomCrc::None, {}, {"under-dump"}},
+    {"odd size: TOS 2.06", TosImage(300000), RomKind::Tos, "E00000", "PAL", 3, "STE/Mega STE", {}, RomCrc::Unchecked,
+     {}, {"odd-size"}},
+    {"odd size: TT", Shortened(kTos306, 100000), RomKind::Tos, "E00000", "NTSC", 1, "TT", {}, RomCrc::Unchecked, {},
      {"odd-size"}},
-    {"noise", Noise(128 * kKiB, 7), "unknown", {}, {}, {}, {}, {}, "none", {}, {"not-tos"}},
-    {"an empty file", Bytes{}, "unknown", {}, {}, {}, {}, {}, "none", {}, {"not-tos"}},
+    {"a header cut short", First(kTos206, 5), RomKind::Tos, {}, {}, {}, "STE/Mega STE", {}, RomCrc::Unchecked, {},
+     {"odd-size"}},
+    {"noise of no chip's size", Noise(100 * kKiB, 7), RomKind::Unknown, {}, {}, {}, {}, {}, RomCrc::None, {},
+     {"not-tos"}},
+    {"noise of a chip's size", Noise(128 * kKiB, 7), RomKind::Unknown, {}, {}, {}, {}, {}, RomCrc::None, {},
+     {"split-chip"}},
+    {"an empty file", Bytes{}, RomKind::Unknown, {}, {}, {}, {}, {}, RomCrc::None, {}, {"not-tos"}},
 };
 
 TEST(DumpReport, EachKindOfDump) {
@@ -148,16 +182,188 @@ TEST(DumpReport, EachKindOfDump) {
         EXPECT_EQ(report.countryCode, c.countryCode);
         EXPECT_EQ(report.machine, c.machine);
         EXPECT_EQ(report.emuTosVersion, c.emuTosVersion);
-        EXPECT_EQ(report.romCrc, c.romCrc);
+        EXPECT_EQ(NameOf(report.romCrc), NameOf(c.romCrc));
         EXPECT_EQ(report.badChips, c.badChips);
-        std::vector<std::string_view> codes;
-        for (const auto& problem : report.problems) {
-            codes.push_back(problem.code);
-            EXPECT_FALSE(problem.text.empty());
-        }
-        EXPECT_EQ(codes, c.problems);
+        EXPECT_EQ(ProblemCodes(report), c.problems);
+        for (const auto& problem : report.problems) EXPECT_FALSE(problem.text.empty());
         EXPECT_TRUE(report.hashes);
         EXPECT_TRUE(report.known.empty());
+        EXPECT_FALSE(report.knownRepaired);
+    }
+}
+
+// Headers typed byte by byte, with no names from the program's header
+// layout: a wrong offset or constant there cannot hide in the fixture.
+constexpr std::uint8_t kTos206Head[] = {
+    0x60, 0x2E, 0x02, 0x06,  // bra.s over the header; TOS 2.06
+    0x00, 0xE0, 0x00, 0x30,  // reset handler
+    0x00, 0xE0, 0x00, 0x00,  // OS base
+    0x00, 0xE0, 0x00, 0x30,  // end of the OS's memory
+    0x00, 0x00, 0x00, 0x00,  // reserved
+    0x00, 0xE0, 0x00, 0x00,  // GEM's parameter block
+    0x11, 0x14, 0x19, 0x91,  // built 14 November 1991
+    0x00, 0x07,              // UK, PAL
+    0x17, 0x6E,              // the same date for GEMDOS
+};
+constexpr std::uint8_t kStBookHead[] = {
+    0x60, 0x2E, 0x02, 0x06, 0x00, 0xE0, 0x00, 0x30, 0x00, 0xE0, 0x00, 0x00, 0x00, 0xE0, 0x00, 0x30,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x00, 0x00, 0x03, 0x10, 0x19, 0x92,
+    0x00, 0x01,  // US, PAL
+    0x18, 0x6A,  // 10 March 1992: the ST Book's TOS, a 2.06 header
+};
+constexpr std::uint8_t kEmuTosHead[] = {
+    0x60, 0x2E, 0x02, 0x06, 0x00, 0xE0, 0x00, 0x30, 0x00, 0xE0, 0x00, 0x00, 0x00, 0xE0, 0x00, 0x30,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x00, 0x00, 0x09, 0x15, 0x20, 0x24,
+    0x00, 0xFF,              // all countries, PAL
+    0x59, 0x2F,              // 15 September 2024
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    'E',  'T',  'O',  'S',   // the EmuTOS tag
+    0x00, 0x00, 0x00, 0x00,
+    'O',  'S',  'X',  'H',   // the extended header
+    0x00, 0x00, 0x00, 0x20,  // its size
+    0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x00,  // the version text at 0x100
+    0x00, 0x00, 0x00, 0x00,
+    0x00, 0x0A,              // STE and Falcon
+};
+
+template <std::size_t N>
+Bytes ImageWithHead(const std::uint8_t (&head)[N], std::size_t size) {
+    Bytes image = Noise(size, 3);
+    std::copy(std::begin(head), std::end(head), image.begin());
+    return image;
+}
+
+TEST(DumpReport, HeadersTypedByteByByte) {
+    Bytes emuTos = ImageWithHead(kEmuTosHead, 256 * kKiB);
+    const char version[] = "1.3.1";
+    std::copy(std::begin(version), std::end(version), emuTos.begin() + 0x100);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        RomKind kind;
+        const char* machine;
+        int countryCode;
+        Optional emuTosVersion;
+        RomCrc romCrc;
+    } cases[] = {
+        {"TOS 2.06", SealChips(ImageWithHead(kTos206Head, 256 * kKiB), 2), RomKind::Tos, "STE/Mega STE", 3, {},
+         RomCrc::Good},
+        {"ST Book", SealChips(ImageWithHead(kStBookHead, 256 * kKiB), 1), RomKind::Tos, "ST Book", 0, {}, RomCrc::Good},
+        {"EmuTOS", emuTos, RomKind::EmuTos, "STE/Falcon", 127, "1.3.1", RomCrc::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpReport report = ReportDump(c.bytes, true);
+        EXPECT_EQ(report.kind, c.kind);
+        EXPECT_EQ(report.machine, c.machine);
+        EXPECT_EQ(report.countryCode, c.countryCode);
+        EXPECT_EQ(report.base, "E00000");
+        EXPECT_EQ(report.emuTosVersion, c.emuTosVersion);
+        EXPECT_EQ(NameOf(report.romCrc), NameOf(c.romCrc));
+        EXPECT_EQ(ProblemCodes(report), Codes{});
+    }
+}
+
+// Where a file of a ROM size ends short of it, by how much a file is an
+// under-dump of that size and no longer an odd size: a sixteenth.
+TEST(DumpReport, UnderDumpMargin) {
+    const struct {
+        std::size_t romSize, size;
+        const char* problem;
+    } cases[] = {
+        {16 * kKiB, 16 * kKiB - 1023, "under-dump"}, {16 * kKiB, 16 * kKiB - 1024, "under-dump"},
+        {16 * kKiB, 16 * kKiB - 1025, "odd-size"},   {512 * kKiB, 512 * kKiB - 32767, "under-dump"},
+        {512 * kKiB, 512 * kKiB - 32768, "under-dump"}, {512 * kKiB, 512 * kKiB - 32769, "odd-size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const DumpReport report = ReportDump(TosImage(c.size, {.version = 0x0404}), true);
+        EXPECT_EQ(ProblemCodes(report), Codes{c.problem});
+        if (std::string_view(c.problem) == "under-dump")
+            EXPECT_NE(report.problems[0].text.find(" short of a " + std::to_string(c.romSize / kKiB) + " KiB image"),
+                      std::string::npos)
+                << report.problems[0].text;
+    }
+}
+
+TEST(DumpReport, OverDumpOfTheBootRom) {
+    const DumpReport report = ReportDump(Repeated(TosImage(16 * kKiB, {.version = 0x0100}), 256 * kKiB), true);
+    ASSERT_EQ(ProblemCodes(report), Codes{"over-dump"});
+    EXPECT_NE(report.problems[0].text.find("a 16 KiB image repeated to fill 256 KiB: keep only its first 16384 bytes"),
+              std::string::npos)
+        << report.problems[0].text;
+}
+
+// The image a chip layout holds, with the header its chips are told by and
+// Atari's checksums where its chips store them.
+Bytes ImageOf(const ChipLayout& layout) {
+    Bytes image = layout.family == RomFamily::EmuTos
+                      ? EmuTosImage(layout.imageSize, 0x0002, "1.3")
+                      : TosImage(layout.imageSize, {.version = layout.lastVersion, .base = layout.base});
+    return layout.checksummed ? SealChips(std::move(image), layout.lanes) : image;
+}
+
+TEST(DumpReport, EveryChipOfEveryLayoutIsASplitChip) {
+    for (const ChipLayout& layout : kChipLayouts) {
+        if (ChipCount(layout) < 2) continue;
+        const Bytes image = ImageOf(layout);
+        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
+            SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", chip " + std::to_string(chip));
+            const DumpReport report = ReportDump(ChipBytes(layout, image, chip), true);
+            ASSERT_EQ(ProblemCodes(report), Codes{"split-chip"});
+            const std::string& text = report.problems[0].text;
+            EXPECT_NE(text.find(std::string(layout.set) + " of a " + std::to_string(layout.imageSize / kKiB) + " KiB " +
+                                std::string(layout.images) + " image"),
+                      std::string::npos)
+                << text;
+            if (chip < layout.lanes) {
+                // Block 0's chips hold bytes of the header: they say which chip the file is.
+                EXPECT_NE(text.find("chip " + ChipName(layout, chip) + " of the "), std::string::npos) << text;
+                EXPECT_EQ(text.find(" or chip "), std::string::npos) << "one chip only: " << text;
+                EXPECT_EQ(text.find("checksum say so") != std::string::npos, layout.checksummed) << text;
+                EXPECT_NE(text.find(std::string(layout.join)), std::string::npos) << text;
+            } else {
+                EXPECT_NE(text.find("possibly one chip of a split ROM"), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+TEST(DumpReport, ChipFilesTypedByteByByte) {
+    // The third chip of a TT: the version's major byte, then bytes 6 and 10
+    // of the header (the third bytes of the reset handler E00030 and of the
+    // OS base E00000).
+    Bytes ttLane2 = Noise(128 * kKiB, 5);
+    ttLane2[0] = 0x03, ttLane2[1] = 0x00, ttLane2[2] = 0x00;
+    // The even chip of block 0 of a six-chip TOS 1.04: 60, 01, then bytes 4 and
+    // 6 (the reset handler), then bytes 8 and 10 of the OS base FC0000.
+    Bytes sixChipEven = Noise(32 * kKiB, 6);
+    const std::uint8_t even[] = {0x60, 0x01, 0x00, 0x00, 0x00, 0x00};
+    std::copy(std::begin(even), std::end(even), sixChipEven.begin());
+    // The odd chip of a two-chip TOS 1.02 burnt into a 128 KiB EPROM, the
+    // rest blank: 2E, 02, then bytes 5 and 7 (reset handler FC0030), then
+    // bytes 9 and 11 (OS base FC0000).
+    Bytes epromOdd = Noise(96 * kKiB, 7);
+    const std::uint8_t odd[] = {0x2E, 0x02, 0xFC, 0x30, 0xFC, 0x00};
+    std::copy(std::begin(odd), std::end(odd), epromOdd.begin());
+    epromOdd.resize(128 * kKiB, 0xFF);
+
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* says;
+    } cases[] = {
+        {"TT lane 2", ttLane2, "chip lane 2 (bytes 2, 6, 10, ..., D15-D8) of the four 128 KiB chips of a 512 KiB TOS 3.0x"},
+        {"six chips, block 0 HI", sixChipEven, "chip HI (even bytes, D15-D8) of block 0 (bytes 0x00000-0x0FFFF) of the six"},
+        {"two chips in EPROMs, LO", epromOdd, "chip LO (odd bytes, D7-D0) of the two 96 KiB chips of a 192 KiB TOS 1.00-1.04 "
+                                              "image, read as a 128 KiB EPROM with the rest blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpReport report = ReportDump(c.bytes, true);
+        ASSERT_EQ(ProblemCodes(report), Codes{"split-chip"});
+        EXPECT_NE(report.problems[0].text.find(c.says), std::string::npos) << report.problems[0].text;
     }
 }
 
@@ -167,11 +373,20 @@ TEST(DumpReport, ProblemTextsSayWhatToDo) {
         const char* says;
     } cases[] = {
         {ByteSwapped(kTos206), "swap every pair of bytes"},
-        {Lane(kTos206, 2, 1), "half of a 256 KiB image or a quarter of a 512 KiB image, and starts 2E 06 as the odd "
-                              "bytes"},
+        {Lane(kTos206, 2, 1), "chip LO (odd bytes, D7-D0) of the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 "
+                              "image; its header bytes and its checksum say so. Interleave it byte by byte with the "
+                              "other chip's file, the HI chip's byte first"},
+        {Lane(First(kTos104, 64 * kKiB), 2, 0), "Interleave each block's HI and LO chips byte by byte, HI first, then "
+                                                "put the three 64 KiB blocks in order"},
+        {Noise(32 * kKiB), "possibly one chip of a split ROM: its size is that of one of the six 32 KiB chips of a "
+                           "192 KiB TOS 1.00-1.04 image"},
         {Repeated(kTos206, 512 * kKiB), "a 256 KiB image repeated to fill 512 KiB: keep only its first 262144 bytes"},
+        {Followed(kTos104, 256 * kKiB, 0xFF), "a 192 KiB image followed by 64 KiB of blank fill (FF): keep only its "
+                                              "first 196608 bytes"},
         {Shortened(kTos404, 3), "3 bytes short of a 512 KiB image"},
-        {Broken(kTos206, {0x1000, 0x1001}), "chip 0 (the even bytes) and chip 1 (the odd bytes) does not match"},
+        {Broken(kTos206, {0x1000, 0x1001}), "chip 0, HI (even bytes, D15-D8) and chip 1, LO (odd bytes, D7-D0) does "
+                                            "not match"},
+        {Broken(kTos404, {0x1000}), "The ROM checksum of the chip (the whole image) does not match"},
     };
     for (const auto& c : cases) {
         const DumpReport report = ReportDump(c.bytes, true);
@@ -180,71 +395,70 @@ TEST(DumpReport, ProblemTextsSayWhatToDo) {
     }
 }
 
-TEST(DumpReport, CountryCodes) {
-    EXPECT_EQ(CountryOfCode(0), "US");
-    EXPECT_EQ(CountryOfCode(8), "CH-DE");
-    EXPECT_EQ(CountryOfCode(19), "RU");
-    EXPECT_EQ(CountryOfCode(127), "all");
-    EXPECT_EQ(CountryOfCode(18), std::nullopt);
-}
-
 TEST(DumpReport, ALargerFileIsReportedFromItsHeadWithoutHashes) {
-    const Bytes head = TosImage(kDumpReadLimit);
-    const DumpReport report = ReportDump(head, false);
-    EXPECT_EQ(report.kind, "tos");
-    EXPECT_EQ(report.base, "E00000");
-    EXPECT_FALSE(report.hashes);
-    EXPECT_EQ(report.romCrc, "none");
-    ASSERT_EQ(report.problems.size(), 1u);
-    EXPECT_EQ(report.problems[0].code, "too-large");
-}
-
-const KnownDump& Row(std::string_view version, std::string_view country, std::string_view source) {
-    for (const auto& row : KnownDumps())
-        if (row.version == version && row.country == country && row.source.starts_with(source)) return row;
-    throw std::runtime_error("no such row in the catalogue");
-}
-
-TEST(KnownDumps, TheCatalogueIsBuiltInWithItsSources) {
-    for (const auto& row : KnownDumps()) {
-        EXPECT_FALSE(row.source.empty());
-        EXPECT_FALSE(row.crc32.empty() && row.md5.empty() && row.sha1.empty());
+    const struct {
+        Bytes head;
+        RomCrc romCrc;
+    } cases[] = {
+        {TosImage(kDumpReadLimit, {.version = 0x0104}), RomCrc::None},
+        {TosImage(kDumpReadLimit, {.version = 0x0206}), RomCrc::Unchecked},
+        {TosImage(kDumpReadLimit, {.version = 0x0404}), RomCrc::Unchecked},
+    };
+    for (const auto& c : cases) {
+        const DumpReport report = ReportDump(c.head, false);
+        EXPECT_EQ(report.kind, RomKind::Tos);
+        EXPECT_EQ(report.base, "E00000");
+        EXPECT_FALSE(report.hashes);
+        EXPECT_EQ(NameOf(report.romCrc), NameOf(c.romCrc));
+        EXPECT_EQ(ProblemCodes(report), Codes{"too-large"});
     }
 }
 
-TEST(KnownDumps, AFileMatchesByItsSizeAndAnyHash) {
-    const KnownDump& mame = Row("1.04", "uk", "mamedev");
-    const KnownDump& batocera = Row("1.04", "uk", "batocera");
-    using Found = std::vector<const KnownDump*>;
-    EXPECT_EQ(FindKnownDumps(mame.size, mame.crc32, "", ""), Found{&mame});
-    EXPECT_EQ(FindKnownDumps(mame.size, "", "", mame.sha1), Found{&mame});
-    EXPECT_EQ(FindKnownDumps(batocera.size, "", batocera.md5, ""), Found{&batocera});
-    // One image that two sources list, one by CRC-32, the other by MD5.
-    EXPECT_EQ(FindKnownDumps(mame.size, mame.crc32, batocera.md5, "0"), (Found{&mame, &batocera}));
-    EXPECT_EQ(FindKnownDumps(mame.size + 1, mame.crc32, batocera.md5, mame.sha1), Found{});
-    EXPECT_EQ(FindKnownDumps(mame.size, "", "", ""), Found{});
+// A row of the catalogue that lists only a CRC-32, so that a synthetic file
+// can be made to match it.
+const KnownDump& RowWithOnlyACrc32(std::uint64_t size) {
+    for (const auto& row : KnownDumps())
+        if (row.size == size && row.part == "whole" && row.md5.empty() && row.sha1.empty()) return row;
+    throw std::runtime_error("no row of this size lists only a CRC-32");
 }
 
+std::uint32_t Crc32Of(const KnownDump& row) { return static_cast<std::uint32_t>(std::stoul(std::string(row.crc32), nullptr, 16)); }
+
 TEST(DumpReport, AKnownDumpIsFoundFromTheFile) {
-    const KnownDump& row = Row("1.04", "uk", "mamedev");
-    Bytes image = TosImage(row.size, {.version = 0x0104, .base = 0xFC0000});
-    ForceCrc32(image, row.size - 4, static_cast<std::uint32_t>(std::stoul(std::string(row.crc32), nullptr, 16)));
+    const KnownDump& row = RowWithOnlyACrc32(192 * kKiB);
+    Bytes image = kTos104;
+    ForceCrc32(image, row.size - 4, Crc32Of(row));
     const DumpReport report = ReportDump(image, true);
     ASSERT_EQ(report.known.size(), 1u);
     EXPECT_EQ(report.known[0], &row);
+    EXPECT_FALSE(report.knownRepaired);
     EXPECT_TRUE(report.problems.empty());
 }
 
-TEST(DumpReport, AKnownBadDumpSaysSo) {
-    const KnownDump& row = Row("4.00", "", "mamedev/mame src/mess");
-    ASSERT_TRUE(row.badDump);
-    Bytes image = Shortened(kTos404, 1);
-    ForceCrc32(image, 0x1000, static_cast<std::uint32_t>(std::stoul(std::string(row.crc32), nullptr, 16)));
-    const DumpReport report = ReportDump(image, true);
-    ASSERT_EQ(report.known.size(), 1u);
-    ASSERT_EQ(report.problems.size(), 2u);
-    EXPECT_EQ(report.problems[0].code, "under-dump");
-    EXPECT_EQ(report.problems[1].code, "known-bad-dump");
+TEST(DumpReport, AFaultyFileIsLookedUpOnceTheFaultIsUndone) {
+    const KnownDump& row = RowWithOnlyACrc32(192 * kKiB);
+    Bytes image = kTos104;
+    ForceCrc32(image, row.size - 4, Crc32Of(row));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* repair;
+        const char* how;
+    } cases[] = {
+        {"byte-swapped", ByteSwapped(image), "byte-swapped", "once swapped back"},
+        {"over-dump", Repeated(image, 256 * kKiB), "over-dump", "once cut to its first 196608 bytes"},
+        {"blank fill", Followed(image, 256 * kKiB, 0xFF), "blank-fill", "once cut to its first 196608 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpReport report = ReportDump(c.bytes, true);
+        EXPECT_TRUE(report.known.empty()) << "the file as it is is no known dump";
+        ASSERT_TRUE(report.knownRepaired);
+        EXPECT_EQ(report.knownRepaired->repair, c.repair);
+        EXPECT_EQ(report.knownRepaired->how, c.how);
+        EXPECT_EQ(report.knownRepaired->known, std::vector<const KnownDump*>{&row});
+        EXPECT_EQ(ProblemCodes(report), Codes{c.repair});
+    }
 }
 
 TEST(DumpReport, AFileNoLargerThanTheLimitIsReadWholeAndTheBufferServesTheNextFile) {

@@ -1,0 +1,191 @@
+#include "inspect/dump/ChipFiles.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "inspect/dump/ByteReading.h"
+#include "inspect/dump/RomChecksums.h"
+#include "inspect/header/HeaderLayout.h"
+
+namespace quenlow {
+namespace {
+
+// The header bytes a chip of block 0 holds some of.
+constexpr std::size_t kCheckedHeaderBytes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 44, 45, 46, 47};
+
+// Atari's TOS branches to the reset code at 0x30 and gives its address in
+// the header's second long word.
+constexpr std::size_t kResetHandler = 4;
+constexpr std::uint32_t kResetCode = 0x30;
+
+bool IsTagByte(std::size_t at) { return at >= header::kEmuTosTag && at < header::kEmuTosTag + header::kEmuTosTagSize; }
+std::uint8_t TagByte(std::size_t at) { return static_cast<std::uint8_t>(header::kEmuTosTagText[at - header::kEmuTosTag]); }
+
+// Whether `value` can be byte `at` of the header of an image of `layout`;
+// nothing when the layout says nothing of that byte.
+std::optional<bool> HeaderByteFits(const ChipLayout& layout, std::size_t at, std::uint8_t value) {
+    const bool emuTos = layout.family == RomFamily::EmuTos;
+    switch (at) {
+    case header::kBranch: return value == header::kBranchWord >> 8;
+    case header::kBranch + 1: return value == (header::kBranchWord & 0xFF);
+    case header::kVersionMajor:
+        if (emuTos) return std::nullopt;
+        return value >= layout.firstVersion >> 8 && value <= layout.lastVersion >> 8;
+    case header::kVersionMinor:
+        if (emuTos) return std::nullopt;
+        for (unsigned version = layout.firstVersion; version <= layout.lastVersion; ++version)
+            if ((version & 0xFF) == value) return true;
+        return false;
+    default: break;
+    }
+    if (at >= header::kOsBase && at < header::kOsBase + 4)
+        return value == ((layout.base >> (8 * (header::kOsBase + 3 - at))) & 0xFF);
+    if (!emuTos && at >= kResetHandler && at < kResetHandler + 4)
+        return value == (((layout.base + kResetCode) >> (8 * (kResetHandler + 3 - at))) & 0xFF);
+    if (emuTos && IsTagByte(at)) return value == TagByte(at);
+    return std::nullopt;
+}
+
+// How many of the header bytes a chip holds fit it being chip `chip` of
+// `layout`: a chip of block 0 holds some bytes of the header; two or more
+// that fit, and none that does not, make it that chip. Nothing when a byte
+// does not fit or too few say anything.
+std::optional<int> HeaderEvidence(const ChipLayout& layout, std::size_t chip, std::span<const std::uint8_t> bytes) {
+    if (chip >= layout.lanes) return std::nullopt;
+    int fitting = 0, tagBytes = 0, tagBytesHeld = 0;
+    for (const std::size_t at : kCheckedHeaderBytes) {
+        if (at % layout.lanes != chip) continue;
+        const std::size_t position = at / layout.lanes;
+        if (position >= bytes.size()) continue;
+        if (IsTagByte(at)) {
+            ++tagBytesHeld;
+            tagBytes += bytes[position] == TagByte(at);
+        }
+        const auto fits = HeaderByteFits(layout, at, bytes[position]);
+        if (!fits) continue;
+        if (!*fits) return std::nullopt;
+        ++fitting;
+    }
+    // Atari's TOS has no EmuTOS tag: a chip that holds all of it is EmuTOS's.
+    if (layout.family != RomFamily::EmuTos && tagBytesHeld > 0 && tagBytes == tagBytesHeld) return std::nullopt;
+    if (fitting < 2) return std::nullopt;
+    return fitting;
+}
+
+// A checksum that holds says more than any number of header bytes.
+constexpr int kChecksumScore = 100;
+
+struct ChipMatch {
+    const ChipLayout* layout;
+    std::size_t chip;
+    int score;  // the header bytes that fit, and more when the chip's checksum is good
+    bool checksumGood;
+    bool blankTail;  // a smaller chip read as the next EPROM size up, the rest blank
+};
+
+// The chip bytes of a file of a chip's size, or of the EPROM size above it
+// with the rest blank.
+std::optional<std::span<const std::uint8_t>> ChipPart(const ChipLayout& layout, std::span<const std::uint8_t> bytes) {
+    const std::size_t size = ChipSize(layout);
+    if (bytes.size() == size) return bytes;
+    if (bytes.size() > size && bytes.size() == std::bit_ceil(size) && BlankFill(bytes.subspan(size)))
+        return bytes.first(size);
+    return std::nullopt;
+}
+
+std::string SetText(const ChipLayout& layout) {
+    return "the " + std::string(layout.set) + " of a " + SizeText(layout.imageSize) + " " +
+           std::string(layout.images) + " image";
+}
+
+std::string MatchText(const ChipMatch& match) {
+    std::string text = "chip " + ChipName(*match.layout, match.chip) + " of " + SetText(*match.layout);
+    if (match.blankTail) text += ", read as a " + SizeText(std::bit_ceil(ChipSize(*match.layout))) + " EPROM with the rest blank";
+    text += match.checksumGood ? "; its header bytes and its checksum say so" : "; its header bytes say so";
+    return text;
+}
+
+// The ways the chips' files of the matched sets become the image again.
+std::string JoinTexts(const std::vector<const ChipLayout*>& layouts) {
+    std::vector<std::string_view> joins;
+    for (const ChipLayout* layout : layouts)
+        if (std::find(joins.begin(), joins.end(), layout->join) == joins.end()) joins.push_back(layout->join);
+    std::string text;
+    for (const auto join : joins) text += (text.empty() ? "" : " Or: ") + std::string(join);
+    return text;
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return text;
+}
+
+}  // namespace
+
+std::string ChipName(const ChipLayout& layout, std::size_t chip) {
+    std::string name(layout.laneNames[chip % layout.lanes]);
+    if (layout.blocks > 1) {
+        const std::size_t block = chip / layout.lanes, start = block * BlockSize(layout);
+        name += " of block " + std::to_string(block) + " (bytes 0x" + HexDigits(start, 5) + "-0x" +
+                HexDigits(start + BlockSize(layout) - 1, 5) + ")";
+    }
+    return name;
+}
+
+std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
+                                            const std::vector<const KnownDump*>& known) {
+    std::vector<ChipMatch> matches;
+    std::vector<const ChipLayout*> sized;  // the sets one of whose chips has the file's size
+    for (const ChipLayout& layout : kChipLayouts) {
+        if (ChipCount(layout) < 2) continue;
+        const auto part = ChipPart(layout, bytes);
+        if (!part) continue;
+        sized.push_back(&layout);
+        // A chip that stores its checksum checks to zero on its own.
+        const bool checksumGood = layout.checksummed && Crc16Xmodem(*part) == 0;
+        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
+            if (const auto fitting = HeaderEvidence(layout, chip, *part))
+                matches.push_back({&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood,
+                                   part->size() < bytes.size()});
+    }
+    // Chips of different sets can hold the same few header bytes (the odd
+    // chips of TOS 1.06 and 2.06 both start 2E 06): the chip that more of
+    // them fit, or whose checksum holds besides, is the one.
+    if (!matches.empty()) {
+        const int best = std::max_element(matches.begin(), matches.end(), [](const auto& a, const auto& b) {
+                             return a.score < b.score;
+                         })->score;
+        std::erase_if(matches, [&](const ChipMatch& match) { return match.score < best; });
+    }
+
+    const auto listedChip = std::find_if(known.begin(), known.end(), [](const KnownDump* row) { return row->part != "whole"; });
+    if (!matches.empty()) {
+        std::vector<std::string> texts;
+        std::vector<const ChipLayout*> layouts;
+        for (const auto& match : matches) {
+            texts.push_back(MatchText(match));
+            layouts.push_back(match.layout);
+        }
+        return DumpProblem{"split-chip", "The file holds one chip of a ROM split over several chips: " + Listed(texts) +
+                                             ". " + JoinTexts(layouts)};
+    }
+    if (listedChip != known.end()) {
+        const KnownDump& row = **listedChip;
+        std::string text = "The catalogue lists the file as one chip of a split ROM: " + std::string(row.part) + " of TOS " +
+                           std::string(row.version) + ".";
+        if (!sized.empty()) text += " " + JoinTexts(sized);
+        return DumpProblem{"split-chip", text};
+    }
+    if (sized.empty()) return std::nullopt;
+    std::vector<std::string> sets;
+    for (const ChipLayout* layout : sized) sets.push_back("one of " + SetText(*layout));
+    return DumpProblem{"split-chip",
+                       "The file is possibly one chip of a split ROM: its size is that of " + Listed(sets) +
+                           ", but no header bytes, no checksum and no catalogue entry confirm it. Joined with the "
+                           "other chips' files as that set is joined, it would give an image that starts 60 2E; if it "
+                           "does not, the file is no TOS ROM image."};
+}
+
+}  // namespace quenlow

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/DumpReport.h"
+
+// Files that hold one chip of a ROM split over several: told by their size,
+// the header bytes a chip of a set holds, the checksum a chip stores, or the
+// catalogue.
+namespace quenlow {
+
+// The name a report gives chip `chip` of `layout`: "HI (even bytes,
+// D15-D8)", with its block for layouts of several blocks.
+std::string ChipName(const ChipLayout& layout, std::size_t chip);
+
+// What a file without a TOS header is when it is one chip of a split ROM:
+// a split-chip problem that says which chip of which set, or that it may be
+// one where nothing confirms it; nothing when its size is no chip's and no
+// row of `known` (the catalogue's rows it matches) is a chip.
+std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
+                                            const std::vector<const KnownDump*>& known);
+
+}  // namespace quenlow

@@ -1,0 +1,40 @@
+#include "inspect/dump/ChipLayouts.h"
+
+#include "inspect/dump/RomChecksums.h"
+
+namespace quenlow {
+
+bool Fits(const ChipLayout& layout, RomFamily family, std::uint16_t version) {
+    return layout.family == family && version >= layout.firstVersion && version <= layout.lastVersion;
+}
+
+std::vector<const ChipLayout*> LayoutsOf(RomFamily family, std::uint16_t version) {
+    std::vector<const ChipLayout*> layouts;
+    for (const ChipLayout& layout : kChipLayouts)
+        if (Fits(layout, family, version)) layouts.push_back(&layout);
+    return layouts;
+}
+
+const ChipLayout* ChecksummedLayoutOf(RomFamily family, std::uint16_t version) {
+    for (const ChipLayout* layout : LayoutsOf(family, version))
+        if (layout->checksummed) return layout;
+    return nullptr;
+}
+
+std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const std::uint8_t> image, std::size_t chip) {
+    std::vector<std::uint8_t> bytes(ChipSize(layout));
+    for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = image[ImageOffset(layout, chip, at)];
+    return bytes;
+}
+
+std::vector<int> FailingChips(const ChipLayout& layout, std::span<const std::uint8_t> image) {
+    std::vector<int> failing;
+    for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
+        const auto bytes = ChipBytes(layout, image, chip);
+        const auto stored = static_cast<std::uint16_t>(bytes[bytes.size() - 2] << 8 | bytes[bytes.size() - 1]);
+        if (Crc16Xmodem(std::span(bytes).first(bytes.size() - 2)) != stored) failing.push_back(static_cast<int>(chip));
+    }
+    return failing;
+}
+
+}  // namespace quenlow

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// How the boards of Atari's machines hold each kind of ROM image over their
+// chips: the image is cut into blocks one after the other, and each block is
+// split byte by byte over as many chips as the data bus has byte lanes. The
+// dump report recognises a chip's file by it, and checks Atari's checksums
+// where the chips store them.
+namespace quenlow {
+
+// Images whose chips are laid out alike, told apart by their header.
+enum class RomFamily { Tos, StBook, EmuTos };
+
+struct ChipLayout {
+    std::string_view images;  // "TOS 1.00-1.04"
+    RomFamily family;
+    std::uint16_t firstVersion, lastVersion;  // the header's version word; any for EmuTOS
+    std::uint32_t base;                       // where the OS lies in memory, as the header says
+    std::size_t imageSize;
+    std::size_t blocks;  // consecutive parts of the image, each on chips of its own
+    std::size_t lanes;   // the byte lanes a block is split into, one chip each
+    // Each chip stores the CRC-16 of its other bytes, big-endian, in its last
+    // two bytes, so that the CRC-16 over a good chip's bytes is 0.
+    bool checksummed;
+    std::string_view set;  // "six 32 KiB chips"
+    std::array<std::string_view, 4> laneNames;  // "HI (even bytes, D15-D8)"
+    std::string_view join;  // how the chips' files become the image again
+};
+
+inline constexpr std::string_view kJoinTwo =
+    "Interleave it byte by byte with the other chip's file, the HI chip's byte first, to get the whole image.";
+
+inline constexpr ChipLayout kChipLayouts[] = {
+    {"TOS 1.00-1.04", RomFamily::Tos, 0x0100, 0x0104, 0xFC0000, 192 * 1024, 3, 2, false, "six 32 KiB chips",
+     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"},
+     "Interleave each block's HI and LO chips byte by byte, HI first, then put the three 64 KiB blocks in order, "
+     "block 0 first, to get the whole image."},
+    // Often read or burnt as 128 KiB EPROMs, the rest left blank.
+    {"TOS 1.00-1.04", RomFamily::Tos, 0x0100, 0x0104, 0xFC0000, 192 * 1024, 1, 2, false, "two 96 KiB chips",
+     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
+    {"TOS 1.06 or 1.62", RomFamily::Tos, 0x0106, 0x0162, 0xE00000, 256 * 1024, 1, 2, false, "two 128 KiB chips",
+     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
+    {"TOS 2.05 or 2.06", RomFamily::Tos, 0x0205, 0x0206, 0xE00000, 256 * 1024, 1, 2, true, "two 128 KiB chips",
+     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
+    {"EmuTOS 256 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xE00000, 256 * 1024, 1, 2, false, "two 128 KiB chips",
+     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
+    // The ST Book's TOS 2.08 (a 2.06 header) stores one checksum over the whole image.
+    {"TOS 2.08 (ST Book)", RomFamily::StBook, 0x0206, 0x0206, 0xE00000, 256 * 1024, 1, 1, true, "one 16-bit chip",
+     {"16-bit"}, ""},
+    {"TOS 3.0x (TT)", RomFamily::Tos, 0x0300, 0x0309, 0xE00000, 512 * 1024, 1, 4, true, "four 128 KiB chips",
+     {"lane 0 (bytes 0, 4, 8, ..., D31-D24)", "lane 1 (bytes 1, 5, 9, ..., D23-D16)",
+      "lane 2 (bytes 2, 6, 10, ..., D15-D8)", "lane 3 (bytes 3, 7, 11, ..., D7-D0)"},
+     "Interleave the four chips' files byte by byte, lane 0 first, to get the whole image."},
+    {"TOS 4.0x (Falcon)", RomFamily::Tos, 0x0400, 0x0409, 0xE00000, 512 * 1024, 1, 1, true, "one 16-bit chip",
+     {"16-bit"}, ""},
+};
+
+inline constexpr std::size_t ChipCount(const ChipLayout& layout) { return layout.blocks * layout.lanes; }
+inline constexpr std::size_t ChipSize(const ChipLayout& layout) { return layout.imageSize / ChipCount(layout); }
+inline constexpr std::size_t BlockSize(const ChipLayout& layout) { return layout.imageSize / layout.blocks; }
+
+// Where byte `at` of chip `chip` (counted block by block, lane by lane, from
+// 0) lies in the image.
+inline constexpr std::size_t ImageOffset(const ChipLayout& layout, std::size_t chip, std::size_t at) {
+    return chip / layout.lanes * BlockSize(layout) + chip % layout.lanes + at * layout.lanes;
+}
+
+// Whether a header of `family` and `version` heads an image of `layout`.
+bool Fits(const ChipLayout& layout, RomFamily family, std::uint16_t version);
+
+// The layouts of the image a header of `family` and `version` heads.
+std::vector<const ChipLayout*> LayoutsOf(RomFamily family, std::uint16_t version);
+
+// The layout whose chips store Atari's checksums, for an image of `family`
+// and `version`, whatever the size of the file; null when it stores none.
+const ChipLayout* ChecksummedLayoutOf(RomFamily family, std::uint16_t version);
+
+// The bytes of one chip of an image of the layout's size.
+std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const std::uint8_t> image, std::size_t chip);
+
+// The chips of an image of the layout's size whose stored CRC-16 does not
+// match the CRC-16 of their other bytes, counted from 0.
+std::vector<int> FailingChips(const ChipLayout& layout, std::span<const std::uint8_t> image);
+
+}  // namespace quenlow
