@@ -192,6 +192,16 @@ TEST(DumpReport, EachKindOfDump) {
     }
 }
 
+// Each bit of EmuTOS's machine mask alone, with the machine it names.
+TEST(DumpReport, EachEmuTosMachineBit) {
+    const char* const machines[16] = {"ST", "STE", "TT", "Falcon", "FireBee", "ColdFire board", "Amiga", nullptr,
+                                      "ARAnyM"};
+    for (int bit = 0; bit < 16; ++bit) {
+        const DumpReport report = ReportDump(EmuTosImage(256 * kKiB, static_cast<std::uint16_t>(1u << bit), "1.3"), true);
+        EXPECT_EQ(report.machine, machines[bit] ? Optional(machines[bit]) : std::nullopt) << "bit " << bit;
+    }
+}
+
 // Headers typed byte by byte, with no names from the program's header
 // layout: a wrong offset or constant there cannot hide in the fixture.
 constexpr std::uint8_t kTos206Head[] = {
