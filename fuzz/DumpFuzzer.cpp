@@ -48,11 +48,10 @@ std::uint32_t Long(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 void Check(const std::vector<std::uint8_t>& bytes, const DumpReport& report, bool complete) {
-    static const std::set<std::string_view> kinds{"tos", "ram-tos", "emutos", "unknown"};
-    static const std::set<std::string_view> codes{"byte-swapped", "split-chip", "over-dump", "under-dump", "odd-size",
-                                                  "bad-rom-crc",  "not-tos",    "too-large", "known-bad-dump"};
-    Require(kinds.contains(report.kind));
-    const bool header = report.kind == "tos" || report.kind == "emutos";
+    static const std::set<std::string_view> codes{"byte-swapped", "split-chip", "over-dump", "blank-fill",
+                                                  "under-dump",   "odd-size",   "bad-rom-crc", "not-tos",
+                                                  "too-large",    "known-bad-dump"};
+    const bool header = report.kind == RomKind::Tos || report.kind == RomKind::EmuTos;
     if (!header) Require(!report.base && !report.video && !report.countryCode && !report.machine);
     if (report.base) {
         Require(report.base->size() >= 6 && IsHex(*report.base, "0123456789ABCDEF"));
@@ -64,7 +63,7 @@ void Check(const std::vector<std::uint8_t>& bytes, const DumpReport& report, boo
         Require(*report.countryCode == conf >> 1 && *report.video == ((conf & 1) ? "PAL" : "NTSC"));
     }
     if (report.emuTosVersion) {
-        Require(report.kind == "emutos" && !report.emuTosVersion->empty());
+        Require(report.kind == RomKind::EmuTos && !report.emuTosVersion->empty());
         const std::size_t at = Long(bytes, header::kOsxhVersionOffset);
         const std::string& text = *report.emuTosVersion;
         Require(at + text.size() < bytes.size() && bytes[at + text.size()] == 0);
@@ -75,18 +74,26 @@ void Check(const std::vector<std::uint8_t>& bytes, const DumpReport& report, boo
         Require(report.hashes->crc32.size() == 8 && report.hashes->md5.size() == 32 && report.hashes->sha1.size() == 40);
         Require(IsHex(report.hashes->crc32 + report.hashes->md5 + report.hashes->sha1, "0123456789abcdef"));
     }
-    Require(report.romCrc == "good" || report.romCrc == "bad" || report.romCrc == "none");
-    Require((report.romCrc == "bad") == !report.badChips.empty());
+    Require((report.romCrc == RomCrc::Bad) == !report.badChips.empty());
+    // Checked only over a whole image: a file too large to read is never.
+    if (!complete) Require(report.romCrc != RomCrc::Good && report.romCrc != RomCrc::Bad);
     Require(std::is_sorted(report.badChips.begin(), report.badChips.end()));
     for (const int chip : report.badChips) Require(chip >= 0 && chip < 4);
-    if (report.romCrc != "none") Require(report.kind == "tos");
+    if (report.romCrc != RomCrc::None) Require(report.kind == RomKind::Tos);
     for (const KnownDump* row : report.known) Require(row->size == bytes.size());
     std::set<std::string_view> seen;
     for (const auto& problem : report.problems) {
         Require(codes.contains(problem.code) && seen.insert(problem.code).second && !problem.text.empty());
     }
     Require(seen.contains("too-large") == !complete);
-    Require(report.kind != "ram-tos" || (seen.empty() || seen == std::set<std::string_view>{"too-large"}));
+    // A known dump once the fault is undone, only for a fault the report names.
+    if (report.knownRepaired) {
+        Require(seen.contains(report.knownRepaired->repair) && !report.knownRepaired->known.empty());
+        for (const KnownDump* row : report.knownRepaired->known) Require(row->size <= bytes.size());
+    }
+    Require(report.kind != RomKind::RamTos || (seen.empty() || seen == std::set<std::string_view>{"too-large"}));
+    // A file without a header is never both a chip and no TOS image.
+    Require(!(seen.contains("split-chip") && seen.contains("not-tos")));
 }
 
 }  // namespace
