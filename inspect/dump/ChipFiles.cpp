@@ -137,7 +137,8 @@ std::string ChipName(const ChipLayout& layout, std::size_t chip) {
 std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
                                             const std::vector<const KnownDump*>& known) {
     std::vector<ChipMatch> matches;
-    std::vector<const ChipLayout*> sized;  // the sets one of whose chips has the file's size
+    std::vector<const ChipLayout*> sized;    // the sets one of whose chips has the file's size
+    std::vector<const ChipLayout*> checking;  // those of them whose chip's checksum the file holds
     for (const ChipLayout& layout : kChipLayouts) {
         if (ChipCount(layout) < 2) continue;
         const auto part = ChipPart(layout, bytes);
@@ -145,6 +146,7 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
         sized.push_back(&layout);
         // A chip that stores its checksum checks to zero on its own.
         const bool checksumGood = layout.checksummed && Crc16Xmodem(*part) == 0;
+        if (checksumGood) checking.push_back(&layout);
         for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
             if (const auto fitting = HeaderEvidence(layout, chip, *part))
                 matches.push_back({&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood,
@@ -170,6 +172,13 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
         }
         return DumpProblem{"split-chip", "The file holds one chip of a ROM split over several chips: " + Listed(texts) +
                                              ". " + JoinTexts(layouts)};
+    }
+    if (!checking.empty()) {
+        std::vector<std::string> sets;
+        for (const ChipLayout* layout : checking) sets.push_back(SetText(*layout));
+        return DumpProblem{"split-chip", "The file holds one chip of a ROM split over several chips: its own checksum "
+                                         "is good, as that of a chip of " + Listed(sets) + " is; which chip, its header "
+                                         "bytes do not say. " + JoinTexts(checking)};
     }
     if (listedChip != known.end()) {
         const KnownDump& row = **listedChip;

@@ -388,6 +388,9 @@ TEST(DumpReport, ProblemTextsSayWhatToDo) {
                               "other chip's file, the HI chip's byte first"},
         {Lane(First(kTos104, 64 * kKiB), 2, 0), "Interleave each block's HI and LO chips byte by byte, HI first, then "
                                                 "put the three 64 KiB blocks in order"},
+        {SealChips(Noise(128 * kKiB), 1), "its own checksum is good, as that of a chip of the two 128 KiB chips of a "
+                                          "256 KiB TOS 2.05 or 2.06 image or the four 128 KiB chips of a 512 KiB TOS "
+                                          "3.0x (TT) image is; which chip, its header bytes do not say"},
         {Noise(32 * kKiB), "possibly one chip of a split ROM: its size is that of one of the six 32 KiB chips of a "
                            "192 KiB TOS 1.00-1.04 image"},
         {Repeated(kTos206, 512 * kKiB), "a 256 KiB image repeated to fill 512 KiB: keep only its first 262144 bytes"},
