@@ -1,8 +1,19 @@
 #include "inspect/dump/ChipLayouts.h"
 
+#include "inspect/dump/ByteReading.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/header/HeaderLayout.h"
 
 namespace quenlow {
+
+std::optional<ImageHeader> HeaderOf(std::span<const std::uint8_t> bytes) {
+    const auto version = Word(bytes, header::kVersionMajor);
+    if (Word(bytes, header::kBranch) != header::kBranchWord || !version) return std::nullopt;
+    if (HasText(bytes, header::kEmuTosTag, header::kEmuTosTagText)) return ImageHeader{RomFamily::EmuTos, *version};
+    // The ST Book's TOS 2.08 calls itself 2.06; its GEMDOS date tells it.
+    const bool stBook = *version == 0x0206 && Word(bytes, header::kGemdosDate) == header::kStBookGemdosDate;
+    return ImageHeader{stBook ? RomFamily::StBook : RomFamily::Tos, *version};
+}
 
 bool Fits(const ChipLayout& layout, RomFamily family, std::uint16_t version) {
     return layout.family == family && version >= layout.firstVersion && version <= layout.lastVersion;

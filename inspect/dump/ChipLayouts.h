@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,16 @@ inline constexpr std::size_t BlockSize(const ChipLayout& layout) { return layout
 inline constexpr std::size_t ImageOffset(const ChipLayout& layout, std::size_t chip, std::size_t at) {
     return chip / layout.lanes * BlockSize(layout) + chip % layout.lanes + at * layout.lanes;
 }
+
+// What the header of an image says of its chip layouts.
+struct ImageHeader {
+    RomFamily family;
+    std::uint16_t version;
+};
+
+// The header at the start of `bytes`, if they start as TOS and EmuTOS images
+// do (60 2E, with the version word after it).
+std::optional<ImageHeader> HeaderOf(std::span<const std::uint8_t> bytes);
 
 // Whether a header of `family` and `version` heads an image of `layout`.
 bool Fits(const ChipLayout& layout, RomFamily family, std::uint16_t version);

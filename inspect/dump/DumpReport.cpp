@@ -39,20 +39,11 @@ RomKind KindOf(std::span<const std::uint8_t> bytes) {
     return HasText(bytes, header::kEmuTosTag, header::kEmuTosTagText) ? RomKind::EmuTos : RomKind::Tos;
 }
 
-bool IsStBook(std::span<const std::uint8_t> bytes) {
-    return Word(bytes, header::kVersionMajor) == 0x0206 && Word(bytes, header::kGemdosDate) == header::kStBookGemdosDate;
-}
-
-RomFamily FamilyOf(RomKind kind, std::span<const std::uint8_t> bytes) {
-    if (kind == RomKind::EmuTos) return RomFamily::EmuTos;
-    return IsStBook(bytes) ? RomFamily::StBook : RomFamily::Tos;
-}
-
 std::optional<std::string> TosMachine(std::span<const std::uint8_t> bytes) {
-    const auto version = Word(bytes, header::kVersionMajor);
-    if (!version) return std::nullopt;
-    if (IsStBook(bytes)) return std::string(kStBook);
-    if (const auto machine = MachineOfVersion(*version)) return std::string(*machine);
+    const auto head = HeaderOf(bytes);
+    if (!head) return std::nullopt;
+    if (head->family == RomFamily::StBook) return std::string(kStBook);
+    if (const auto machine = MachineOfVersion(head->version)) return std::string(*machine);
     return std::nullopt;
 }
 
@@ -200,8 +191,9 @@ void ReportHeader(std::span<const std::uint8_t> bytes, DumpReport& report) {
 
 // The image a file with a header holds, its checksums and its size.
 void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpReport& report) {
-    const RomFamily family = FamilyOf(report.kind, bytes);
-    const std::uint16_t version = Word(bytes, header::kVersionMajor).value_or(0);
+    const auto head = HeaderOf(bytes);
+    const RomFamily family = head ? head->family : RomFamily::Tos;
+    const std::uint16_t version = head ? head->version : 0;
     const auto repeated = complete ? RepeatedImageSize(bytes) : std::nullopt;
     const auto filled = complete && !repeated ? BlankFilledImageSize(bytes, family, version) : std::nullopt;
     const auto image = bytes.first(repeated.value_or(filled.value_or(bytes.size())));
