@@ -32,6 +32,14 @@ const ChipLayout* ChecksummedLayoutOf(RomFamily family, std::uint16_t version) {
     return nullptr;
 }
 
+std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes) {
+    const auto head = HeaderOf(bytes);
+    if (!head || head->family == RomFamily::EmuTos) return std::nullopt;
+    for (const ChipLayout* layout : LayoutsOf(head->family, head->version))
+        if (bytes.size() > layout->imageSize && BlankFill(bytes.subspan(layout->imageSize))) return layout->imageSize;
+    return std::nullopt;
+}
+
 std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const std::uint8_t> image, std::size_t chip) {
     std::vector<std::uint8_t> bytes(ChipSize(layout));
     for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = image[ImageOffset(layout, chip, at)];

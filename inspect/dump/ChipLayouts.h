@@ -92,6 +92,12 @@ std::vector<const ChipLayout*> LayoutsOf(RomFamily family, std::uint16_t version
 // and `version`, whatever the size of the file; null when it stores none.
 const ChipLayout* ChecksummedLayoutOf(RomFamily family, std::uint16_t version);
 
+// The size of the image `bytes` hold when the image its header names is
+// followed by nothing but blank fill (FF or 00). Only for Atari's TOS, whose
+// versions say the image's size; an EmuTOS image may end in blank fill of
+// its own.
+std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes);
+
 // The bytes of one chip of an image of the layout's size.
 std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const std::uint8_t> image, std::size_t chip);
 

@@ -100,17 +100,6 @@ std::optional<std::size_t> RepeatedImageSize(std::span<const std::uint8_t> bytes
     return std::nullopt;
 }
 
-// The size of the image a file holds when the image its header names is
-// followed by nothing but blank fill. Only for Atari's TOS, whose versions
-// say the image's size; an EmuTOS image may end in blank fill of its own.
-std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes, RomFamily family,
-                                                std::uint16_t version) {
-    if (family == RomFamily::EmuTos) return std::nullopt;
-    for (const ChipLayout* layout : LayoutsOf(family, version))
-        if (bytes.size() > layout->imageSize && BlankFill(bytes.subspan(layout->imageSize))) return layout->imageSize;
-    return std::nullopt;
-}
-
 DumpProblem BadRomCrc(const std::vector<int>& chips, const ChipLayout& layout) {
     std::string which;
     for (std::size_t i = 0; i < chips.size(); ++i) {
@@ -195,7 +184,7 @@ void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpRepor
     const RomFamily family = head ? head->family : RomFamily::Tos;
     const std::uint16_t version = head ? head->version : 0;
     const auto repeated = complete ? RepeatedImageSize(bytes) : std::nullopt;
-    const auto filled = complete && !repeated ? BlankFilledImageSize(bytes, family, version) : std::nullopt;
+    const auto filled = complete && !repeated ? BlankFilledImageSize(bytes) : std::nullopt;
     const auto image = bytes.first(repeated.value_or(filled.value_or(bytes.size())));
 
     // EmuTOS stores no checksum, whatever its version word says.
