@@ -199,6 +199,7 @@ void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpRepor
 
     DiagnoseSize(bytes, image, repeated.has_value(), report);
     if (!report.badChips.empty()) report.problems.push_back(BadRomCrc(report.badChips, *checked));
+    if (image.size() < bytes.size()) report.heldImageSize = image.size();
     if (image.size() < bytes.size())
         FindRepaired(image, repeated ? "over-dump" : "blank-fill", "once cut to its first " + std::to_string(image.size()) + " bytes",
                      report);

@@ -50,6 +50,7 @@ struct DumpReport {
     std::vector<int> badChips;  // the chips whose checksum fails, counted from 0
     std::vector<const KnownDump*> known;          // the file as it is
     std::optional<RepairedMatch> knownRepaired;  // the file once its fault is undone, when the catalogue knows it
+    std::optional<std::size_t> heldImageSize;    // the image at the start of an over-dump or before blank fill
     std::vector<DumpProblem> problems;           // none for a good image
 };
 

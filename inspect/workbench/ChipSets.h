@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "inspect/dump/ChipLayouts.h"
+
+// The chip sets the workbench splits images into and joins chip files from:
+// the sets boards hold (the chip-layout table), and plain splits of an image
+// over one, two or four byte lanes for boards the table does not know.
+namespace quenlow {
+
+// The set of `chips` chips for `image`; with `chips` 0, the set of fewest
+// chips the table gives for the image's kind. Throws Refusal when no set of
+// that many chips fits the image.
+ChipLayout ChooseChipSet(std::span<const std::uint8_t> image, std::size_t chips);
+
+// The set that `chips` chip files of `chipSize` bytes each join into: two
+// (HI, LO), four (lanes 0-3) or six (three blocks of HI and LO). Throws
+// Refusal for any other count.
+ChipLayout JoinedChipSet(std::size_t chips, std::size_t chipSize);
+
+// A chip's name in file names: "HI", "LO", "lane0", "block1-HI", "16-bit".
+std::string ChipTag(const ChipLayout& layout, std::size_t chip);
+
+// The size in bytes of an EPROM named by its type ("27C010", "27C4096") or
+// its size ("128K", "1M", "131072"); nothing for a name it does not know.
+std::optional<std::size_t> EpromSize(std::string_view name);
+
+}  // namespace quenlow

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Mending a faulty dump where the fault the report names can be undone:
+// bytes swapped in every word, an image repeated to fill the file, an image
+// followed by blank fill.
+namespace quenlow {
+
+struct RepairResult {
+    std::vector<std::uint8_t> image;
+    std::string_view fault;  // the problem's code: "byte-swapped", "over-dump" or "blank-fill"
+    std::string done;        // "swapped every pair of bytes back"
+};
+
+// Throws Refusal, saying why and what to do instead, for a dump with no fault
+// that can be undone: a good image, missing bytes, one chip of a set, copies
+// that differ, a bad checksum, or no image at all.
+RepairResult RepairDump(std::span<const std::uint8_t> dump);
+
+}  // namespace quenlow
