@@ -22,7 +22,9 @@ enum class Verdict { NoImage, Plausible, Confirmed };
 // checksums or the catalogue, plausible when its header is sound and nothing
 // it stores contradicts it.
 Verdict Judge(std::span<const std::uint8_t> image) {
-    if (!HeaderOf(image)) return Verdict::NoImage;
+    // Lanes in the wrong order still start 60 2E, but with a version no TOS has.
+    const auto head = HeaderOf(image);
+    if (!head || (head->family == RomFamily::Tos && !MachineOfVersion(head->version))) return Verdict::NoImage;
     const DumpReport report = ReportDump(image, true);
     if (report.romCrc == RomCrc::Bad || report.romCrc == RomCrc::Unchecked) return Verdict::NoImage;
     if (report.romCrc == RomCrc::Good || !report.known.empty()) return Verdict::Confirmed;

@@ -22,7 +22,7 @@ struct ChipFile {
 
 struct SplitOptions {
     std::size_t chips = 0;                  // 0: the set the table gives the image's kind
-    std::optional<std::size_t> epromSize;   // pad each chip file to this size with FF
+    std::optional<std::size_t> epromSize{};  // pad each chip file to this size with FF
     bool swapWords = false;                 // exchange the bytes of each 16-bit word
 };
 
