@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "inspect/system/InspectError.h"
+#include "inspect/system/SystemMessageWin32.h"
 #include "inspect/system/WideText.h"
 
 namespace quenlow {
@@ -41,9 +42,9 @@ InspectError SizeQueryError(DWORD error) {
     }
 }
 
-// The system's description of an error, without the line break and full
-// stop it ends with.
-std::u16string SystemMessage(DWORD error) {
+}  // namespace
+
+std::u16string SystemMessage(unsigned long error) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -54,7 +55,6 @@ std::u16string SystemMessage(DWORD error) {
     return message;
 }
 
-}  // namespace
 
 LocalDateTime LastWriteTime(const std::u16string& path) {
     // Asking for attributes only is never refused for sharing; a folder

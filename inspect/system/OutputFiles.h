@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Files the workbench writes, the way careful editors write them: each to a
+// temporary file beside its target, flushed to disk, then renamed into place,
+// all of a set or none. An interrupt while writing leaves nothing behind.
+namespace quenlow {
+
+struct OutputFile {
+    std::u16string path;
+    std::span<const std::uint8_t> bytes;
+};
+
+// A write that failed, with the path and the system's reason; nothing of the
+// set it belonged to is left.
+class WriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes `files` all or nothing. An existing target is replaced only when
+// `replace` is set; throws WriteError (before writing anything) for an
+// existing target otherwise, and for any failure of the write.
+void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace);
+
+// Whether the two paths name one file, through links or other spellings;
+// false when either names nothing.
+bool SameFile(const std::u16string& first, const std::u16string& second);
+
+}  // namespace quenlow
