@@ -149,10 +149,7 @@ public:
     explicit JsonWriter(std::ostream& out) : out_(out) {}
 
     void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) override {
-        Json object{{"path", Utf8(path)}};
-        for (const auto& row : kLabelledFields) object[row.key] = Utf8(fields.*row.field);
-        object["dump"] = DumpJson(dump);
-        Write(object);
+        Write(LoadedJson(path, fields, dump));
     }
 
     void Failed(const std::u16string& path, const std::string& error) override {
@@ -257,6 +254,13 @@ private:
 };
 
 }  // namespace
+
+Json LoadedJson(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) {
+    Json object{{"path", Utf8(path)}};
+    for (const auto& row : kLabelledFields) object[row.key] = Utf8(fields.*row.field);
+    object["dump"] = DumpJson(dump);
+    return object;
+}
 
 std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, std::ostream& out) {
     switch (format) {

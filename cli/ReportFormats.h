@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
@@ -25,5 +27,8 @@ public:
 };
 
 std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, std::ostream& out);
+
+// The JSON object --json prints for a file that loaded.
+nlohmann::ordered_json LoadedJson(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump);
 
 }  // namespace quenlow

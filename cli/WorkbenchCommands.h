@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The console front end's workbench: split, join, repair and fix-crc, each a
+// word before its arguments. Each checks its result with the dump report
+// before it writes, writes only new files (an input never), and prints the
+// report of what it wrote.
+namespace quenlow {
+
+// Runs the workbench command that `arguments` start with, if they start with
+// one. Returns the exit status: 0 when everything was written and the result
+// is good, 1 when the command refused or a write failed, 2 for a wrong
+// command line.
+std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, std::ostream& out,
+                                       std::ostream& err);
+
+}  // namespace quenlow
