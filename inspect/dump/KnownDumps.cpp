@@ -1,11 +1,26 @@
 #include "inspect/dump/KnownDumps.h"
 
+#include <utility>
+
 namespace quenlow {
 namespace {
 
 #include "KnownDumpsTable.inc"
 
-bool Same(std::string_view listed, std::string_view computed) { return !listed.empty() && listed == computed; }
+// A CRC-32 is easy to collide: a file whose CRC-32 agrees with a row but
+// whose SHA-1 does not is another image, so one disagreeing hash rules the
+// row out. A hash the row does not list, or that is not given, says nothing.
+bool HashesAgree(const KnownDump& row, std::string_view crc32, std::string_view md5, std::string_view sha1) {
+    const std::pair<std::string_view, std::string_view> listedAndGiven[] = {
+        {row.crc32, crc32}, {row.md5, md5}, {row.sha1, sha1}};
+    bool agrees = false;
+    for (const auto& [listed, given] : listedAndGiven) {
+        if (listed.empty() || given.empty()) continue;
+        if (listed != given) return false;
+        agrees = true;
+    }
+    return agrees;
+}
 
 }  // namespace
 
@@ -15,8 +30,7 @@ std::vector<const KnownDump*> FindKnownDumps(std::uint64_t size, std::string_vie
                                              std::string_view sha1) {
     std::vector<const KnownDump*> found;
     for (const KnownDump& row : kKnownDumps)
-        if (row.size == size && (Same(row.crc32, crc32) || Same(row.md5, md5) || Same(row.sha1, sha1)))
-            found.push_back(&row);
+        if (row.size == size && HashesAgree(row, crc32, md5, sha1)) found.push_back(&row);
     return found;
 }
 

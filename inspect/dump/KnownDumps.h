@@ -6,13 +6,14 @@
 #include <vector>
 
 // The catalogue of known dumps: images and chip parts that collectors and
-// emulators list, built into the program from data/known-dumps.tsv.
+// emulators list, built into the program from data/known-dumps.tsv. Its
+// countries and machines are the dump report's words (DumpTables.h).
 namespace quenlow {
 
 struct KnownDump {
     std::string_view version;  // "2.06", "EmuTOS 1.3"
-    std::string_view country;  // "us", "de", "multi"; empty when the source gives none
-    std::string_view machine;  // "STE/Mega STE"
+    std::string_view country;  // "US", "CH-DE", "all"; empty when the source gives none
+    std::string_view machine;  // "STE/Mega STE"; empty when the source gives none
     std::uint64_t size;
     std::string_view part;  // "whole", or which chip's bytes
     std::string_view crc32, sha1, md5;  // lowercase hexadecimal; empty when the source gives none
@@ -24,8 +25,9 @@ struct KnownDump {
 // Every row of the catalogue, in its order.
 std::span<const KnownDump> KnownDumps();
 
-// The rows of `size` whose CRC-32, MD5 or SHA-1 is the one given (lowercase
-// hexadecimal), in the catalogue's order. Several sources may list one image.
+// The rows of `size` of which at least one listed hash agrees with the one
+// given (lowercase hexadecimal; empty when not given) and none disagrees, in
+// the catalogue's order. Several sources may list one image.
 std::vector<const KnownDump*> FindKnownDumps(std::uint64_t size, std::string_view crc32, std::string_view md5,
                                              std::string_view sha1);
 
