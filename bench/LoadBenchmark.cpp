@@ -272,7 +272,66 @@ private:
     std::map<std::string, double> medians_;
 };
 
+// Two processes after each other, as a user runs split and then join.
+void TwoProcesses(benchmark::State& state, std::vector<std::string> first, std::vector<std::string> second) {
+    QuietProcess one(std::move(first)), two(std::move(second));
+    for (auto _ : state) {
+        if (!one.Run() || !two.Run()) {
+            state.SkipWithError("a process failed");
+            break;
+        }
+    }
+}
+
+// A 1 MiB image split into four chips and joined again, against copying the
+// same bytes to the same number of files with cp: four quarter files, then
+// the whole image.
+class RoundTrip {
+public:
+    RoundTrip() {
+        const auto bytes = testing::EmuTosImage(1024 * kKiB, 0x000F, "1.3");
+        image_ = folder_.Write("etos1024k.img", bytes).string();
+        for (std::size_t i = 0; i < 4; ++i)
+            quarters_.push_back(
+                folder_.Write("quarter" + std::to_string(i), {bytes.begin() + i * 256 * kKiB, bytes.begin() + (i + 1) * 256 * kKiB})
+                    .string());
+        fs::create_directory(folder_ / "chips");
+        fs::create_directory(folder_ / "copies");
+    }
+
+    std::vector<std::string> Split() const {
+        return {QUENLOW_CLI_PATH, "split", image_, "--chips", "4", "-o", Path("chips"), "--force"};
+    }
+    std::vector<std::string> Join() const {
+        std::vector<std::string> command{QUENLOW_CLI_PATH, "join"};
+        for (int lane = 0; lane < 4; ++lane) command.push_back(Path("chips/etos1024k-lane" + std::to_string(lane) + ".bin"));
+        command.insert(command.end(), {"-o", Path("joined.img"), "--force"});
+        return command;
+    }
+    std::vector<std::string> CopyQuarters() const {
+        std::vector<std::string> command{"/bin/cp"};
+        command.insert(command.end(), quarters_.begin(), quarters_.end());
+        command.push_back(Path("copies"));
+        return command;
+    }
+    std::vector<std::string> CopyImage() const { return {"/bin/cp", image_, Path("copy.img")}; }
+
+private:
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+    testing::TempFolder folder_;
+    std::string image_;
+    std::vector<std::string> quarters_;
+};
+
+const RoundTrip& TheRoundTrip() {
+    static const RoundTrip roundTrip;
+    return roundTrip;
+}
+
 constexpr char kShelf[] = "1000 images";
+constexpr char kRoundTrip[] = "workbench: split+join/1 MiB";
+constexpr char kRoundTripCopy[] = "workbench: cp to as many files/1 MiB";
 constexpr char kDumpJson[] = "dump: console --json/200 images";
 constexpr char kDumpRhash[] = "dump: rhash/200 images";
 
@@ -306,6 +365,10 @@ void RegisterAll() {
     const auto* dumps = &TheDumpShelf().Images();
     shelfSettings(benchmark::RegisterBenchmark(kDumpJson, OneProcessOverFiles,
                                                std::vector<std::string>{QUENLOW_CLI_PATH, "--json"}, dumps));
+    const RoundTrip& roundTrip = TheRoundTrip();
+    shelfSettings(benchmark::RegisterBenchmark(kRoundTrip, TwoProcesses, roundTrip.Split(), roundTrip.Join()));
+    shelfSettings(
+        benchmark::RegisterBenchmark(kRoundTripCopy, TwoProcesses, roundTrip.CopyQuarters(), roundTrip.CopyImage()));
     if (::access(kRhash, X_OK) == 0)
         shelfSettings(benchmark::RegisterBenchmark(kDumpRhash, OneProcessOverFiles,
                                                    std::vector<std::string>{kRhash, "--crc32", "--md5", "--sha1"},
@@ -330,6 +393,8 @@ void PrintSummary(const RatioReporter& reporter) {
         reporter.PrintAgainst(kDumpJson, kDumpRhash);
     else
         std::printf("rhash: not installed (scripts/install-deps.sh installs it)\n");
+    std::printf("%-34s %12s %12s %8s\n", "split, then join, of 1 MiB", "time (ms)", "cp (ms)", "ratio");
+    reporter.PrintAgainst(kRoundTrip, kRoundTripCopy);
     const long peak = PeakResidentKiB({QUENLOW_CLI_PATH, "--json", TheDumpShelf().Thousand()});
     std::printf("%-34s %12ld KiB\n", "peak resident, --json, folder of 1,000", peak);
     std::fflush(stdout);

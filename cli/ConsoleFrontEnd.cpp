@@ -1,10 +1,14 @@
 #include "cli/ConsoleFrontEnd.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
 
 #include "cli/FolderImages.h"
 #include "cli/ReportFormats.h"
+#include "cli/WorkbenchCommands.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quenlow-cli [--json | --csv] [--recursive] FILE|FOLDER...\n"
+    "       quenlow-cli split|join|repair|fix-crc ... (each with --help)\n"
     "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
     "its kind and machine, video and country code, the EmuTOS version, Atari's ROM\n"
     "checksums, the known dumps it matches, what is wrong with it and how to mend\n"
@@ -31,8 +36,8 @@ constexpr char kUsage[] =
     "in the order of their names, case aside. Known dumps come from the catalogue\n"
     "built into the program from data/known-dumps.tsv, whose rows name their\n"
     "sources (MAME, Batocera, EmuTOS collections and others).\n"
-    "Exit status: 0 when every file loaded, 1 when a load failed or a folder held\n"
-    "no image, 2 for a wrong command line.\n";
+    "Exit status: 0 when every file loaded, 1 when a load failed, a folder held no\n"
+    "image or the output could not be written, 2 for a wrong command line.\n";
 
 struct CommandLine {
     ReportFormat format = ReportFormat::Text;
@@ -40,23 +45,62 @@ struct CommandLine {
     std::vector<std::u16string> paths;
 };
 
+// The output could not take the report: a full disk, a pipe whose reader is
+// gone. Nothing more can be written, so the run stops.
+class OutputFailure : public std::runtime_error {
+public:
+    explicit OutputFailure(int error)
+        : std::runtime_error("cannot write the output: " +
+                             (error != 0 ? std::generic_category().message(error) : "the stream failed")) {}
+};
+
+// Throws OutputFailure when `out` has failed. Its reason is errno's, which
+// the writing cleared first, so that a stream that fails without a system
+// call is not given an older call's error.
+void CheckWritten(std::ostream& out) {
+    if (!out) throw OutputFailure(errno);
+}
+
+// The text of the exception being handled, whatever its type.
+std::string CurrentFailure() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "a failure of an unknown kind";
+    }
+}
+
 // One run over the command line's files, through the program's one
 // inspection state and one buffer for the dump report's reads.
 class Run {
 public:
     Run(const CommandLine& command, std::ostream& out, std::ostream& err)
-        : command_(command), err_(err), writer_(MakeReportWriter(command.format, out)) {}
+        : command_(command), out_(out), err_(err) {
+        Write([&] { writer_ = MakeReportWriter(command.format, out); });
+    }
 
-    // Returns the exit status.
+    // Returns the exit status; throws OutputFailure when the report cannot be
+    // written.
     int Over(const std::vector<std::u16string>& paths) {
-        for (const auto& path : paths) {
-            if (IsFolder(path)) {
-                Folder(path);
-            } else {
-                File(path);
+        try {
+            for (const auto& path : paths) {
+                if (IsFolder(path)) {
+                    Folder(path);
+                } else {
+                    File(path);
+                }
             }
+        } catch (const OutputFailure&) {
+            throw;
+        } catch (...) {
+            // No one file's failure: the run stops here, but what it reported
+            // is finished, so that a JSON array is closed.
+            allReported_ = false;
+            err_ << "quenlow-cli: " << CurrentFailure() << '\n';
         }
-        writer_->Finish();
+        Write([&] { writer_->Finish(); });
         return allReported_ ? 0 : 1;
     }
 
@@ -75,17 +119,26 @@ private:
         for (const auto& image : images) File(image);
     }
 
+    // Anything the file's load or report throws is that file's failure; a
+    // system's libcrypto that refuses a digest fails one file, not the run.
     void File(const std::u16string& path) {
         InspectionState& state = ProgramInspection();
+        std::u16string failure;
         try {
             LoadRomFile(state, path);
             const DumpReport dump = ReportDumpOfFile(path, buffer_);
-            writer_->Loaded(path, state.fields, dump);
+            Write([&] { writer_->Loaded(path, state.fields, dump); });
+            return;
+        } catch (const OutputFailure&) {
+            throw;
         } catch (const InspectError& error) {
-            const std::string text = Utf8(WithFullStop(error.text()));
-            Fail(path, text);
-            writer_->Failed(path, text);
+            failure = error.text();
+        } catch (const std::exception& error) {
+            failure = Utf16(error.what());
         }
+        const std::string text = Utf8(WithFullStop(failure));
+        Fail(path, text);
+        Write([&] { writer_->Failed(path, text); });
     }
 
     void Fail(const std::u16string& path, const std::string& text) {
@@ -93,16 +146,33 @@ private:
         err_ << "quenlow-cli: " << Utf8(path) << ": " << text << '\n';
     }
 
+    // Runs `write`, a step of the report's writing, and stops the run when
+    // the output refused it: reports that cannot be written are not worth
+    // making.
+    template <typename Step>
+    void Write(Step write) {
+        errno = 0;
+        write();
+        CheckWritten(out_);
+    }
+
     const CommandLine& command_;
+    std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<ReportWriter> writer_;
     std::vector<std::uint8_t> buffer_;
     bool allReported_ = true;
 };
 
-}  // namespace
+// Prints `text` alone: the usage or the version.
+int Print(std::ostream& out, const char* text) {
+    errno = 0;
+    out << text << std::flush;
+    CheckWritten(out);
+    return 0;
+}
 
-int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
     CommandLine command;
     bool optionsEnded = false;
     bool formatChosen = false;
@@ -122,11 +192,9 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostrea
         } else if (argument == u"--recursive" || argument == u"-r") {
             command.recursive = true;
         } else if (argument == u"--help") {
-            out << kUsage;
-            return 0;
+            return Print(out, kUsage);
         } else if (argument == u"--version") {
-            out << "quenlow-cli " << QUENLOW_VERSION << '\n';
-            return 0;
+            return Print(out, "quenlow-cli " QUENLOW_VERSION "\n");
         } else {
             err << "quenlow-cli: unknown option " << Utf8(argument) << '\n' << kUsage;
             return 2;
@@ -137,6 +205,18 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostrea
         return 2;
     }
     return Run(command, out, err).Over(command.paths);
+}
+
+}  // namespace
+
+int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
+    try {
+        if (const auto status = RunWorkbenchCommand(arguments, out, err)) return *status;
+        return RunCommandLine(arguments, out, err);
+    } catch (...) {
+        err << "quenlow-cli: " << CurrentFailure() << '\n';
+        return 1;
+    }
 }
 
 }  // namespace quenlow

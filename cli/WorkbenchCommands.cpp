@@ -184,6 +184,8 @@ public:
 
     int Run() {
         if (command_.name == "split") return Split();
+        // Before any work: the one file these commands write is never an input.
+        RefuseInputsAsOutputs({*command_.output}, command_.inputs);
         if (command_.name == "join") return Join();
         if (command_.name == "repair") return Repair();
         return FixCrc();

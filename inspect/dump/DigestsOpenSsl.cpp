@@ -1,11 +1,59 @@
 #include "inspect/dump/Digests.h"
 
 #include <openssl/evp.h>
+#include <openssl/provider.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace quenlow {
 namespace {
+
+template <auto Free>
+struct Freer {
+    template <typename T>
+    void operator()(T* handle) const noexcept {
+        Free(handle);
+    }
+};
+
+template <typename T, auto Free>
+using Owned = std::unique_ptr<T, Freer<Free>>;
+
+// MD5 and SHA-1 from a library context of the program's own, with OpenSSL's
+// default provider loaded into it. A system whose OpenSSL configuration
+// restricts the default context to FIPS algorithms refuses MD5 there; these
+// digests only tell dumps apart and protect nothing, so that restriction is
+// not theirs to follow, and the configuration never reaches this context.
+class DigestLibrary {
+public:
+    DigestLibrary()
+        : context_(Made(OSSL_LIB_CTX_new())),
+          provider_(Made(OSSL_PROVIDER_load(context_.get(), "default"))),
+          md5_(Made(EVP_MD_fetch(context_.get(), "MD5", nullptr))),
+          sha1_(Made(EVP_MD_fetch(context_.get(), "SHA1", nullptr))) {}
+
+    const EVP_MD* md5() const { return md5_.get(); }
+    const EVP_MD* sha1() const { return sha1_.get(); }
+
+private:
+    template <typename T>
+    static T* Made(T* handle) {
+        if (handle == nullptr) throw std::runtime_error("libcrypto offers no MD5 or SHA-1");
+        return handle;
+    }
+
+    // In the order they are made, so that they are freed the other way round.
+    Owned<OSSL_LIB_CTX, OSSL_LIB_CTX_free> context_;
+    Owned<OSSL_PROVIDER, OSSL_PROVIDER_unload> provider_;
+    Owned<EVP_MD, EVP_MD_free> md5_;
+    Owned<EVP_MD, EVP_MD_free> sha1_;
+};
+
+const DigestLibrary& Library() {
+    static const DigestLibrary library;
+    return library;
+}
 
 template <std::size_t N>
 void Digest(const EVP_MD* kind, std::span<const std::uint8_t> bytes, std::array<std::uint8_t, N>& into) {
@@ -17,9 +65,10 @@ void Digest(const EVP_MD* kind, std::span<const std::uint8_t> bytes, std::array<
 }  // namespace
 
 Digests ComputeDigests(std::span<const std::uint8_t> bytes) {
+    const DigestLibrary& library = Library();
     Digests digests{};
-    Digest(EVP_md5(), bytes, digests.md5);
-    Digest(EVP_sha1(), bytes, digests.sha1);
+    Digest(library.md5(), bytes, digests.md5);
+    Digest(library.sha1(), bytes, digests.sha1);
     return digests;
 }
 

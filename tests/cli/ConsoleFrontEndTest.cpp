@@ -2,19 +2,29 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "inspect/dump/KnownDumps.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/Text.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
 
 namespace quenlow {
 namespace {
@@ -27,16 +37,30 @@ using testing::TempFolder;
 using Json = nlohmann::ordered_json;
 
 struct CliResult {
-    int status;
+    int status;  // -1 when a signal ended the program
     std::string out;
     std::string err;
+    int signal = 0;  // the signal that ended it
 };
 
-std::string Quoted(const std::string& argument) {
-    std::string quoted = "'";
-    for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+// A file descriptor, closed when it goes.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// What the child does before it becomes quenlow-cli: give up root, change
+// its environment. False ends it with status 125.
+using ChildSetUp = std::function<bool()>;
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -61,12 +85,29 @@ protected:
         return file.string();
     }
 
-    CliResult Cli(const std::vector<std::string>& arguments) {
-        std::string command = Quoted(QUENLOW_CLI);
-        for (const auto& argument : arguments) command += " " + Quoted(argument);
-        command += " >" + Quoted((output / "out").string()) + " 2>" + Quoted((output / "err").string());
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(output / "out"), ReadAll(output / "err")};
+    CliResult Cli(const std::vector<std::string>& arguments, const ChildSetUp& setUp = {}) {
+        const Fd out(open((output / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        CliResult run = CliWritingTo(out.get(), arguments, setUp);
+        run.out = ReadAll(output / "out");
+        return run;
+    }
+
+    // Runs quenlow-cli with its standard output on `out`; its errors are kept.
+    CliResult CliWritingTo(int out, const std::vector<std::string>& arguments, const ChildSetUp& setUp = {}) {
+        const Fd err(open((output / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        const pid_t child = fork();
+        if (child == 0) {
+            if (dup2(out, STDOUT_FILENO) < 0 || dup2(err.get(), STDERR_FILENO) < 0 || (setUp && !setUp())) _exit(125);
+            std::vector<char*> argv{const_cast<char*>(QUENLOW_CLI)};
+            for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(QUENLOW_CLI, argv.data());
+            _exit(126);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", "cannot run quenlow-cli"};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ReadAll(output / "err"),
+                WIFSIGNALED(status) ? WTERMSIG(status) : 0};
     }
 
     TempFolder images, output;
@@ -194,11 +235,30 @@ TEST_F(ConsoleFrontEnd, AFileNamedLikeAnOptionAfterTheEndOfOptions) {
     EXPECT_EQ(run.out.rfind("ROM Name: --json\n", 0), 0u);
 }
 
-// A TOS 1.04 image whose CRC-32 is that of a UK 1.04 the catalogue lists.
+// The catalogue's first row of a whole 192 KiB image that lists a CRC-32
+// alone: a synthetic file can be made to match it, where a SHA-1 listed too
+// would rule the file out.
+const KnownDump& RowWithOnlyACrc32() {
+    for (const auto& row : KnownDumps())
+        if (row.size == 192 * kKiB && row.part == "whole" && row.md5.empty() && row.sha1.empty()) return row;
+    throw std::runtime_error("no row of 192 KiB lists only a CRC-32");
+}
+
+// A TOS 1.04 image whose CRC-32 is that of the row above.
 Bytes KnownTos104() {
     Bytes image = testing::TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000, .osConf = 0x0007});
-    testing::ForceCrc32(image, image.size() - 4, 0xa50d1d43);
+    const std::string crc32(RowWithOnlyACrc32().crc32);
+    testing::ForceCrc32(image, image.size() - 4, static_cast<std::uint32_t>(std::stoul(crc32, nullptr, 16)));
     return image;
+}
+
+// The row above as the text report names it.
+std::string KnownRowText() {
+    const KnownDump& row = RowWithOnlyACrc32();
+    std::string text(row.version);
+    for (const std::string_view word : {row.country, row.machine, row.part})
+        if (!word.empty()) text += " " + std::string(word);
+    return text + " (" + std::string(row.source) + ")";
 }
 
 // A TT image whose chips 0 and 2 of 4 fail their checksum.
@@ -211,8 +271,6 @@ Bytes BadTt() {
 
 const std::string kDateError = Utf8(WithFullStop(kDateEncodeError));
 
-constexpr char kKnownSource[] = "mamedev/mame src/mame/atari/atarist.cpp @76ed70797cb0";
-
 TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     const std::string known = Image("known.img", KnownTos104());
     const CliResult run = Cli({known});
@@ -222,22 +280,24 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     const std::string lines = run.out.substr(report);
     EXPECT_EQ(lines.substr(0, lines.find("CRC-32:")),
               "Kind: TOS for ST/Mega ST, base FC0000\n"
-              "Video: PAL, country code 3 (UK)\n"
+              "Video: PAL\n"
+              "Header country code: 3 (UK)\n"
               "ROM checksum: none stored\n"
-              "Known dump: 1.04 uk ST/Mega ST whole (" + std::string(kKnownSource) + ")\n"
+              "Known dump: " + KnownRowText() + "\n"
               "Problems: none\n");
-    EXPECT_NE(lines.find("CRC-32: a50d1d43\nMD5: "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("CRC-32: " + std::string(RowWithOnlyACrc32().crc32) + "\nMD5: "), std::string::npos) << lines;
     EXPECT_NE(lines.find("\nSHA-1: "), std::string::npos) << lines;
 
     const std::string emutos13 = Image("etos1024k.img", testing::EmuTosImage(1024 * kKiB, 0x010F, "1.3"));
     const std::string tt = Image("tt.img", BadTt());
     const CliResult more = Cli({emutos13, tt});
-    EXPECT_NE(more.out.find("Kind: EmuTOS for ST/STE/TT/Falcon/ARAnyM, base E00000\nVideo: PAL, country code 127 (all)\n"
-                            "EmuTOS version: 1.3\nROM checksum: none stored\n"),
+    EXPECT_NE(more.out.find("Kind: EmuTOS for ST/STE/TT/Falcon/ARAnyM, base E00000\nVideo: PAL\n"
+                            "Header country code: 127 (all)\nEmuTOS version: 1.3\nROM checksum: none stored\n"),
               std::string::npos)
         << more.out;
-    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\nVideo: NTSC, country code 1 (DE)\nROM checksum: bad (chips 0, "
-                            "2)\nKnown dump: none\nProblem: bad-rom-crc: The ROM checksum of chip 0"),
+    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\nVideo: NTSC\nHeader country code: 1 (DE)\n"
+                            "ROM checksum: bad (chips 0, 2)\nKnown dump: none\n"
+                            "Problem: bad-rom-crc: The ROM checksum of chip 0"),
               std::string::npos)
         << more.out;
 }
@@ -255,16 +315,24 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : dump.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"kind", "base", "video", "country_code", "machine", "emutos_version",
-                                              "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known", "problems"}));
+                                              "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known",
+                                              "known_repaired", "problems"}));
     EXPECT_EQ(dump["md5"].get<std::string>().size(), 32u);
     EXPECT_EQ(dump["sha1"].get<std::string>().size(), 40u);
     dump.erase("md5");
     dump.erase("sha1");
-    EXPECT_EQ(dump, Json::parse(R"({"kind": "tos", "base": "FC0000", "video": "PAL", "country_code": 3,
-        "machine": "ST/Mega ST", "emutos_version": null, "crc32": "a50d1d43", "rom_crc": "none", "bad_chips": [],
-        "known": [{"version": "1.04", "country": "uk", "machine": "ST/Mega ST", "part": "whole",
-                   "source": "mamedev/mame src/mame/atari/atarist.cpp @76ed70797cb0"}],
-        "problems": []})"));
+    const KnownDump& row = RowWithOnlyACrc32();
+    const auto orNull = [](std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); };
+    Json expected = Json::parse(R"({"kind": "tos", "base": "FC0000", "video": "PAL", "country_code": 3,
+        "machine": "ST/Mega ST", "emutos_version": null, "crc32": null, "rom_crc": "none", "bad_chips": [],
+        "known": null, "known_repaired": null, "problems": []})");
+    expected["crc32"] = std::string(row.crc32);
+    expected["known"] = Json::array({{{"version", std::string(row.version)},
+                                      {"country", orNull(row.country)},
+                                      {"machine", orNull(row.machine)},
+                                      {"part", std::string(row.part)},
+                                      {"source", std::string(row.source)}}});
+    EXPECT_EQ(dump, expected);
 
     const Json& large = results[1]["dump"];
     EXPECT_EQ(large["crc32"], nullptr);
@@ -286,12 +354,21 @@ TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     std::getline(lines, failed);
     EXPECT_FALSE(std::getline(lines, more));
     EXPECT_EQ(header, "path,name,date,size,rom_id,nation,tos_version,tos_date,kind,base,video,country_code,machine,"
-                      "emutos_version,crc32,md5,sha1,rom_crc,bad_chips,known,problems,error");
+                      "emutos_version,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error");
     const std::string quotedPath = "\"" + odd.substr(0, odd.find('"')) + "\"\"bad\"\".img\"";
     EXPECT_EQ(row.rfind(quotedPath + ",\"tt, \"\"bad\"\".img\",03/02/2001 14:05,524288,", 0), 0u) << row;
     EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,"), std::string::npos) << row;
-    EXPECT_TRUE(row.ends_with(",bad,0;2,,bad-rom-crc,")) << row;
-    EXPECT_EQ(failed, missing + ",,,,,,,,,,,,,,,,,,,,," + kDateError);
+    EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,")) << row;
+    // Every column but the path's and the error's empty.
+    EXPECT_EQ(failed, missing + std::string(std::ranges::count(header, ','), ',') + kDateError);
+}
+
+// The names of the files a text report shows, in its order, each followed by a space.
+std::string NamesShown(const std::string& out) {
+    std::string listed;
+    for (std::size_t at = out.find("ROM Name: "); at != std::string::npos; at = out.find("ROM Name: ", at + 1))
+        listed += out.substr(at + 10, out.find('\n', at) - at - 10) + " ";
+    return listed;
 }
 
 TEST_F(ConsoleFrontEnd, AFolderStandsForItsImagesInNameOrder) {
@@ -307,15 +384,9 @@ TEST_F(ConsoleFrontEnd, AFolderStandsForItsImagesInNameOrder) {
     std::filesystem::create_symlink(shelf / "loop-b.img", shelf / "loop-a.img");
     std::filesystem::create_symlink(shelf / "loop-a.img", shelf / "loop-b.img");
     const std::string folder = shelf.path().string();
-    const auto names = [](const std::string& out) {
-        std::string listed;
-        for (std::size_t at = out.find("ROM Name: "); at != std::string::npos; at = out.find("ROM Name: ", at + 1))
-            listed += out.substr(at + 10, out.find('\n', at) - at - 10) + " ";
-        return listed;
-    };
 
     const CliResult flat = Cli({folder});
-    EXPECT_EQ(names(flat.out), "A.ROM b.img c.Bin ");
+    EXPECT_EQ(NamesShown(flat.out), "A.ROM b.img c.Bin ");
     EXPECT_EQ(flat.status, 1);  // the link loop does not load
     EXPECT_EQ(flat.err, "quenlow-cli: " + folder + "/loop-a.img: " + kDateError + "\n" + "quenlow-cli: " + folder +
                             "/loop-b.img: " + kDateError + "\n");
@@ -325,14 +396,148 @@ TEST_F(ConsoleFrontEnd, AFolderStandsForItsImagesInNameOrder) {
     for (const char* recursive : {"--recursive", "-r"}) {
         const CliResult deep = Cli({recursive, folder});
         EXPECT_EQ(deep.status, 0) << deep.err;
-        EXPECT_EQ(names(deep.out), "A.ROM b.img c.Bin d.img e.rom ");
+        EXPECT_EQ(NamesShown(deep.out), "A.ROM b.img c.Bin d.img e.rom ");
     }
 
     const std::string empty = (shelf / "empty").string();
     const CliResult none = Cli({"-r", empty, folder + "/b.img"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "quenlow-cli: " + empty + ": no ROM image (*.img, *.rom, *.bin) in this folder or below it\n");
-    EXPECT_EQ(names(none.out), "b.img ");
+    EXPECT_EQ(NamesShown(none.out), "b.img ");
+}
+
+TEST_F(ConsoleFrontEnd, AFoldersImagesComeInTheOrderOfTheirNamesCaseAside) {
+    const struct {
+        std::vector<const char*> files;
+        const char* shown;
+    } cases[] = {
+        {{"B.img", "a.img"}, "a.img B.img "},                    // in byte order B comes first
+        {{"b.img", "B.img"}, "B.img b.img "},                    // the same but for case: the exact name decides
+        {{"C.img", "b/x.img", "a.img"}, "a.img x.img C.img "},  // a folder's images at the folder's name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TempFolder shelf;
+        for (const char* file : c.files) {
+            fs::create_directories((shelf / file).parent_path());
+            shelf.Write(file, RomImage(2, 6, {}, 0x02, false));
+        }
+        const CliResult run = Cli({"--recursive", shelf.path().string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(NamesShown(run.out), c.shown);
+    }
+}
+
+TEST_F(ConsoleFrontEnd, AFolderBelowThatCannotBeReadIsNamedAndPassedOver) {
+    if (!testing::CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
+    TempFolder shelf;
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(shelf.path(), readable);
+    for (const char* file : {"a.img", "locked/b.img", "z.img"}) {
+        fs::create_directories((shelf / file).parent_path());
+        fs::permissions(shelf.Write(file, RomImage(2, 6, {}, 0x02, false)), readable);
+    }
+    const fs::path locked = shelf / "locked";
+    fs::permissions(locked, fs::perms::none);
+
+    const CliResult run = Cli({"--recursive", shelf.path().string()}, testing::BecomeUnprivileged);
+    fs::permissions(locked, fs::perms::owner_all);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(NamesShown(run.out), "a.img z.img ");
+    EXPECT_EQ(run.err, "quenlow-cli: " + locked.string() + ": cannot read the folder: File access denied.\n");
+}
+
+// A full disk: the report is cut short, so the run stops with a message and
+// an exit status that say so, whether the write that fails is the last
+// flush or one in the middle of the run (the missing file after the many
+// is then never reached).
+TEST_F(ConsoleFrontEnd, AnOutputThatIsFullEndsTheRun) {
+    const std::string missing = (images / "missing.img").string();
+    std::vector<std::string> many(40, tos);
+    many.push_back(missing);
+    std::vector<std::string> manyJson = many;
+    manyJson.insert(manyJson.begin(), "--json");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"text", {tos}},
+        {"JSON", {"--json", tos}},
+        {"CSV", {"--csv", emutos}},
+        {"usage", {"--help"}},
+        {"many, text", many},
+        {"many, JSON", manyJson},
+    };
+    const Fd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(full.get(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult run = CliWritingTo(full.get(), c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quenlow-cli: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+    }
+}
+
+// A reader that has gone, as when `| head` has all it wants: silence through
+// SIGPIPE, as every filter does; where a shell or a CI runner ignores the
+// signal, a message and a failed exit instead of a report cut short.
+TEST_F(ConsoleFrontEnd, AReaderThatIsGone) {
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        const Fd toNoOne(ends[1]);
+        const CliResult run = CliWritingTo(toNoOne.get(), {tos}, [ignored] {
+            return std::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL) != SIG_ERR;
+        });
+        if (ignored) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "quenlow-cli: cannot write the output: " + std::string(std::strerror(EPIPE)) + "\n");
+        } else {
+            EXPECT_EQ(run.signal, SIGPIPE);
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+// A system whose OpenSSL is configured to offer FIPS algorithms alone, of
+// which MD5 is none, still gives a dump its MD5: it names the dump and
+// protects nothing.
+TEST_F(ConsoleFrontEnd, HashesWhereOpenSslIsRestrictedToFipsAlgorithms) {
+    const struct {
+        const char* name;
+        const char* config;
+    } cases[] = {
+        {"FIPS algorithms by default",
+         "openssl_conf = openssl_init\n"
+         "[openssl_init]\n"
+         "alg_section = algorithms\n"
+         "[algorithms]\n"
+         "default_properties = fips=yes\n"},
+        {"the base provider alone",
+         "openssl_conf = openssl_init\n"
+         "[openssl_init]\n"
+         "providers = providers\n"
+         "[providers]\n"
+         "base = base\n"
+         "[base]\n"
+         "activate = 1\n"},
+    };
+    const CliResult unrestricted = Cli({tos});
+    ASSERT_EQ(unrestricted.status, 0) << unrestricted.err;
+    ASSERT_NE(unrestricted.out.find("\nMD5: "), std::string::npos) << unrestricted.out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.config;
+        const std::string config = output.Write("openssl.cnf", Bytes(text.begin(), text.end())).string();
+        const CliResult run = Cli({tos}, [&] { return setenv("OPENSSL_CONF", config.c_str(), 1) == 0; });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, unrestricted.out);
+    }
 }
 
 }  // namespace
