@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 
 #include "cli/ReportFormats.h"
 #include "inspect/dump/ByteReading.h"
@@ -283,8 +285,13 @@ private:
     }
 
     int Finish(bool good) {
+        errno = 0;
         if (command_.json) out_ << json_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         out_.flush();
+        // The files are written; a report that cannot be told still fails the run.
+        if (!out_)
+            throw WriteError("cannot write the output: " +
+                             (errno != 0 ? std::generic_category().message(errno) : std::string("the stream failed")));
         return good ? 0 : 1;
     }
 

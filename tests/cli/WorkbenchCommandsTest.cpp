@@ -147,6 +147,15 @@ TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_EQ(Read(out), kTos206);
 }
 
+TEST_F(WorkbenchCommands, AReportThatCannotBeWrittenFailsTheRun) {
+    const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    const int status = RunConsoleFrontEnd({u"repair", swapped.u16string(), u"-o", (folder / "out.img").u16string()}, out, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("quenlow-cli repair: cannot write the output"), std::string::npos) << err.str();
+}
+
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
     for (const char* command : {"split", "join", "repair", "fix-crc"}) {
         const CliRun help = Cli({command, "--help"});
