@@ -200,7 +200,10 @@ private:
         const SplitResult split = SplitImages({images.begin(), images.end()}, command_.split);
 
         std::u16string stem;
-        for (const auto& input : command_.inputs) stem += (stem.empty() ? u"" : u"+") + Stem(input);
+        for (const auto& input : command_.inputs) {
+            if (!stem.empty()) stem += u'+';
+            stem += Stem(input);
+        }
         const std::u16string folder = command_.output.value_or(FolderPart(command_.inputs[0]));
         std::vector<OutputFile> files;
         for (const auto& chip : split.chips)

@@ -290,10 +290,11 @@ TEST(DumpReport, UnderDumpMargin) {
         SCOPED_TRACE(c.size);
         const DumpReport report = ReportDump(TosImage(c.size, {.version = 0x0404}), true);
         EXPECT_EQ(ProblemCodes(report), Codes{c.problem});
-        if (std::string_view(c.problem) == "under-dump")
+        if (std::string_view(c.problem) == "under-dump") {
             EXPECT_NE(report.problems[0].text.find(" short of a " + std::to_string(c.romSize / kKiB) + " KiB image"),
                       std::string::npos)
                 << report.problems[0].text;
+        }
     }
 }
 
