@@ -216,9 +216,10 @@ private:
         for (std::size_t i = 0; i < files.size(); ++i) {
             const ChipFile& chip = split.chips[i];
             const std::size_t block = chip.chip / split.set.lanes, lane = chip.chip % split.set.lanes;
+            const std::string crc32 = Crc32Text(chip.bytes);
             json_["written"].push_back({{"path", Utf8(files[i].path)},
                                         {"size", chip.bytes.size()},
-                                        {"crc32", Crc32Text(chip.bytes)},
+                                        {"crc32", crc32},
                                         {"chip", chip.tag},
                                         {"block", block},
                                         {"lane", lane},
@@ -227,7 +228,7 @@ private:
                 out_ << "  " << Utf8(files[i].path) << ": " << std::string(split.set.laneNames[lane])
                      << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
                      << (images.size() > 1 ? ", " + std::to_string(images.size()) + " banks" : "") << ", "
-                     << chip.bytes.size() << " bytes, CRC-32 " << Crc32Text(chip.bytes) << '\n';
+                     << chip.bytes.size() << " bytes, CRC-32 " << crc32 << '\n';
         }
         return Finish(true);
     }

@@ -42,7 +42,9 @@ std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> by
 
 std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const std::uint8_t> image, std::size_t chip) {
     std::vector<std::uint8_t> bytes(ChipSize(layout));
-    for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = image[ImageOffset(layout, chip, at)];
+    // A chip's bytes lie a lane count apart from its first one.
+    for (std::size_t at = 0, from = ImageOffset(layout, chip, 0); at < bytes.size(); ++at, from += layout.lanes)
+        bytes[at] = image[from];
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -127,9 +128,12 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
         for (const auto& path : placed) unlink(path.c_str());
         throw;
     }
-    // The renames reach the disk with their folders.
-    for (const auto& target : targets) {
-        const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The renames reach the disk with their folders, each folder once.
+    std::vector<std::string> folders;
+    for (const auto& target : targets)
+        if (std::find(folders.begin(), folders.end(), FolderOf(target)) == folders.end()) folders.push_back(FolderOf(target));
+    for (const auto& path : folders) {
+        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) continue;
         fsync(folder);
         close(folder);

@@ -60,7 +60,8 @@ std::vector<std::uint8_t> JoinChips(const ChipSpans& given) {
 
     std::vector<std::uint8_t> image(set.imageSize);
     for (std::size_t chip = 0; chip < chips.size(); ++chip)
-        for (std::size_t at = 0; at < chips[chip].size(); ++at) image[ImageOffset(set, chip, at)] = chips[chip][at];
+        for (std::size_t at = 0, to = ImageOffset(set, chip, 0); at < chips[chip].size(); ++at, to += set.lanes)
+            image[to] = chips[chip][at];
     if (const auto size = BlankFilledImageSize(image)) image.resize(*size);
     return image;
 }
