@@ -36,18 +36,6 @@ CliRun Cli(const std::vector<fs::path>& arguments) {
     return {status, out.str(), err.str()};
 }
 
-Bytes Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const Bytes kTos206 = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2);
 
 class WorkbenchCommands : public ::testing::Test {
@@ -65,7 +53,7 @@ TEST_F(WorkbenchCommands, SplitThenJoinGivesTheImageBack) {
     EXPECT_EQ(splitJson["written"][0]["chip"], "HI");
     EXPECT_EQ(splitJson["written"][1]["lane"], 1);
     EXPECT_EQ(splitJson["written"][1]["size"], 256 * kKiB);
-    const Bytes hi = Read(folder / "tos206-HI.bin");
+    const Bytes hi = testing::ReadFile(folder / "tos206-HI.bin");
     ASSERT_EQ(hi.size(), 256 * kKiB);
     EXPECT_EQ(hi[0], 0x60);
     EXPECT_EQ(hi[1], 0x02);
@@ -73,9 +61,9 @@ TEST_F(WorkbenchCommands, SplitThenJoinGivesTheImageBack) {
 
     const CliRun join = Cli({"join", folder / "tos206-HI.bin", folder / "tos206-LO.bin", "-o", folder / "joined.img"});
     ASSERT_EQ(join.status, 0) << join.err;
-    EXPECT_EQ(Read(folder / "joined.img"), kTos206);
+    EXPECT_EQ(testing::ReadFile(folder / "joined.img"), kTos206);
     EXPECT_NE(join.out.find("ROM checksum: good"), std::string::npos) << join.out;
-    EXPECT_EQ(Read(image), kTos206) << "the input is unchanged";
+    EXPECT_EQ(testing::ReadFile(image), kTos206) << "the input is unchanged";
 }
 
 TEST_F(WorkbenchCommands, AJoinInTheWrongOrderWritesNothingUnlessTold) {
@@ -88,7 +76,7 @@ TEST_F(WorkbenchCommands, AJoinInTheWrongOrderWritesNothingUnlessTold) {
 
     const CliRun told = Cli({"join", lo, hi, "-o", joined, "--any-order", "--json"});
     ASSERT_EQ(told.status, 0) << told.err;
-    EXPECT_EQ(Read(joined), kTos206);
+    EXPECT_EQ(testing::ReadFile(joined), kTos206);
     EXPECT_EQ(Json::parse(told.out)["order"][0], Utf8(hi.u16string()));
 }
 
@@ -96,7 +84,7 @@ TEST_F(WorkbenchCommands, RepairAndFixCrc) {
     const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
     const CliRun repair = Cli({"repair", swapped, "-o", folder / "repaired.img"});
     ASSERT_EQ(repair.status, 0) << repair.err;
-    EXPECT_EQ(Read(folder / "repaired.img"), kTos206);
+    EXPECT_EQ(testing::ReadFile(folder / "repaired.img"), kTos206);
 
     Bytes patched = kTos206;
     patched[0x4000] = 0x4E;
@@ -104,7 +92,7 @@ TEST_F(WorkbenchCommands, RepairAndFixCrc) {
     const CliRun fix = Cli({"fix-crc", patchedPath, "-o", folder / "fixed.img", "--json"});
     ASSERT_EQ(fix.status, 0) << fix.err;
     EXPECT_EQ(Json::parse(fix.out)["report"]["dump"]["rom_crc"], "good");
-    EXPECT_EQ(Read(patchedPath), patched);
+    EXPECT_EQ(testing::ReadFile(patchedPath), patched);
 }
 
 TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
@@ -131,8 +119,8 @@ TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
         const CliRun run = Cli(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
-        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tos206.img"}) << c.name;
-        EXPECT_EQ(Read(image), kTos206) << c.name;
+        EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos206.img"}) << c.name;
+        EXPECT_EQ(testing::ReadFile(image), kTos206) << c.name;
     }
 }
 
@@ -142,9 +130,9 @@ TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
     const CliRun refused = Cli({"repair", swapped, "-o", out});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("exists: add --force to replace it"), std::string::npos) << refused.err;
-    EXPECT_EQ(Read(out), Bytes(10, 0x77));
+    EXPECT_EQ(testing::ReadFile(out), Bytes(10, 0x77));
     EXPECT_EQ(Cli({"repair", swapped, "-o", out, "--force"}).status, 0);
-    EXPECT_EQ(Read(out), kTos206);
+    EXPECT_EQ(testing::ReadFile(out), kTos206);
 }
 
 TEST_F(WorkbenchCommands, AReportThatCannotBeWrittenFailsTheRun) {

@@ -64,6 +64,14 @@ Bytes EmuTosImage(std::size_t size, std::uint16_t machines, const std::string& v
     return image;
 }
 
+Bytes LayoutImage(const ChipLayout& layout, std::uint16_t seed) {
+    if (layout.family == RomFamily::EmuTos) return EmuTosImage(layout.imageSize, 0x0002, "1.3." + std::to_string(seed));
+    const std::uint16_t gemdosDate =
+        layout.family == RomFamily::StBook ? header::kStBookGemdosDate : static_cast<std::uint16_t>(0x1786 + seed);
+    Bytes image = TosImage(layout.imageSize, {.version = layout.lastVersion, .base = layout.base, .gemdosDate = gemdosDate});
+    return layout.checksummed ? SealChips(std::move(image), layout.lanes) : image;
+}
+
 Bytes SealChips(Bytes image, std::size_t chips) {
     const std::size_t size = image.size();
     for (std::size_t lane = 0; lane < chips; ++lane) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "inspect/dump/ChipLayouts.h"
+
 // Synthetic ROM images for the dump report's tests: headers written at the
 // named offsets, filled with bytes that never repeat the way an over-dump
 // does, with Atari's chip checksums sealed in where asked.
@@ -28,6 +30,11 @@ Bytes TosImage(std::size_t size, const TosHeader& header = {});
 // and whose version text `version` (NUL added) lies at `versionOffset`.
 Bytes EmuTosImage(std::size_t size, std::uint16_t machines, const std::string& version,
                   std::uint32_t versionOffset = 0x100, std::uint16_t osConf = 0x00FF);
+
+// The image a chip layout holds: its kind's header (the layout's last
+// version, an EmuTOS tag, the ST Book's GEMDOS date), sealed where its chips
+// store checksums; `seed` tells two images of one layout apart.
+Bytes LayoutImage(const ChipLayout& layout, std::uint16_t seed = 0);
 
 // Stores the CRC-16 of each of `chips` byte lanes in the lane's last two
 // bytes, as Atari's build tools did, so that every lane checks out.

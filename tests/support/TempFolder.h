@@ -26,6 +26,12 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole of the file at `path`.
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
+
+// The names of the entries of `folder`, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder);
+
 // A ROM image head: version bytes, build date bytes, ROM ID and tag.
 std::vector<std::uint8_t> RomImage(std::uint8_t major, std::uint8_t minor, std::vector<std::uint8_t> date,
                                    std::uint8_t romId, bool emuTosTag, std::size_t size = 256);

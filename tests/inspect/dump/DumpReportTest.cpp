@@ -306,19 +306,10 @@ TEST(DumpReport, OverDumpOfTheBootRom) {
         << report.problems[0].text;
 }
 
-// The image a chip layout holds, with the header its chips are told by and
-// Atari's checksums where its chips store them.
-Bytes ImageOf(const ChipLayout& layout) {
-    Bytes image = layout.family == RomFamily::EmuTos
-                      ? EmuTosImage(layout.imageSize, 0x0002, "1.3")
-                      : TosImage(layout.imageSize, {.version = layout.lastVersion, .base = layout.base});
-    return layout.checksummed ? SealChips(std::move(image), layout.lanes) : image;
-}
-
 TEST(DumpReport, EveryChipOfEveryLayoutIsASplitChip) {
     for (const ChipLayout& layout : kChipLayouts) {
         if (ChipCount(layout) < 2) continue;
-        const Bytes image = ImageOf(layout);
+        const Bytes image = LayoutImage(layout);
         for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
             SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", chip " + std::to_string(chip));
             const DumpReport report = ReportDump(ChipBytes(layout, image, chip), true);

@@ -24,18 +24,6 @@ namespace fs = std::filesystem;
 using testing::TempFolder;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string WriteErrorOf(const std::function<void()>& write) {
     try {
         write();
@@ -49,9 +37,9 @@ TEST(OutputFiles, WritesEveryFileAndLeavesNoTemporaryFile) {
     TempFolder folder;
     const Bytes hi(1000, 0x11), lo(1000, 0x22);
     WriteAllOrNothing({{(folder / "tos-HI.bin").u16string(), hi}, {(folder / "tos-LO.bin").u16string(), lo}}, false);
-    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"tos-HI.bin", "tos-LO.bin"}));
-    EXPECT_EQ(Read(folder / "tos-HI.bin"), hi);
-    EXPECT_EQ(Read(folder / "tos-LO.bin"), lo);
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"tos-HI.bin", "tos-LO.bin"}));
+    EXPECT_EQ(testing::ReadFile(folder / "tos-HI.bin"), hi);
+    EXPECT_EQ(testing::ReadFile(folder / "tos-LO.bin"), lo);
 }
 
 TEST(OutputFiles, AnExistingFileIsReplacedOnlyWhenAskedAndThenWhole) {
@@ -63,11 +51,11 @@ TEST(OutputFiles, AnExistingFileIsReplacedOnlyWhenAskedAndThenWhole) {
         WriteAllOrNothing({{fresh.u16string(), bytes}, {old.u16string(), bytes}}, false);
     });
     EXPECT_NE(refused.find("tos.img exists: add --force to replace it"), std::string::npos) << refused;
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tos.img"}) << "nothing of the set is written";
-    EXPECT_EQ(Read(old), Bytes(5000, 0x33));
+    EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos.img"}) << "nothing of the set is written";
+    EXPECT_EQ(testing::ReadFile(old), Bytes(5000, 0x33));
 
     WriteAllOrNothing({{old.u16string(), bytes}}, true);
-    EXPECT_EQ(Read(old), bytes);
+    EXPECT_EQ(testing::ReadFile(old), bytes);
 }
 
 TEST(OutputFiles, AFolderTheUserMayNotWriteToGetsNothing) {
@@ -87,7 +75,7 @@ TEST(OutputFiles, AFolderTheUserMayNotWriteToGetsNothing) {
     int status = 0;
     waitpid(unprivileged, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{});
 }
 
 // A file system of 64 KiB that the second of three files fills.
@@ -102,7 +90,7 @@ TEST(OutputFiles, AFullDiskLeavesNoFileOfTheSet) {
                            {(folder / "lane2.bin").u16string(), chip}},
                           false);
     });
-    const auto left = Names(folder.path());
+    const auto left = testing::NamesIn(folder.path());
     umount(folder.path().c_str());
     EXPECT_NE(error.find("lane1.bin: No space left on device"), std::string::npos) << error;
     EXPECT_EQ(left, std::vector<std::string>{});
@@ -120,13 +108,13 @@ TEST(OutputFiles, AnInterruptDuringTheWriteLeavesNothing) {
     // Interrupted once the large file's temporary file is there.
     bool seen = false;
     for (int tries = 0; tries < 1'000'000 && !seen; ++tries)
-        for (const auto& name : Names(folder.path())) seen = seen || name.starts_with(".large.bin.");
+        for (const auto& name : testing::NamesIn(folder.path())) seen = seen || name.starts_with(".large.bin.");
     kill(child, SIGINT);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(seen) << "the write ended before it could be interrupted";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{});
 }
 
 TEST(OutputFiles, SameFileThroughLinksAndOtherSpellings) {

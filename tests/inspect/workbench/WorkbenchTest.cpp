@@ -17,16 +17,6 @@ namespace {
 
 using namespace testing;
 
-// The image a chip layout holds, sealed where its chips store checksums.
-Bytes ImageOf(const ChipLayout& layout, std::uint32_t seed = 0) {
-    Bytes image = layout.family == RomFamily::EmuTos
-                      ? EmuTosImage(layout.imageSize, 0x0002, "1.3")
-                      : TosImage(layout.imageSize, {.version = layout.lastVersion, .base = layout.base,
-                                                    .gemdosDate = static_cast<std::uint16_t>(
-                                                        layout.family == RomFamily::StBook ? 0x186A : 0x1786 + seed)});
-    return layout.checksummed ? SealChips(std::move(image), layout.lanes) : image;
-}
-
 ChipSpans Spans(const std::vector<ChipFile>& chips) {
     ChipSpans spans;
     for (const auto& chip : chips) spans.push_back(chip.bytes);
@@ -49,7 +39,7 @@ std::string RefusalOf(const std::function<void()>& job) {
 
 TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
     for (const ChipLayout& layout : kChipLayouts) {
-        const Bytes image = ImageOf(layout);
+        const Bytes image = LayoutImage(layout);
         for (const std::size_t chips : {std::size_t{0}, ChipCount(layout), std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
             if (chips == 6 && ChipCount(layout) != 6) continue;
             for (const bool eprom : {false, true}) {
@@ -59,7 +49,9 @@ TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
                     SplitOptions options{.chips = chips, .swapWords = swap};
                     if (eprom) options.epromSize = 2 * layout.imageSize;
                     SplitResult split = SplitImages({image}, options);
-                    if (chips != 0) EXPECT_EQ(split.chips.size(), chips);
+                    if (chips != 0) {
+                        EXPECT_EQ(split.chips.size(), chips);
+                    }
                     for (const auto& chip : split.chips)
                         EXPECT_EQ(chip.bytes.size(), options.epromSize.value_or(image.size() / split.chips.size()));
                     const ChipSpans spans = swap ? Unswapped(split.chips) : Spans(split.chips);
@@ -113,7 +105,7 @@ TEST(Workbench, SixChipsOfTos104AreThreeBlocksOfHiAndLo) {
 
 TEST(Workbench, BanksStackImagesInEachChipFirstImageLowest) {
     const ChipLayout& tos206 = kChipLayouts[3];
-    const Bytes first = ImageOf(tos206), second = ImageOf(tos206, 1);
+    const Bytes first = LayoutImage(tos206), second = LayoutImage(tos206, 1);
     const SplitResult banks = SplitImages({first, second}, {.epromSize = 512 * kKiB});
     ASSERT_EQ(banks.chips.size(), 2u);
     for (std::size_t bank = 0; bank < 2; ++bank) {
@@ -126,7 +118,7 @@ TEST(Workbench, BanksStackImagesInEachChipFirstImageLowest) {
 }
 
 TEST(Workbench, SplitRefusals) {
-    const Bytes tos206 = ImageOf(kChipLayouts[3]);
+    const Bytes tos206 = LayoutImage(kChipLayouts[3]);
     const struct {
         const char* name;
         std::function<void()> job;
@@ -155,7 +147,7 @@ TEST(Workbench, AJoinInAWrongOrderIsRefusedAndTheRightOneNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
-        const Bytes image = ImageOf(*c.layout);
+        const Bytes image = LayoutImage(*c.layout);
         const SplitResult split = SplitImages({image}, {.chips = ChipCount(*c.layout)});
         ChipSpans chips;
         for (const std::size_t place : c.order) chips.push_back(split.chips[place].bytes);
@@ -200,7 +192,7 @@ Bytes Followed(Bytes image, std::size_t size, std::uint8_t fill) {
 }
 
 TEST(Workbench, RepairUndoesEachFaultThatCanBeUndone) {
-    const Bytes tos206 = ImageOf(kChipLayouts[3]);
+    const Bytes tos206 = LayoutImage(kChipLayouts[3]);
     const struct {
         const char* name;
         Bytes dump;
@@ -219,11 +211,11 @@ TEST(Workbench, RepairUndoesEachFaultThatCanBeUndone) {
 }
 
 TEST(Workbench, RepairRefusals) {
-    const Bytes tos206 = ImageOf(kChipLayouts[3]);
+    const Bytes tos206 = LayoutImage(kChipLayouts[3]);
     Bytes badRead = tos206;
     badRead[0x1000] ^= 1;
     Bytes differingCopies = tos206;
-    const Bytes other = ImageOf(kChipLayouts[3], 1);
+    const Bytes other = LayoutImage(kChipLayouts[3], 1);
     differingCopies.insert(differingCopies.end(), other.begin(), other.end());
     const struct {
         const char* name;
@@ -247,7 +239,7 @@ TEST(Workbench, FixChecksumsAfterAPatchTouchesOnlyTheChecksums) {
     for (const ChipLayout& layout : kChipLayouts) {
         if (!layout.checksummed) continue;
         SCOPED_TRACE(layout.images);
-        const Bytes good = ImageOf(layout);
+        const Bytes good = LayoutImage(layout);
         EXPECT_EQ(FixChecksums(good), good) << "a good image comes back byte for byte";
         Bytes patched = good;
         patched[0x2000] ^= 0x5A;
