@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks a built Quenlow.exe without running it: the machine and subsystem,
-# that it imports only the system's own DLLs, the manifest embedded as
+# that it imports only the system's own DLLs and nothing Windows 7 lacks, the manifest embedded as
 # resource 1 of type 24, the version resource and the icon. Fails loudly.
 #   scripts/check-program-file.sh i686|x86-64 PATH/Quenlow.exe
 set -euo pipefail
@@ -31,6 +31,13 @@ imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
 for dll in $imports; do
   grep -qw -- "$dll" <<<"$system_dlls" || fail "imports $dll, which is not a system DLL"
 done
+
+# No entry point that Windows 7, the oldest system the manifest declares, lacks.
+names=$(awk '/DLL Name:/ {listing = 1; next} listing && NF >= 3 && $1 ~ /^[0-9a-f]+$/ {print $NF} /^$/ {listing = 0}' <<<"$headers")
+while read -r newer; do
+  case "$newer" in "" | "#"*) continue ;; esac
+  grep -qx -- "$newer" <<<"$names" && fail "imports $newer, which Windows 7 lacks"
+done <"$(dirname "$0")/newer-than-windows-7.txt"
 
 manifest=$(wrestool -x --raw --type=24 --name=1 "$program" 2>/dev/null || true)
 [ -n "$manifest" ] || fail "no manifest as resource 1 of type 24"

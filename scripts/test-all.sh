@@ -28,12 +28,14 @@ echo "== Windows x86-64: tests under Wine"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 scripts/check-program-file.sh x86-64 build/win64/app/Quenlow.exe
+scripts/check-console-program.sh x86-64 build/win64/cli/quenlow-cli.exe
 scripts/with-wine.sh ctest --preset win64
 
 echo "== Windows i686: the program users get, and its tests"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32
 scripts/check-program-file.sh i686 build/win32/app/Quenlow.exe
+scripts/check-console-program.sh i686 build/win32/cli/quenlow-cli.exe
 
 echo "== Windows i686 in an emulated 32-bit PC"
 scripts/i686-guest/run-tests.sh build/win32

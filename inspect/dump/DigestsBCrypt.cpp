@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -31,11 +32,28 @@ struct Algorithms {
     UniqueAlgorithm sha1 = OpenAlgorithm(BCRYPT_SHA1_ALGORITHM);
 };
 
+struct HashCloser {
+    using pointer = BCRYPT_HASH_HANDLE;
+    void operator()(BCRYPT_HASH_HANDLE hash) const noexcept { BCryptDestroyHash(hash); }
+};
+using UniqueHash = std::unique_ptr<std::remove_pointer_t<BCRYPT_HASH_HANDLE>, HashCloser>;
+
+// Through the calls Windows has had since Vista (BCryptHash, one call for
+// all, came only with Windows 10), so that the programs run on every system
+// they declare. The hash keeps its own object, which CNG allocates.
 template <std::size_t N>
 void Digest(BCRYPT_ALG_HANDLE algorithm, std::span<const std::uint8_t> bytes, std::array<std::uint8_t, N>& into) {
-    if (bytes.size() > std::numeric_limits<ULONG>::max() ||
-        !BCRYPT_SUCCESS(BCryptHash(algorithm, nullptr, 0, const_cast<PUCHAR>(bytes.data()),
-                                   static_cast<ULONG>(bytes.size()), into.data(), N)))
+    BCRYPT_HASH_HANDLE handle = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &handle, nullptr, 0, nullptr, 0, 0)))
+        throw std::runtime_error("CNG cannot compute a digest");
+    const UniqueHash hash(handle);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - at, std::numeric_limits<ULONG>::max()));
+        if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), const_cast<PUCHAR>(bytes.data() + at), chunk, 0)))
+            throw std::runtime_error("CNG cannot compute a digest");
+        at += chunk;
+    }
+    if (!BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), into.data(), N, 0)))
         throw std::runtime_error("CNG cannot compute a digest");
 }
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks a built quenlow-cli.exe without running it: the machine, the console
+# subsystem, that it imports only the system's own DLLs and no entry point
+# that Windows 7, the oldest system the programs declare, lacks.
+#   scripts/check-console-program.sh i686|x86-64 PATH/quenlow-cli.exe
+set -euo pipefail
+machine=$1
+program=$2
+failures=0
+fail() { echo "check-console-program: $program: $*" >&2; failures=$((failures + 1)); }
+
+case "$machine" in
+  i686) want_file="PE32 executable (console) Intel 80386"; objdump=i686-w64-mingw32-objdump ;;
+  x86-64) want_file="PE32+ executable (console) x86-64"; objdump=x86_64-w64-mingw32-objdump ;;
+  *) echo "usage: $0 i686|x86-64 PROGRAM" >&2; exit 2 ;;
+esac
+[ -f "$program" ] || { echo "check-console-program: no file $program" >&2; exit 1; }
+
+file -b "$program" | grep -qF "$want_file" || fail "file says '$(file -b "$program")', not '$want_file'"
+headers=$("$objdump" -p "$program" 2>&1 || true)
+grep -qE "^Subsystem[[:space:]]+0+3[[:space:]]" <<<"$headers" || fail "subsystem is not 3 (Windows console)"
+
+system_dlls="kernel32.dll msvcrt.dll bcrypt.dll advapi32.dll"
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
+[ -n "$imports" ] || fail "no imports found"
+for dll in $imports; do
+  grep -qw -- "$dll" <<<"$system_dlls" || fail "imports $dll, which is not a system DLL"
+done
+
+# The imported names: the last field of the rows under each "DLL Name:".
+names=$(awk '/DLL Name:/ {listing = 1; next} listing && NF >= 3 && $1 ~ /^[0-9a-f]+$/ {print $NF} /^$/ {listing = 0}' <<<"$headers")
+[ -n "$names" ] || fail "no imported names found"
+while read -r newer; do
+  case "$newer" in "" | "#"*) continue ;; esac
+  grep -qx -- "$newer" <<<"$names" && fail "imports $newer, which Windows 7 lacks"
+done <"$(dirname "$0")/newer-than-windows-7.txt"
+
+if ((failures)); then
+  echo "check-console-program: $program: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check-console-program: $program: $machine console program, system DLLs only ($(tr '\n' ' ' <<<"$imports")), $(wc -l <<<"$names") entry points, none newer than Windows 7"
