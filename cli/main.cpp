@@ -26,8 +26,37 @@ int Main(TakeArguments take) noexcept {
 #ifdef _WIN32
 #include <windows.h>
 
+namespace {
+
+// The console's output code page as the program found it: the console is the
+// user's window, and stays theirs after the program, however it ends.
+UINT foundCodePage = 0;
+
+BOOL WINAPI RestoreOnInterrupt(DWORD) {
+    if (foundCodePage != 0) SetConsoleOutputCP(foundCodePage);
+    return FALSE;  // and on to the handler that ends the process
+}
+
+// UTF-8 on the console for the run, the code page found restored after it.
+class Utf8Console {
+public:
+    Utf8Console() {
+        foundCodePage = GetConsoleOutputCP();
+        SetConsoleCtrlHandler(RestoreOnInterrupt, TRUE);
+        SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console() {
+        if (foundCodePage != 0) SetConsoleOutputCP(foundCodePage);
+        SetConsoleCtrlHandler(RestoreOnInterrupt, FALSE);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+};
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
-    SetConsoleOutputCP(CP_UTF8);
+    const Utf8Console console;
     return Main([&] {
         std::vector<std::u16string> arguments;
         for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
