@@ -22,6 +22,9 @@ ChipLayout PlainSet(std::size_t imageSize, std::size_t lanes) {
             lanes == 4 ? "Interleave the four chips' files byte by byte, lane 0 first, to get the whole image." : kJoinTwo};
 }
 
+// More than any EPROM holds, and than a file the workbench reads.
+constexpr std::uint64_t kLargestEprom = 64 * 1024 * 1024;
+
 struct EpromType {
     std::string_view name;
     std::size_t size;
@@ -79,17 +82,20 @@ std::optional<std::size_t> EpromSize(std::string_view name) {
     for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const auto& type : kEpromTypes)
         if (upper == type.name) return type.size;
-    std::size_t value = 0, digits = 0;
+    // Counted in 64 bits: a size_t of 32 bits could not hold the largest typed.
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
     while (digits < upper.size() && std::isdigit(static_cast<unsigned char>(upper[digits]))) {
-        if (value > (std::size_t{1} << 40)) return std::nullopt;
-        value = value * 10 + static_cast<std::size_t>(upper[digits++] - '0');
+        if (value > kLargestEprom) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(upper[digits++] - '0');
     }
     const std::string_view unit = std::string_view(upper).substr(digits);
     if (digits == 0 || value == 0 || upper[0] == '0') return std::nullopt;
-    if (unit.empty()) return value;
-    if (unit == "K" || unit == "KB" || unit == "KIB") return value * 1024;
-    if (unit == "M" || unit == "MB" || unit == "MIB") return value * 1024 * 1024;
-    return std::nullopt;
+    if (unit == "K" || unit == "KB" || unit == "KIB") value *= 1024;
+    else if (unit == "M" || unit == "MB" || unit == "MIB") value *= 1024 * 1024;
+    else if (!unit.empty()) return std::nullopt;
+    if (value > kLargestEprom) return std::nullopt;
+    return static_cast<std::size_t>(value);
 }
 
 }  // namespace quenlow

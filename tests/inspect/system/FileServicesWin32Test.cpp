@@ -8,6 +8,7 @@
 
 #include "inspect/system/InspectError.h"
 #include "inspect/header/LoadSequence.h"
+#include "inspect/system/Text.h"
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "win32/Handles.h"
@@ -160,12 +161,25 @@ TEST_F(FileServicesWin32, NamesOutsideLatin1) {
     EXPECT_EQ(state.LastRomDir, U16(folder.path()) + u"\\");
 }
 
-TEST(FileServicesWin32Paths, SeparatorsAreBackslashAndColon) {
-    EXPECT_EQ(FileNamePart(u"C:\\roms\\tos.img"), u"tos.img");
-    EXPECT_EQ(FolderPart(u"C:\\roms\\tos.img"), u"C:\\roms\\");
-    EXPECT_EQ(FileNamePart(u"C:tos.img"), u"tos.img");
-    EXPECT_EQ(FolderPart(u"C:tos.img"), u"C:");
-    EXPECT_EQ(FileNamePart(u"roms/tos.img"), u"roms/tos.img");
+// Windows takes / as a folder separator as well as \\; the file dialog never
+// gives one, but scripts and shells hand the console front end such paths.
+TEST(FileServicesWin32Paths, SeparatorsAreBackslashSlashAndColon) {
+    const struct {
+        const char16_t* path;
+        const char16_t* name;
+        const char16_t* folder;
+    } cases[] = {
+        {u"C:\\roms\\tos.img", u"tos.img", u"C:\\roms\\"},
+        {u"C:tos.img", u"tos.img", u"C:"},
+        {u"C:/roms/tos.img", u"tos.img", u"C:/roms/"},
+        {u"roms/tos.img", u"tos.img", u"roms/"},
+        {u"C:\\roms/sub\\tos.img", u"tos.img", u"C:\\roms/sub\\"},
+        {u"tos.img", u"tos.img", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileNamePart(c.path), c.name) << Utf8(c.path);
+        EXPECT_EQ(FolderPart(c.path), c.folder) << Utf8(c.path);
+    }
 }
 
 TEST(FileServicesWin32Paths, CurrentFolderHasNoFinalSeparatorButAtARoot) {

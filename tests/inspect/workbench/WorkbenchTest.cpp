@@ -279,7 +279,8 @@ TEST(Workbench, EpromSizes) {
     } cases[] = {
         {"27C010", 131072}, {"27c020", 262144}, {"27C4096", 524288}, {"27C256", 32768}, {"128K", 131072},
         {"1M", 1048576},    {"65536", 65536},   {"0", std::nullopt}, {"012K", std::nullopt}, {"27C999", std::nullopt},
-        {"12Q", std::nullopt}, {"", std::nullopt},
+        {"12Q", std::nullopt}, {"", std::nullopt}, {"64M", 67108864}, {"65M", std::nullopt},
+        {"99999999999999999999999", std::nullopt}, {"4194304K", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(EpromSize(c.name), c.size) << c.name;
 }
