@@ -10,6 +10,7 @@
 #include "cli/ReportFormats.h"
 #include "cli/WorkbenchCommands.h"
 #include "inspect/dump/DumpReport.h"
+#include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/header/LoadSequence.h"
@@ -38,6 +39,34 @@ constexpr char kUsage[] =
     "sources (MAME, Batocera, EmuTOS collections and others).\n"
     "Exit status: 0 when every file loaded, 1 when a load failed, a folder held no\n"
     "image or the output could not be written, 2 for a wrong command line.\n";
+
+// The shells of Windows hand * and ? to the program; those of POSIX systems
+// expand them before, and a name that still holds one is a name.
+#ifdef _WIN32
+constexpr bool kExpandsPatterns = true;
+#else
+constexpr bool kExpandsPatterns = false;
+#endif
+
+// Why a file did not load, in words a console user knows, or "" when nothing
+// plain can be said: the load's own texts are those of the window program,
+// which give one text for several causes ("Invalid argument to date encode."
+// for a missing file as for a file dated 1970).
+std::string PlainCause(const std::u16string& path) {
+    switch (TroubleWith(path)) {
+    case PathTrouble::Missing: return "no such file or folder";
+    case PathTrouble::Folder: return "is a folder";
+    case PathTrouble::Denied: return "permission denied";
+    case PathTrouble::InUse: return "in use by another program";
+    case PathTrouble::None: break;
+    }
+    try {
+        const int year = LastWriteTime(path).year;
+        if (year < 1980 || year > 2107) return "its time is outside 1980-2107";
+    } catch (const InspectError&) {
+    }
+    return {};
+}
 
 struct CommandLine {
     ReportFormat format = ReportFormat::Text;
@@ -88,8 +117,10 @@ public:
             for (const auto& path : paths) {
                 if (IsFolder(path)) {
                     Folder(path);
+                } else if (kExpandsPatterns && IsPattern(path)) {
+                    Pattern(path);
                 } else {
-                    File(path);
+                    File(path, false);
                 }
             }
         } catch (const OutputFailure&) {
@@ -116,18 +147,30 @@ private:
             err_ << "quenlow-cli: " << Utf8(folder) << ": no ROM image (*.img, *.rom, *.bin) in this folder"
                  << (command_.recursive ? " or below it" : "") << '\n';
         }
-        for (const auto& image : images) File(image);
+        for (const auto& image : images) File(image, true);
+    }
+
+    void Pattern(const std::u16string& pattern) {
+        std::vector<std::u16string> files;
+        try {
+            files = FilesMatching(pattern);
+        } catch (const InspectError& error) {
+            Fail(pattern, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
+            return;
+        }
+        if (files.empty()) Fail(pattern, "no file matches this pattern");
+        for (const auto& file : files) File(file, true);
     }
 
     // Anything the file's load or report throws is that file's failure; a
     // system's libcrypto that refuses a digest fails one file, not the run.
-    void File(const std::u16string& path) {
+    void File(const std::u16string& path, bool found) {
         InspectionState& state = ProgramInspection();
         std::u16string failure;
         try {
             LoadRomFile(state, path);
             const DumpReport dump = ReportDumpOfFile(path, buffer_);
-            Write([&] { writer_->Loaded(path, state.fields, dump); });
+            Write([&] { writer_->Loaded(path, state.fields, dump, found); });
             return;
         } catch (const OutputFailure&) {
             throw;
@@ -137,8 +180,9 @@ private:
             failure = Utf16(error.what());
         }
         const std::string text = Utf8(WithFullStop(failure));
-        Fail(path, text);
-        Write([&] { writer_->Failed(path, text); });
+        const std::string cause = PlainCause(path);
+        Fail(path, cause.empty() ? text : cause + ": " + text);
+        Write([&] { writer_->Failed(path, text, cause); });
     }
 
     void Fail(const std::u16string& path, const std::string& text) {

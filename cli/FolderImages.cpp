@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
 
 namespace quenlow {
@@ -13,6 +14,25 @@ namespace {
 constexpr std::array<std::u16string_view, 3> kImageEndings{u".img", u".rom", u".bin"};
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Case aside first, as file managers list names; the exact characters
+// settle names that differ in case only.
+void SortByName(std::vector<FolderEntry>& entries) {
+    std::ranges::sort(entries, [](const FolderEntry& a, const FolderEntry& b) {
+        const auto folded = [](const std::u16string& name) {
+            std::u16string lower = name;
+            std::ranges::transform(lower, lower.begin(), LowerAscii);
+            return lower;
+        };
+        return std::pair(folded(a.name), a.name) < std::pair(folded(b.name), b.name);
+    });
+}
+
+std::size_t LastPartStart(const std::u16string& path) {
+    std::size_t start = path.size();
+    while (start > 0 && !IsFolderSeparator(path[start - 1])) --start;
+    return start;
+}
 
 void Collect(const std::u16string& folder, bool recursive, std::vector<std::u16string>& images,
              const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
@@ -23,16 +43,7 @@ void Collect(const std::u16string& folder, bool recursive, std::vector<std::u16s
         unreadable(folder, error);
         return;
     }
-    // Case aside first, as file managers list names; the exact characters
-    // settle names that differ in case only.
-    std::ranges::sort(entries, [](const FolderEntry& a, const FolderEntry& b) {
-        const auto folded = [](const std::u16string& name) {
-            std::u16string lower = name;
-            std::ranges::transform(lower, lower.begin(), LowerAscii);
-            return lower;
-        };
-        return std::pair(folded(a.name), a.name) < std::pair(folded(b.name), b.name);
-    });
+    SortByName(entries);
     for (const auto& entry : entries) {
         const std::u16string path = PathInFolder(folder, entry.name);
         if (entry.kind == EntryKind::Folder && recursive) Collect(path, recursive, images, unreadable);
@@ -56,6 +67,42 @@ std::vector<std::u16string> ImagesInFolder(
     std::vector<std::u16string> images;
     Collect(folder, recursive, images, unreadable);
     return images;
+}
+
+bool IsPattern(const std::u16string& path) {
+    return path.find_first_of(u"*?", LastPartStart(path)) != std::u16string::npos;
+}
+
+bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
+    // The classic two-pointer match: a * remembers where to try again.
+    std::size_t n = 0, p = 0, starAt = std::u16string_view::npos, retry = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+            ++n, ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starAt = p++;
+            retry = n;
+        } else if (starAt != std::u16string_view::npos) {
+            p = starAt + 1;
+            n = ++retry;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::u16string> FilesMatching(const std::u16string& pattern) {
+    const std::size_t start = LastPartStart(pattern);
+    const std::u16string folder = pattern.substr(0, start), namePattern = pattern.substr(start);
+    std::vector<FolderEntry> entries = ListFolder(folder.empty() ? u"." : folder);
+    SortByName(entries);
+    std::vector<std::u16string> files;
+    for (const auto& entry : entries)
+        if (entry.kind == EntryKind::File && MatchesPattern(entry.name, namePattern))
+            files.push_back(folder + entry.name);
+    return files;
 }
 
 }  // namespace quenlow

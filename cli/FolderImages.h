@@ -20,4 +20,17 @@ std::vector<std::u16string> ImagesInFolder(
     const std::u16string& folder, bool recursive,
     const std::function<void(const std::u16string& folder, const InspectError& error)>& unreadable);
 
+// Whether the last part of `path` holds the wildcards * or ?, which the
+// shells of Windows leave to the program to expand.
+bool IsPattern(const std::u16string& path);
+
+// Whether `name` matches `pattern`: * stands for any run of characters, ?
+// for any one, letters match in either case.
+bool MatchesPattern(std::u16string_view name, std::u16string_view pattern);
+
+// The files in the folder of `pattern` whose names match its last part, in
+// the order of a folder's images. Throws InspectError when the folder cannot
+// be read.
+std::vector<std::u16string> FilesMatching(const std::u16string& pattern);
+
 }  // namespace quenlow

@@ -104,9 +104,10 @@ class TextWriter : public ReportWriter {
 public:
     explicit TextWriter(std::ostream& out) : out_(out) {}
 
-    void Loaded(const std::u16string&, const DetailsFields& fields, const DumpReport& dump) override {
+    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool found) override {
         if (!first_) out_ << '\n';
         first_ = false;
+        if (found) out_ << "Path: " << Utf8(path) << '\n';
         for (const auto& row : kLabelledFields) out_ << row.label << ' ' << Utf8(fields.*row.field) << '\n';
 
         out_ << "Kind: " << NameOf(dump.kind).title;
@@ -134,7 +135,7 @@ public:
                  << '\n';
     }
 
-    void Failed(const std::u16string&, const std::string&) override {}
+    void Failed(const std::u16string&, const std::string&, const std::string&) override {}
     void Finish() override { out_.flush(); }
 
 private:
@@ -148,12 +149,14 @@ class JsonWriter : public ReportWriter {
 public:
     explicit JsonWriter(std::ostream& out) : out_(out) {}
 
-    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) override {
+    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool) override {
         Write(LoadedJson(path, fields, dump));
     }
 
-    void Failed(const std::u16string& path, const std::string& error) override {
-        Write({{"path", Utf8(path)}, {"error", error}});
+    void Failed(const std::u16string& path, const std::string& error, const std::string& cause) override {
+        Json failure{{"path", Utf8(path)}, {"error", error}};
+        if (!cause.empty()) failure["cause"] = cause;
+        Write(failure);
     }
 
     void Finish() override {
@@ -226,7 +229,7 @@ public:
         WriteRow(header);
     }
 
-    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) override {
+    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool) override {
         std::vector<std::string> row{Utf8(path)};
         for (const auto& field : kLabelledFields) row.push_back(Utf8(fields.*field.field));
         const auto cells = DumpCells(dump);
@@ -235,7 +238,7 @@ public:
         WriteRow(row);
     }
 
-    void Failed(const std::u16string& path, const std::string& error) override {
+    void Failed(const std::u16string& path, const std::string& error, const std::string&) override {
         std::vector<std::string> row(1 + std::size(kLabelledFields) + std::size(kDumpKeys) + 1);
         row.front() = Utf8(path);
         row.back() = error;

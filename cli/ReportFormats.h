@@ -18,10 +18,14 @@ enum class ReportFormat { Text, Json, Csv };
 class ReportWriter {
 public:
     virtual ~ReportWriter() = default;
-    // A file that loaded: its seven details and its dump report.
-    virtual void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) = 0;
-    // A file that did not: the error's text, already told on stderr.
-    virtual void Failed(const std::u16string& path, const std::string& error) = 0;
+    // A file that loaded: its seven details and its dump report. `found` when
+    // it was found in a folder or by a pattern, so that the text, which shows
+    // no path otherwise, names it.
+    virtual void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump,
+                        bool found) = 0;
+    // A file that did not: the error's text, already told on stderr, and its
+    // cause in plain words when the system could tell it (else empty).
+    virtual void Failed(const std::u16string& path, const std::string& error, const std::string& cause) = 0;
     // After the last file.
     virtual void Finish() = 0;
 };

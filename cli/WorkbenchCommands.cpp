@@ -276,7 +276,7 @@ private:
         json_["report"] = LoadedJson(path, state.fields, report);
         if (!command_.json) {
             out_ << saying << Utf8(path) << ": " << image.size() << " bytes, CRC-32 " << Crc32Text(image) << "\n\n";
-            MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report);
+            MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report, false);
         }
         return Finish(report.problems.empty());
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built quenlow-cli.exe without running it: the machine, the console
 # subsystem, that it imports only the system's own DLLs and no entry point
-# that Windows 7, the oldest system the programs declare, lacks.
+# that Windows 7, the oldest system the programs declare, lacks, and its
+# manifest.
 #   scripts/check-console-program.sh i686|x86-64 PATH/quenlow-cli.exe
 set -euo pipefail
 machine=$1
@@ -35,8 +36,16 @@ while read -r newer; do
   grep -qx -- "$newer" <<<"$names" && fail "imports $newer, which Windows 7 lacks"
 done <"$(dirname "$0")/newer-than-windows-7.txt"
 
+# Its own manifest: the systems both programs declare, long paths.
+manifest=$(wrestool -x --raw --type=24 --name=1 "$program" 2>/dev/null || true)
+[ -n "$manifest" ] || fail "no manifest as resource 1 of type 24"
+grep -qE '<longPathAware[^>]*>[[:space:]]*true[[:space:]]*</longPathAware>' <<<"$manifest" || fail "manifest lacks longPathAware"
+grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "manifest lacks execution level asInvoker"
+declared=$(grep -o 'supportedOS Id="[^"]*"' "$(dirname "$0")/../cmake/SupportedSystems.manifest.xml")
+[ "$(grep -o 'supportedOS Id="[^"]*"' <<<"$manifest")" = "$declared" ] || fail "manifest does not declare the supported systems"
+
 if ((failures)); then
   echo "check-console-program: $program: $failures check(s) failed" >&2
   exit 1
 fi
-echo "check-console-program: $program: $machine console program, system DLLs only ($(tr '\n' ' ' <<<"$imports")), $(wc -l <<<"$names") entry points, none newer than Windows 7"
+echo "check-console-program: $program: $machine console program, system DLLs only ($(tr '\n' ' ' <<<"$imports")), $(wc -l <<<"$names") entry points, none newer than Windows 7, manifest with long paths"

@@ -240,7 +240,7 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
 DumpReport ReportDumpOfFile(const std::u16string& path, std::vector<std::uint8_t>& buffer) {
     // One byte more than the limit tells a file of the limit from a larger one.
     buffer.resize(kDumpReadLimit + 1);
-    const std::size_t read = ReadHead(path, buffer);
+    const std::size_t read = ReadHead(path, buffer, FileSharing::Readers);
     const bool complete = read <= kDumpReadLimit;
     return ReportDump(std::span<const std::uint8_t>(buffer.data(), complete ? read : kDumpReadLimit), complete);
 }

@@ -26,11 +26,22 @@ LocalDateTime LastWriteTime(const std::u16string& path);
 // that lets others read and write meanwhile. Throws the size query's errors.
 std::uint64_t FileSize(const std::u16string& path);
 
-// Reads the head of the file at `path` into `into`, from its first byte,
-// through an open that shares the file with nobody. Returns how many bytes
-// were read; a read that ends early is no error. Throws CannotOpenError when
-// the open fails.
-std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into);
+// Who may use the file while ReadHead has it open, on systems that lock
+// files: the load's read shares it with nobody, as it always has; the dump
+// report's read lets other readers in, so that an indexer or an emulator
+// holding the file does not fail it.
+enum class FileSharing { Nobody, Readers };
+
+// Reads the head of the file at `path` into `into`, from its first byte.
+// Returns how many bytes were read; a read that ends early is no error.
+// Throws CannotOpenError when the open fails.
+std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into,
+                     FileSharing sharing = FileSharing::Nobody);
+
+// What keeps the file at `path` from loading, as far as the system can say:
+// the load's own error texts are the same for several of these.
+enum class PathTrouble { None, Missing, Folder, Denied, InUse };
+PathTrouble TroubleWith(const std::u16string& path);
 
 // The process's current folder, without a final separator unless it is a root.
 std::u16string CurrentFolder();

@@ -72,7 +72,8 @@ std::uint64_t FileSize(const std::u16string& path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into) {
+// POSIX systems lock no file on opening it: every read shares it.
+std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, FileSharing) {
     const UniqueFd file = OpenForReading(path);
     if (file.get() < 0) throw CannotOpenError(path, Utf16(std::strerror(errno)));
     std::size_t filled = 0;
@@ -83,6 +84,18 @@ std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into) {
         filled += static_cast<std::size_t>(got);
     }
     return filled;
+}
+
+PathTrouble TroubleWith(const std::u16string& path) {
+    struct stat status {};
+    if (::stat(Utf8(path).c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return PathTrouble::Missing;
+        return errno == EACCES ? PathTrouble::Denied : PathTrouble::None;
+    }
+    if (S_ISDIR(status.st_mode)) return PathTrouble::Folder;
+    const UniqueFd file = OpenForReading(path);
+    if (file.get() < 0 && (errno == EACCES || errno == EPERM)) return PathTrouble::Denied;
+    return PathTrouble::None;
 }
 
 std::u16string CurrentFolder() {

@@ -79,8 +79,9 @@ std::uint64_t FileSize(const std::u16string& path) {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into) {
-    const auto file = Open(path, GENERIC_READ, 0, FILE_FLAG_SEQUENTIAL_SCAN);
+std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, FileSharing sharing) {
+    const DWORD share = sharing == FileSharing::Readers ? FILE_SHARE_READ : 0;
+    const auto file = Open(path, GENERIC_READ, share, FILE_FLAG_SEQUENTIAL_SCAN);
     if (!file) {
         const DWORD error = GetLastError();
         throw CannotOpenError(path, SystemMessage(error));
@@ -94,6 +95,23 @@ std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into) {
         filled += got;
     }
     return filled;
+}
+
+PathTrouble TroubleWith(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathTrouble::Missing;
+        return error == ERROR_ACCESS_DENIED ? PathTrouble::Denied : PathTrouble::None;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathTrouble::Folder;
+    // The load's read shares the file with nobody: another program that
+    // holds it open keeps it out, which a shared open does not show.
+    if (!Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) &&
+        GetLastError() == ERROR_ACCESS_DENIED)
+        return PathTrouble::Denied;
+    if (!Open(path, GENERIC_READ, 0) && GetLastError() == ERROR_SHARING_VIOLATION) return PathTrouble::InUse;
+    return PathTrouble::None;
 }
 
 std::u16string CurrentFolder() {

@@ -18,6 +18,13 @@ struct FolderEntry {
     EntryKind kind;
 };
 
+#ifdef _WIN32
+// The kind of an entry Windows lists, from its attributes and, for a reparse
+// point, its tag: only symbolic links and mount points (junctions) are links;
+// other reparse points, such as a cloud file placeholder, are what they hold.
+EntryKind KindOfListed(unsigned long attributes, unsigned long reparseTag);
+#endif
+
 // Whether `path` names a folder, links followed.
 bool IsFolder(const std::u16string& path);
 

@@ -20,13 +20,14 @@ InspectError ListingError(DWORD error) {
     return error == ERROR_ACCESS_DENIED ? InspectError(kFileAccessDenied) : IoError(static_cast<long>(error));
 }
 
-EntryKind KindOf(const WIN32_FIND_DATAW& found) {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryKind::File;
-    // Symbolic links and junctions to folders are reparse points.
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::LinkToFolder : EntryKind::Folder;
-}
-
 }  // namespace
+
+EntryKind KindOfListed(unsigned long attributes, unsigned long reparseTag) {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryKind::File;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                      (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+    return link ? EntryKind::LinkToFolder : EntryKind::Folder;
+}
 
 bool IsFolder(const std::u16string& path) {
     const DWORD attributes = GetFileAttributesW(Wide(path));
@@ -34,6 +35,7 @@ bool IsFolder(const std::u16string& path) {
 }
 
 std::vector<FolderEntry> ListFolder(const std::u16string& path) {
+    // The reparse tag of a reparse point comes in dwReserved0.
     WIN32_FIND_DATAW found{};
     const std::u16string pattern = PathInFolder(path, u"*");
     HANDLE first = FindFirstFileExW(Wide(pattern), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
@@ -43,7 +45,7 @@ std::vector<FolderEntry> ListFolder(const std::u16string& path) {
     std::vector<FolderEntry> entries;
     do {
         const std::u16string name = FromWide(found.cFileName);
-        if (name != u"." && name != u"..") entries.push_back({name, KindOf(found)});
+        if (name != u"." && name != u"..") entries.push_back({name, KindOfListed(found.dwFileAttributes, found.dwReserved0)});
     } while (FindNextFileW(search.get(), &found));
     if (GetLastError() != ERROR_NO_MORE_FILES) throw ListingError(GetLastError());
     return entries;

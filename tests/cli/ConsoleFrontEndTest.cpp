@@ -147,7 +147,7 @@ TEST_F(ConsoleFrontEnd, GoesOnAfterAFailedLoad) {
     std::filesystem::create_directory(folder);
     const CliResult run = Cli({missing, tos, folder});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quenlow-cli: " + missing + ": Invalid argument to date encode.\n" +
+    EXPECT_EQ(run.err, "quenlow-cli: " + missing + ": no such file or folder: Invalid argument to date encode.\n" +
                            "quenlow-cli: " + folder + ": no ROM image (*.img, *.rom, *.bin) in this folder\n");
     EXPECT_EQ(run.out.rfind("ROM Name: tos104uk.img\n", 0), 0u);
     EXPECT_EQ(run.out.find("\n\n"), std::string::npos);
@@ -179,7 +179,8 @@ TEST_F(ConsoleFrontEnd, JsonHasOneObjectPerFileInOrder) {
               "  },\n"
               "  {\n"
               "    \"path\": \"" + missing + "\",\n"
-              "    \"error\": \"Invalid argument to date encode.\"\n"
+              "    \"error\": \"Invalid argument to date encode.\",\n"
+              "    \"cause\": \"no such file or folder\"\n"
               "  },\n"
               "  {\n"
               "    \"path\": \"" + emutos + "\",\n"

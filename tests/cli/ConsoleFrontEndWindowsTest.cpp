@@ -3,6 +3,9 @@
 // the Windows side of the file services.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
 #include <sstream>
 
 #include "cli/ConsoleFrontEnd.h"
@@ -50,6 +53,92 @@ TEST(ConsoleFrontEndOnWindows, HashesTheImagesOfAFolderAndBelowIt) {
     ASSERT_NE(below, std::string::npos) << deep.out;
     EXPECT_LT(deep.out.find("abc.img"), below);
     EXPECT_TRUE(deep.out.ends_with(kAbcRow)) << deep.out;
+}
+
+// The shells of Windows leave * and ? to the program, and / is a separator
+// as \ is: the names, the blocks and the errors come out as for a folder.
+class ConsoleFrontEndPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(folder / "roms");
+        for (const char* name : {"tos104uk.img", "TOS102UK.IMG", "tos104de.img", "notes.txt"})
+            folder.Write(std::string("roms/") + name, testing::RomImage(1, 4, {0x04, 0x06, 0x19, 0x89}, 0x07, false));
+        std::filesystem::create_directory(folder / "roms" / "below.img");
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        SetCurrentDirectoryW(folder.path().c_str());
+    }
+    void TearDown() override { SetCurrentDirectoryW(previous); }
+
+    // The "Path:" and "ROM Name:" lines of a text report, in order.
+    static std::string Names(const std::string& out) {
+        std::istringstream lines(out);
+        std::string names;
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("Path: ") || line.starts_with("ROM Name: ")) names += line + "\n";
+        return names;
+    }
+
+    TempFolder folder;
+    wchar_t previous[MAX_PATH]{};
+};
+
+TEST_F(ConsoleFrontEndPaths, PatternsExpandInTheOrderOfAFoldersFiles) {
+    const std::string absolute = Utf8(folder.path().u16string());
+    const struct {
+        std::u16string pattern;
+        std::string names;
+    } cases[] = {
+        {u"roms\\*.img",
+         "Path: roms\\TOS102UK.IMG\nROM Name: TOS102UK.IMG\nPath: roms\\tos104de.img\nROM Name: tos104de.img\n"
+         "Path: roms\\tos104uk.img\nROM Name: tos104uk.img\n"},
+        {u"roms/tos10?uk.img",
+         "Path: roms/TOS102UK.IMG\nROM Name: TOS102UK.IMG\nPath: roms/tos104uk.img\nROM Name: tos104uk.img\n"},
+        {folder.path().u16string() + u"\\roms\\*de.IMG",
+         "Path: " + absolute + "\\roms\\tos104de.img\nROM Name: tos104de.img\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli({c.pattern});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Names(run.out), c.names) << Utf8(c.pattern);
+    }
+}
+
+TEST_F(ConsoleFrontEndPaths, APatternThatMatchesNothingIsToldAsSuch) {
+    const CliRun run = Cli({u"roms\\*.bin", u"roms\\tos104uk.img"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quenlow-cli: roms\\*.bin: no file matches this pattern\n");
+    EXPECT_EQ(Names(run.out), "ROM Name: tos104uk.img\n");
+}
+
+TEST_F(ConsoleFrontEndPaths, ForwardSlashesSeparateFolders) {
+    std::u16string forward = folder.path().u16string() + u"/roms/tos104uk.img";
+    std::replace(forward.begin(), forward.end(), u'\\', u'/');
+    for (const std::u16string& path : {forward, std::u16string(u"roms/tos104uk.img")}) {
+        for (const auto format : {u"--json", u"--csv"}) {
+            const CliRun run = Cli({format, path});
+            EXPECT_EQ(run.status, 0) << run.err;
+            const std::string name = std::u16string(format) == u"--json" ? "\"name\": \"tos104uk.img\""
+                                                                        : "\n" + Utf8(path) + ",tos104uk.img,";
+            EXPECT_NE(run.out.find(name), std::string::npos) << run.out;
+        }
+        EXPECT_EQ(Names(Cli({path}).out), "ROM Name: tos104uk.img\n");
+    }
+}
+
+TEST_F(ConsoleFrontEndPaths, AFileThatCannotLoadGetsItsCauseInPlainWords) {
+    const std::u16string held = (folder / "roms" / "tos104de.img").u16string();
+    const HANDLE other = CreateFileW(reinterpret_cast<const wchar_t*>(held.c_str()), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const CliRun run = Cli({u"roms\\missing.img", u"no\\such\\folder\\tos.img", held});
+    CloseHandle(other);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, run.err.rfind("quenlow-cli: " + Utf8(held))),
+              "quenlow-cli: roms\\missing.img: no such file or folder: Invalid argument to date encode.\n"
+              "quenlow-cli: no\\such\\folder\\tos.img: no such file or folder: Invalid argument to date encode.\n");
+    EXPECT_NE(run.err.find("quenlow-cli: " + Utf8(held) + ": in use by another program: Cannot open file"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

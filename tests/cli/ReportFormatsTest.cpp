@@ -16,7 +16,7 @@ const DetailsFields kFields{u"tos.img", u"03/02/2001 14:05", u"262144", u"07", u
 std::string Written(ReportFormat format, const std::u16string& path, const DumpReport& dump) {
     std::ostringstream out;
     auto writer = MakeReportWriter(format, out);
-    writer->Loaded(path, kFields, dump);
+    writer->Loaded(path, kFields, dump, false);
     writer->Finish();
     return out.str();
 }
@@ -39,6 +39,14 @@ TEST(ReportFormats, CsvQuotesWhatNeedsIt) {
     for (const auto& c : cases) {
         const std::string row = AfterHeader(Written(ReportFormat::Csv, c.path, DumpReport{}));
         EXPECT_TRUE(row.starts_with(std::string(c.cell) + ",tos.img,")) << row;
+    }
+}
+
+TEST(ReportFormats, TextNamesTheFilesFoundInAFolderOrByAPattern) {
+    for (const bool found : {false, true}) {
+        std::ostringstream out;
+        MakeReportWriter(ReportFormat::Text, out)->Loaded(u"roms/tos.img", kFields, DumpReport{}, found);
+        EXPECT_EQ(out.str().rfind("Path: roms/tos.img\nROM Name: tos.img\n", 0) == 0, found) << out.str();
     }
 }
 

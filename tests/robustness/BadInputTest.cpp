@@ -140,6 +140,7 @@ struct BadInput {
     int status;
     std::string out;    // the details printed, for a load that completes
     std::string error{};  // the error text printed after the path, for one that fails
+    std::string cause{};  // the plain words printed before that text, when the system tells them
     bool unprivileged = false;
 };
 
@@ -186,7 +187,8 @@ const BadInput kBadInputs[] = {
          return (f / "folder.img").string();
      },
      1, "", kNoImageError},
-    {"a missing file", [](const TempFolder& f) { return (f / "missing.img").string(); }, 1, "", kDateError},
+    {"a missing file", [](const TempFolder& f) { return (f / "missing.img").string(); }, 1, "", kDateError,
+     "no such file or folder"},
     {"a FIFO with no writer",
      [](const TempFolder& f) {
          mkfifo((f / "pipe.img").c_str(), 0644);
@@ -206,7 +208,7 @@ const BadInput kBadInputs[] = {
          fs::create_symlink(f / "gone.img", f / "dangling.img");
          return (f / "dangling.img").string();
      },
-     1, "", kDateError},
+     1, "", kDateError, "no such file or folder"},
     {"a link loop",
      [](const TempFolder& f) {
          fs::create_symlink(f / "loop-b.img", f / "loop-a.img");
@@ -220,14 +222,14 @@ const BadInput kBadInputs[] = {
          SetWriteTime(file, 315532799);  // 23:59:59 on 31 December 1979
          return file;
      },
-     1, "", kDateError},
+     1, "", kDateError, "its time is outside 1980-2107"},
     {"a file the user may not read",
      [](const TempFolder& f) {
          const std::string file = Image(f, "secret.img", kTos206);
          fs::permissions(file, fs::perms::none);
          return file;
      },
-     1, "", "File access denied.", true},
+     1, "", "File access denied.", "permission denied", true},
     {"a name with non-ASCII characters",
      [](const TempFolder& f) { return Image(f, "\xd0\x9f\xd0\x97\xd0\xa3 \xc3\xa9t\xc3\xa9 \xe2\x82\xac.rom", kTos206); },
      0, Details("\xd0\x9f\xd0\x97\xd0\xa3 \xc3\xa9t\xc3\xa9 \xe2\x82\xac.rom", "1024", "03", "Germany", "2.06",
@@ -264,7 +266,8 @@ TEST(BadInput, EachGivesItsResultAndLeavesTheFileAsItWas) {
         if (input.status == 0) {
             EXPECT_NE(run.out.find("\nKind: ", input.out.size() - 1), std::string::npos);
         }
-        EXPECT_EQ(run.err, input.error.empty() ? "" : "quenlow-cli: " + path + ": " + input.error + "\n");
+        const std::string cause = input.cause.empty() ? "" : input.cause + ": ";
+        EXPECT_EQ(run.err, input.error.empty() ? "" : "quenlow-cli: " + path + ": " + cause + input.error + "\n");
         if (before) {
             EXPECT_TRUE(StateOf(fs::canonical(path)) == *before) << "the file changed";
         }
@@ -302,6 +305,7 @@ TEST(BadInput, OneJsonRunReportsEveryInput) {
             EXPECT_TRUE(result["dump"].is_object());
         } else {
             EXPECT_EQ(result["error"], input.error);
+            EXPECT_EQ(result.value("cause", ""), input.cause);
             EXPECT_FALSE(result.contains("dump"));
         }
     }

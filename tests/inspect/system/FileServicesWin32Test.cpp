@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/Text.h"
@@ -163,6 +164,54 @@ TEST_F(FileServicesWin32, NamesOutsideLatin1) {
 
 // Windows takes / as a folder separator as well as \\; the file dialog never
 // gives one, but scripts and shells hand the console front end such paths.
+TEST_F(FileServicesWin32, TheDumpReportsReadLetsOtherReadersIn) {
+    std::array<std::uint8_t, 4> head{};
+    {
+        const auto reader = OpenHeld(rom, FILE_SHARE_READ);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(ReadHead(U16(rom), head, FileSharing::Readers), head.size());
+        EXPECT_THROW(ReadHead(U16(rom), head, FileSharing::Nobody), InspectError);
+    }
+    // A program that writes to the file keeps even readers out.
+    const auto writer = win32::UniqueHandle(CreateFileW(rom.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                        0, nullptr));
+    ASSERT_TRUE(writer);
+    EXPECT_THROW(ReadHead(U16(rom), head, FileSharing::Readers), InspectError);
+}
+
+TEST_F(FileServicesWin32, TroubleWithAPathNamesWhatKeepsItFromLoading) {
+    EXPECT_EQ(TroubleWith(U16(rom)), PathTrouble::None);
+    EXPECT_EQ(TroubleWith(U16(folder / "missing.img")), PathTrouble::Missing);
+    EXPECT_EQ(TroubleWith(U16(folder / "no" / "such.img")), PathTrouble::Missing);
+    EXPECT_EQ(TroubleWith(U16(folder.path())), PathTrouble::Folder);
+    const auto held = OpenHeld(rom, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(TroubleWith(U16(rom)), PathTrouble::InUse);
+}
+
+TEST(FileServicesWin32Listing, OnlySymbolicLinksAndJunctionsAreLinks) {
+    constexpr unsigned long kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr unsigned long kReparse = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        unsigned long attributes, tag;
+        EntryKind kind;
+    } const cases[] = {
+        {FILE_ATTRIBUTE_NORMAL, 0, EntryKind::File},
+        {FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK, EntryKind::File},  // a link to a file
+        {kFolder, 0, EntryKind::Folder},
+        {kReparse, IO_REPARSE_TAG_SYMLINK, EntryKind::LinkToFolder},
+        {kReparse, IO_REPARSE_TAG_MOUNT_POINT, EntryKind::LinkToFolder},
+        {kReparse, 0x9000601AUL, EntryKind::Folder},  // a cloud files placeholder
+        {kReparse, 0x80000013UL, EntryKind::Folder},  // deduplicated storage
+        {kFolder, IO_REPARSE_TAG_SYMLINK, EntryKind::Folder},  // a stale tag with no reparse point
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.attributes << " " << c.tag);
+        EXPECT_EQ(KindOfListed(c.attributes, c.tag), c.kind);
+    }
+}
+
 TEST(FileServicesWin32Paths, SeparatorsAreBackslashSlashAndColon) {
     const struct {
         const char16_t* path;
