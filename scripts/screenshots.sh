@@ -11,7 +11,7 @@ stage=$1
 out=$2
 convert=/usr/bin/convert
 
-guest=$("$here/i686-guest/build.sh")
+guest=$("$here/i686-guest/build.sh" | tail -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/job" "$out"

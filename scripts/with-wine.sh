@@ -31,7 +31,8 @@ trap stop EXIT
 
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+for _ in $(seq 200); do xdpyinfo -display ":$display" >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo -display ":$display" >/dev/null 2>&1 || { echo "with-wine: Xvfb on :$display does not answer" >&2; exit 1; }
 export DISPLAY=":$display"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

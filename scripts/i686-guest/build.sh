@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Builds the emulated 32-bit PC that runs the i686 program's tests, from
-# Debian's i386 packages only, and prints its folder: the 686 kernel, a small
-# busybox start-up image with the disk drivers, and an ext4 disk holding a
-# root filesystem with 32-bit Wine, Xvfb and the X tools and a prepared Wine
-# prefix. The PC is kept in the user's cache, under a key made of the
-# package list and the scripts that shape it, so a later run on this machine
-# reuses it; it is built in a temporary folder and renamed at the end, so an
-# interrupted build never leaves a half PC that looks complete.
+# Debian's i386 packages only, and prints its folder as the last line of its
+# output: the 686 kernel, a small busybox start-up image with the disk
+# drivers, and an ext4 disk holding a root filesystem with 32-bit Wine, Xvfb
+# and the X tools and a prepared Wine prefix, with the list of the packages
+# installed (packages.txt) and the Debian release they come from (suite). The
+# PC is kept in the user's cache, under a key made of the release, the package
+# list and the scripts that shape it, so a later run on this machine reuses
+# it; the two PCs used last are kept. It is built in a temporary folder and
+# renamed at the end, so an interrupted build never leaves a half PC that
+# looks complete; the next build removes what such a build left.
 #
-# Building needs root: the packages' install scripts run under qemu-user
-# through a binfmt handler that is registered for the build and removed again
-# at its end, whatever happens. The host's dpkg never gets the i386
-# architecture.
+# Building needs root: unless this machine runs 32-bit x86 code itself, the
+# packages' install scripts run under qemu-user through a binfmt handler that
+# is registered for the build and removed again at its end, whatever happens.
+# The host's dpkg never gets the i386 architecture. Run through sudo, the
+# cache stays the user's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -28,58 +32,75 @@ boot_modules=(virtio_pci virtio_blk ext4 crc32c_generic)
 # The scripts that go into the PC; build.sh itself holds the package lists.
 shaping=(build.sh initramfs-init.sh guest-init.sh prepare-prefix.sh)
 
-key=$(cd "$here" && cat "${shaping[@]}" | sha256sum | cut -c1-16)
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+key=$(cd "$here" && { echo "$suite"; cat "${shaping[@]}"; } | sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quenlow/i686-guest
 guest=$cache/$key
-if [ -f "$guest/ready" ]; then
+# Hands out the PC; its folder's time tells when it was used last.
+hand_out() {
+  touch "$guest"
   echo "$guest"
+}
+if [ -f "$guest/ready" ]; then
+  hand_out
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
+  # The cache's folders are made as the user, so that ~/.cache never becomes
+  # root's. Should an earlier run have left a folder of root's on the way,
+  # this fails, and the hand-back at the end of the build mends it.
+  mkdir -p "$cache" 2>/dev/null || true
   exec sudo --preserve-env=HOME,XDG_CACHE_HOME "$0" "$@"
 fi
+. "$here/cache.sh"
 "$here/host-packages.sh" >&2
-
-mkdir -p "$cache"
-exec 9>"$cache/.lock"
-flock 9
-# Another run may have built it while this one waited.
-[ -f "$guest/ready" ] && { echo "$guest"; exit 0; }
 
 sources=/etc/apt/sources.list.d/debian.sources
 [ -f "$sources" ] || sources=/etc/apt/sources.list
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 binfmt=/proc/sys/fs/binfmt_misc
 handler=quenlow-i386
 mounted_binfmt=""
-work=$(mktemp -d "$cache/.build-XXXXXX")
+work=""
 kernel_pid=""
 
 clean_up() {
   [ -n "$kernel_pid" ] && kill "$kernel_pid" 2>/dev/null
   [ -e "$binfmt/$handler" ] && echo -1 >"$binfmt/$handler"
   [ -n "$mounted_binfmt" ] && umount "$binfmt"
-  # mmdebstrap mounts the host's /proc, /sys and /dev inside the new root
-  # while it works: never remove through them.
-  findmnt -rn -o TARGET | { grep "^$work/" || true; } | sort -r | xargs -r umount -l
-  rm -rf --one-file-system "$work"
+  [ -n "$work" ] && remove_build_folder "$work"
+  hand_back_cache "$cache"
 }
+
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
 trap clean_up EXIT
 trap 'exit 130' INT TERM
+# Another run may have built it while this one waited.
+if [ -f "$guest/ready" ]; then
+  hand_out
+  exit 0
+fi
+remove_stale_builds "$cache"
+work=$(mktemp -d "$cache/.build-XXXXXX")
 
 stage() { echo "i686-guest: $* ($((SECONDS - started)) s)" >&2; }
 started=$SECONDS
 
-# 32-bit x86 programs run under qemu-user for the packages' install scripts;
-# F: the interpreter is opened now, so it works inside the new root too.
-if [ ! -e "$binfmt/register" ]; then
-  mount -t binfmt_misc binfmt_misc "$binfmt"
-  mounted_binfmt=yes
-fi
+# A handler of this name now is one that a killed build left.
 [ -e "$binfmt/$handler" ] && echo -1 >"$binfmt/$handler"
-printf '%s' ":$handler:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F" \
-  >"$binfmt/register"
+# The packages' install scripts are 32-bit x86 programs. Unless this machine
+# runs them itself, they run under qemu-user; F: the interpreter is opened
+# now, so it works inside the new root too.
+if ! arch-test i386 >/dev/null 2>&1; then
+  if [ ! -e "$binfmt/register" ]; then
+    mount -t binfmt_misc binfmt_misc "$binfmt"
+    mounted_binfmt=yes
+  fi
+  printf '%s' ":$handler:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F" \
+    >"$binfmt/register"
+fi
 
 # The kernel, unpacked only: installing it would run its slow start-up
 # image hook under qemu-user. Alongside the root filesystem.
@@ -118,6 +139,9 @@ modprobe -a -d "$work/kernel-root" -S "$kernel_version" --show-depends "${boot_m
 
 stage "disk"
 install -m 755 "$here/guest-init.sh" "$work/rootfs/sbin/quenlow-guest-init"
+# What the PC holds, read from its package database (no i386 code runs).
+dpkg-query --admindir="$work/rootfs/var/lib/dpkg" -W -f='${Package}\t${Version}\t${Architecture}\n' >"$work/packages.txt"
+echo "$suite" >"$work/suite"
 mke2fs -q -t ext4 -d "$work/rootfs" "$work/disk.ext4" 4G >&2
 rm -rf --one-file-system "$work/rootfs" "$work/kernel-root" "$initramfs"
 
@@ -133,8 +157,11 @@ fi
 rm -rf "$work/prepare" "$work/prepared" "$work/kernel.log"
 
 touch "$work/ready"
-# Guests of older package lists or scripts are not used again.
-find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name '.build-*' -exec rm -rf {} +
 mv "$work" "$guest"
+work=""
+touch "$guest"
+# PCs of other releases, package lists or scripts: the two used last stay, for
+# going back and forth between two checkouts.
+keep_recent_guests "$cache" 2
 stage "ready"
 echo "$guest"

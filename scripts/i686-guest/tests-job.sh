@@ -4,15 +4,29 @@
 # Wine made ready as scripts/with-wine.sh does for the x86-64 build: an Xvfb
 # display, the Wine server kept running and a hidden program that keeps
 # Wine's desktop process alive, all started before CTest, so that CTest does
-# not wait for Wine's background processes.
+# not wait for Wine's background processes. Leaves the tests' names, CTest's
+# whole log (also of a run it stopped) and the Wine and kernel versions for
+# the host.
+# CTest stops the tests 1,500 s after the job starts, before the host switches
+# the PC off at 1,800 s, so that what ran always comes back. It takes a time of
+# day, and ignores one it cannot read without a word.
+stop=$(date -d '+1500 seconds' +%H:%M:%S)
 tar -xf /job/tree.tar -C /
 build=$(cat /job/build-folder)
 export DISPLAY=:1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
+wine --version >/results/wine-version
+uname -r >/results/kernel
 Xvfb :1 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X1 ] && break; sleep 0.1; done
+for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "tests-job: Xvfb does not answer"; exit 1; }
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 wine "$build/tests/support/wine-desktop-keeper.exe" >/dev/null 2>&1 </dev/null &
+# Listing them finds the GoogleTest tests, which the run then reuses.
+ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' >/results/tests-listed
 # Each test may take ten times what it takes on the host: the PC is emulated.
-ctest --test-dir "$build" --output-on-failure --timeout 600
+# timeout is for a CTest that hangs on a stopped test's leftover processes.
+timeout -k 10 1560 ctest --test-dir "$build" --output-on-failure --timeout 600 --stop-time "$stop"
 echo $? >/results/ctest-status
+# LastTest.log.tmp when CTest did not end by itself.
+cp "$build"/Testing/Temporary/LastTest.log* /results/ 2>/dev/null
