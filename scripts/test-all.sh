@@ -40,4 +40,8 @@ scripts/check-console-program.sh i686 build/win32/cli/quenlow-cli.exe
 echo "== Windows i686 in an emulated 32-bit PC"
 scripts/i686-guest/run-tests.sh build/win32
 
+echo "== Packages: the Windows zip and the Debian package, made and checked"
+# shellcheck disable=SC2046 # one path a line, none with spaces
+scripts/check-packages.sh $(scripts/package.sh)
+
 echo "== All tests passed"

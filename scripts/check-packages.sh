@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks the packages scripts/package.sh made: the zip holds exactly the two
+# i686 programs the tests ran, the readme and the licence; the Debian package
+# unpacks into an empty root, where its quenlow-cli runs and its manual page
+# and licence are in place.
+#   scripts/check-packages.sh ZIP DEB
+set -euo pipefail
+cd "$(dirname "$0")/.."
+zip=$1
+deb=$2
+version=$(sed -n 's/^project(Quenlow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+failures=0
+fail() { echo "check-packages: $*" >&2; failures=$((failures + 1)); }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+top=quenlow-$version-windows-i686
+listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
+expected=$(printf '%s\n' "$top/LICENSE" "$top/Quenlow.exe" "$top/README.md" "$top/quenlow-cli.exe" | sort)
+[ "$listed" = "$expected" ] || fail "$zip holds:"$'\n'"$listed"$'\n'"not:"$'\n'"$expected"
+(cd "$scratch" && cmake -E tar xf "$zip")
+for program in app/Quenlow.exe cli/quenlow-cli.exe; do
+  cmp -s "build/win32/$program" "$scratch/$top/$(basename "$program")" ||
+    fail "$zip: $(basename "$program") is not build/win32/$program, the program the tests ran"
+done
+cmp -s LICENSE "$scratch/$top/LICENSE" || fail "$zip: LICENSE differs"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+ran=$("$root/usr/bin/quenlow-cli" --version 2>&1) || fail "$deb: quenlow-cli --version failed: $ran"
+[ "$ran" = "quenlow-cli $version" ] || fail "$deb: quenlow-cli --version says '$ran'"
+zcat "$root/usr/share/man/man1/quenlow-cli.1.gz" | grep -q '^\.SH NAME' || fail "$deb: no manual page"
+cmp -s LICENSE "$root/usr/share/doc/quenlow-cli/copyright" || fail "$deb: no licence"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libssl3' <<<"$depends" || fail "$deb: Depends ('$depends') lacks libssl3"
+[ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "$deb: not for amd64"
+
+if ((failures)); then
+  echo "check-packages: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check-packages: $zip: $(wc -l <<<"$listed") files, the programs the tests ran; $deb: unpacked into a temporary root its quenlow-cli runs; depends on $depends"
