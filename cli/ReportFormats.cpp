@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inspect/dump/DumpTables.h"
+#include "inspect/dump/ReportText.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
@@ -14,46 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The labels of the details window, in its order, with the field each shows.
-struct LabelledField {
-    const char* label;
-    const char* key;  // in JSON and CSV
-    std::u16string DetailsFields::*field;
-};
-
-constexpr LabelledField kLabelledFields[] = {
-    {"ROM Name:", "name", &DetailsFields::TName},
-    {"ROM date:", "date", &DetailsFields::ROMDate},
-    {"ROM size:", "size", &DetailsFields::Edit4},
-    {"ROM ID:", "rom_id", &DetailsFields::ROMID},
-    {"ROM nation:", "nation", &DetailsFields::Edit2},
-    {"TOS Version:", "tos_version", &DetailsFields::tVer},
-    {"TOS date:", "tos_date", &DetailsFields::tDate},
-};
-
 // The dump report's keys, in the order JSON and CSV give them.
 constexpr const char* kDumpKeys[] = {"kind", "base",    "video",     "country_code", "machine",        "emutos_version",
                                      "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
                                      "known_repaired", "problems"};
-
-std::string KnownText(const KnownDump& row) {
-    std::string text(row.version);
-    for (const std::string_view part : {row.country, row.machine, row.part})
-        if (!part.empty()) text += " " + std::string(part);
-    return text + " (" + std::string(row.source) + ")";
-}
-
-std::string RomCrcText(const DumpReport& dump) {
-    switch (dump.romCrc) {
-    case RomCrc::Good: return "good";
-    case RomCrc::Bad: break;
-    case RomCrc::None: return "none stored";
-    case RomCrc::Unchecked: return "unchecked (the image stores checksums, but the file is not the size they are for)";
-    }
-    std::string text = dump.badChips.size() > 1 ? "bad (chips" : "bad (chip";
-    for (std::size_t i = 0; i < dump.badChips.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(dump.badChips[i]);
-    return text + ")";
-}
 
 template <typename T>
 Json OrNull(const std::optional<T>& value) {
@@ -107,32 +72,7 @@ public:
     void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool found) override {
         if (!first_) out_ << '\n';
         first_ = false;
-        if (found) out_ << "Path: " << Utf8(path) << '\n';
-        for (const auto& row : kLabelledFields) out_ << row.label << ' ' << Utf8(fields.*row.field) << '\n';
-
-        out_ << "Kind: " << NameOf(dump.kind).title;
-        if (dump.machine) out_ << " for " << *dump.machine;
-        if (dump.base) out_ << ", base " << *dump.base;
-        out_ << '\n';
-        if (dump.video) out_ << "Video: " << *dump.video << '\n';
-        if (dump.countryCode) {
-            // The configuration word's own code; the ROM nation above is named from the ROM ID byte.
-            out_ << "Header country code: " << *dump.countryCode;
-            if (const auto country = CountryOfCode(*dump.countryCode)) out_ << " (" << *country << ")";
-            out_ << '\n';
-        }
-        if (dump.emuTosVersion) out_ << "EmuTOS version: " << *dump.emuTosVersion << '\n';
-        out_ << "ROM checksum: " << RomCrcText(dump) << '\n';
-        if (dump.known.empty()) out_ << "Known dump: none\n";
-        for (const KnownDump* row : dump.known) out_ << "Known dump: " << KnownText(*row) << '\n';
-        if (dump.knownRepaired)
-            for (const KnownDump* row : dump.knownRepaired->known)
-                out_ << "Known dump " << dump.knownRepaired->how << ": " << KnownText(*row) << '\n';
-        if (dump.problems.empty()) out_ << "Problems: none\n";
-        for (const auto& problem : dump.problems) out_ << "Problem: " << problem.code << ": " << problem.text << '\n';
-        if (dump.hashes)
-            out_ << "CRC-32: " << dump.hashes->crc32 << "\nMD5: " << dump.hashes->md5 << "\nSHA-1: " << dump.hashes->sha1
-                 << '\n';
+        out_ << TextReport(found ? path : std::u16string(), fields, dump);
     }
 
     void Failed(const std::u16string&, const std::string&, const std::string&) override {}

@@ -25,7 +25,7 @@ grep -qE "^Magic[[:space:]]+$want_magic" <<<"$headers" || fail "optional header 
 grep -qE "^Subsystem[[:space:]]+0+2[[:space:]]" <<<"$headers" || fail "subsystem is not 2 (Windows GUI)"
 
 # Only DLLs that every Windows has; no MinGW runtime beside the program.
-system_dlls="kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll msvcrt.dll"
+system_dlls="kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll bcrypt.dll msvcrt.dll"
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
 [ -n "$imports" ] || fail "no imports found"
 for dll in $imports; do

@@ -2,7 +2,13 @@
 
 #include <string>
 
+#include "inspect/dump/DumpReport.h"
+#include "inspect/dump/ReportText.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
 #include "inspect/system/WideText.h"
+#include "win32/Clipboard.h"
+#include "win32/Picture.h"
 #include "quenlow/Version.h"
 #include "ui/Colours.h"
 #include "ui/ResourceIds.h"
@@ -67,11 +73,53 @@ constexpr struct {
     {TMain::tDate, &DetailsFields::tDate},
 };
 
+constexpr int kVerdictPictures[] = {QUENLOW_VERDICT_GOOD, QUENLOW_VERDICT_UNCONFIRMED, QUENLOW_VERDICT_BAD};
+
+// The report's lines without the last line end, as a tooltip shows them.
+std::u16string TooltipLines(const std::string& text) {
+    std::u16string lines = Utf16(text);
+    while (!lines.empty() && lines.back() == u'\n') lines.pop_back();
+    return lines;
+}
+
 }  // namespace
 
 TMain::TMain(win32::Application& application, const InspectionState& state, TForm1& form1)
     : Form(application, kDesign), state_(state), Form1_(form1) {
     Form1_.SetDetailsWindow(*this);
+    const HMENU menu = GetSystemMenu(handle(), FALSE);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, kCopyDumpReportCommand, L"Copy dump report");
+}
+
+void TMain::ShowVerdict(const std::u16string& path) {
+    DumpReport dump;
+    try {
+        // One read of the file, after the load: the window's own fields never wait for it.
+        std::vector<std::uint8_t> buffer;
+        dump = ReportDumpOfFile(path, buffer);
+    } catch (const std::exception&) {
+        // Gone or locked since the load: there is no verdict to show.
+        ForgetVerdict();
+        return;
+    }
+    const auto verdict = static_cast<std::size_t>(VerdictOf(dump));
+    if (!verdictPictures_[verdict]) verdictPictures_[verdict] = win32::LoadPicture(kVerdictPictures[verdict]);
+    SetPartPicture(Image1, verdictPictures_[verdict].get());
+    SetPartTooltip(Image1, TooltipLines(VerdictText(dump)));
+    report_ = Utf16(TextReport(u"", state_.fields, dump));
+    EnableMenuItem(GetSystemMenu(handle(), FALSE), kCopyDumpReportCommand, MF_BYCOMMAND | MF_ENABLED);
+}
+
+void TMain::ForgetVerdict() {
+    SetPartPicture(Image1, nullptr);
+    SetPartTooltip(Image1, u"");
+    report_.clear();
+    EnableMenuItem(GetSystemMenu(handle(), FALSE), kCopyDumpReportCommand, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void TMain::CopyDumpReport() {
+    if (!report_.empty()) win32::PutTextOnClipboard(handle(), std::wstring(report_.begin(), report_.end()));
 }
 
 void TMain::ShowFields() {
@@ -105,6 +153,24 @@ void TMain::OnClick(int part) {
 
 void TMain::OnClose() {
     FormClose();
+}
+
+void TMain::OnDropFile(const std::u16string& path) {
+    Form1_.FileDropped(path);
+}
+
+bool TMain::OnSystemCommand(UINT command) {
+    if (command != kCopyDumpReportCommand) return false;
+    CopyDumpReport();
+    return true;
+}
+
+bool TMain::OnShortcut(const MSG& message) {
+    const bool ctrlC = message.message == WM_KEYDOWN && message.wParam == 'C' && GetKeyState(VK_CONTROL) < 0 &&
+                       GetKeyState(VK_MENU) >= 0;
+    if (!ctrlC || report_.empty()) return false;
+    CopyDumpReport();
+    return true;
 }
 
 }  // namespace quenlow::ui

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "inspect/header/LoadSequence.h"
 #include "win32/Form.h"
+#include "win32/Handles.h"
 
 namespace quenlow::ui {
 
@@ -27,12 +31,33 @@ public:
     void btnExitClick();
     void chBtnClick();
 
+    // After a load of `path` completed: the picture shows the dump's
+    // verdict, its tooltip the verdict's lines, and the system menu's "Copy
+    // dump report" is offered.
+    void ShowVerdict(const std::u16string& path);
+    // After a load that failed: today's emblem again, no tooltip, nothing to
+    // copy.
+    void ForgetVerdict();
+    // Puts the loaded file's text report on the clipboard, as the console
+    // program prints it; does nothing before a load.
+    void CopyDumpReport();
+
+    // The system menu command that copies the report.
+    static constexpr UINT kCopyDumpReportCommand = 0x0110;
+
 private:
     void OnClick(int part) override;
     void OnClose() override;
+    void OnDropFile(const std::u16string& path) override;
+    bool OnSystemCommand(UINT command) override;
+    bool OnShortcut(const MSG& message) override;
 
     const InspectionState& state_;  // borrowed
     TForm1& Form1_;                 // borrowed
+    // The verdicts' pictures, by Verdict; loaded at the first verdict, not
+    // at start-up.
+    std::array<win32::UniqueBitmap, 3> verdictPictures_;
+    std::u16string report_;  // the loaded file's text report; empty before a load
 };
 
 }  // namespace quenlow::ui

@@ -39,22 +39,41 @@ TForm1::TForm1(win32::Application& application, InspectionState& state)
 void TForm1::btnChoClick() {
     OpenDialog1.initialFolder = state_.LastRomDir;
     const HWND owner = IsWindowVisible(handle()) ? handle() : Main_->handle();
-    if (OpenDialog1.Execute(owner)) {
-        try {
-            LoadRomFile(state_, OpenDialog1.fileName);
-        } catch (...) {
-            // What the load wrote before it stopped shows all the same.
-            Main_->ShowFields();
-            throw;
-        }
+    if (OpenDialog1.Execute(owner)) Load(OpenDialog1.fileName);
+    HandOver();
+}
+
+void TForm1::FileDropped(const std::u16string& path) {
+    // The dialog opens on the dropped file next time, as on a chosen one.
+    OpenDialog1.fileName = path;
+    Load(path);
+    HandOver();
+}
+
+void TForm1::Load(const std::u16string& path) {
+    try {
+        LoadRomFile(state_, path);
+    } catch (...) {
+        // What the load wrote before it stopped shows all the same.
         Main_->ShowFields();
+        Main_->ForgetVerdict();
+        throw;
     }
+    Main_->ShowFields();
+    Main_->ShowVerdict(path);
+}
+
+void TForm1::HandOver() {
     Main_->Show();
     Hide();
 }
 
 void TForm1::OnClick(int part) {
     if (part == btnCho) btnChoClick();
+}
+
+void TForm1::OnDropFile(const std::u16string& path) {
+    FileDropped(path);
 }
 
 }  // namespace quenlow::ui

@@ -26,11 +26,19 @@ public:
     // window shows and this window hides.
     void btnChoClick();
 
+    // A file dropped on either window: loaded as if the dialog had chosen it.
+    void FileDropped(const std::u16string& path);
+
     // Serves both windows.
     win32::OpenFileDialog OpenDialog1;
 
 private:
     void OnClick(int part) override;
+    void OnDropFile(const std::u16string& path) override;
+    // Loads `path` and shows what the load wrote, also when it fails.
+    void Load(const std::u16string& path);
+    // This window hides and the details window shows.
+    void HandOver();
 
     InspectionState& state_;  // borrowed
     TMain* Main_ = nullptr;   // borrowed

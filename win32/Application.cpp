@@ -120,10 +120,18 @@ void Application::Run() {
     while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Tab and the arrow keys move between the parts of the active form.
         const HWND active = GetActiveWindow();
+        if (active != nullptr && TakenAsShortcut(active, message)) continue;
         if (active != nullptr && IsDialogMessageW(active, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+bool Application::TakenAsShortcut(HWND active, const MSG& message) const {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    for (Form* form : forms_)
+        if (form->handle() == active) return form->TakeShortcut(message);
+    return false;
 }
 
 void Application::Terminate() {

@@ -65,6 +65,8 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     HWND ShowingForm() const;
+    // Hands a key message to the active form's shortcuts.
+    bool TakenAsShortcut(HWND active, const MSG& message) const;
 
     FailureDescriber describe_;
     std::u16string title_;

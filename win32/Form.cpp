@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "win32/DroppedFiles.h"
 #include "win32/Picture.h"
 #include "win32/WindowClass.h"
 
@@ -11,7 +12,8 @@ namespace quenlow::win32 {
 namespace {
 
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr DWORD kFormExtendedStyle = WS_EX_CONTROLPARENT;
+// Files dropped on a form are taken as chosen.
+constexpr DWORD kFormExtendedStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 constexpr wchar_t kPanelClass[] = L"TPanel";
 // Part numbers become control identifiers from here on, clear of IDOK and
 // IDCANCEL, which the dialog keys send.
@@ -231,9 +233,42 @@ void Form::Close() {
     SendMessageW(handle(), WM_CLOSE, 0, 0);
 }
 
+void Form::SetPartTooltip(int part, const std::u16string& text) {
+    if (tooltip_ == nullptr) return;
+    const HWND window = PartWindow(part);
+    std::wstring lines(text.begin(), text.end());
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(window);
+    tool.uId = reinterpret_cast<UINT_PTR>(window);
+    // Asked with no text buffer, the tooltip tells whether it has the tool
+    // without copying the tool's text anywhere.
+    const bool present = SendMessageW(tooltip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.lpszText = lines.data();
+    if (text.empty()) {
+        if (present) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        return;
+    }
+    // A width to wrap at makes the tooltip show its lines as lines.
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scale_(480));
+    SendMessageW(tooltip_, present ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Form::SetPartPicture(int part, HBITMAP bitmap) {
+    SetPicture(PartWindow(part), bitmap != nullptr ? bitmap : pictures_.at(static_cast<std::size_t>(part)).get());
+}
+
 void Form::OnClick(int) {}
 
 void Form::OnClose() {}
+
+void Form::OnDropFile(const std::u16string&) {}
+
+bool Form::OnSystemCommand(UINT) { return false; }
+
+bool Form::OnShortcut(const MSG&) { return false; }
 
 HBRUSH Form::BackgroundOf(HWND window) const {
     for (std::size_t index = 0; index < parts_.size(); ++index)
@@ -329,7 +364,13 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 application_.Minimize();
                 return 0;
             }
+            if (OnSystemCommand(static_cast<UINT>(wParam & 0xFFF0))) return 0;
             break;
+        case WM_DROPFILES: {
+            const std::u16string path = FirstDroppedFile(reinterpret_cast<HDROP>(wParam));
+            if (!path.empty()) OnDropFile(path);
+            return 0;
+        }
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const HWND focus = GetFocus();

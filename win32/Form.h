@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "win32/Application.h"
@@ -35,9 +36,27 @@ public:
     // form ends the program, any other form hides.
     void Close();
 
+    // The tooltip of a part, replacing any it had; empty text takes it away.
+    // Its lines are separated by '\n'.
+    void SetPartTooltip(int part, const std::u16string& text);
+
+    // Hands a picture part `bitmap` to draw, which the caller keeps owning;
+    // nullptr gives it back its own picture of the design.
+    void SetPartPicture(int part, HBITMAP bitmap);
+
+    // Gives the form a key message before the dialog keys do; true when the
+    // form took it as a shortcut of its own.
+    bool TakeShortcut(const MSG& message) { return OnShortcut(message); }
+
 protected:
     virtual void OnClick(int part);
     virtual void OnClose();
+    // A file dropped on the form or any of its parts: the first, when several.
+    virtual void OnDropFile(const std::u16string& path);
+    // A command of the system menu (its low four bits cleared); true when
+    // the form carried it out.
+    virtual bool OnSystemCommand(UINT command);
+    virtual bool OnShortcut(const MSG& message);
 
     Application& application_;  // borrowed
 

@@ -237,6 +237,11 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     return report;
 }
 
+Verdict VerdictOf(const DumpReport& report) {
+    if (!report.problems.empty()) return Verdict::Bad;
+    return report.known.empty() && report.romCrc != RomCrc::Good ? Verdict::Unconfirmed : Verdict::Good;
+}
+
 DumpReport ReportDumpOfFile(const std::u16string& path, std::vector<std::uint8_t>& buffer) {
     // One byte more than the limit tells a file of the limit from a larger one.
     buffer.resize(kDumpReadLimit + 1);

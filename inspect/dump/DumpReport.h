@@ -54,6 +54,12 @@ struct DumpReport {
     std::vector<DumpProblem> problems;           // none for a good image
 };
 
+// What a report comes to, in one word: Good when something confirms the
+// dump (a catalogue match, or Atari's chip checksums good) and nothing is
+// wrong with it; Bad when anything is; Unconfirmed otherwise.
+enum class Verdict { Good, Unconfirmed, Bad };
+Verdict VerdictOf(const DumpReport& report);
+
 // The report on a dump: `bytes` is the whole file when `complete`, otherwise
 // the first kDumpReadLimit bytes of a larger one. Any bytes give a report.
 DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete);

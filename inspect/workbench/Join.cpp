@@ -16,19 +16,19 @@ namespace {
 // The first STs' 32 KiB chips, often read from larger EPROMs, the rest blank.
 constexpr std::size_t kSixChipSize = 32 * 1024;
 
-enum class Verdict { NoImage, Plausible, Confirmed };
+enum class JoinVerdict { NoImage, Plausible, Confirmed };
 
 // What the report says of an image joined in one order: confirmed by its
 // checksums or the catalogue, plausible when its header is sound and nothing
 // it stores contradicts it.
-Verdict Judge(std::span<const std::uint8_t> image) {
+JoinVerdict Judge(std::span<const std::uint8_t> image) {
     // Lanes in the wrong order still start 60 2E, but with a version no TOS has.
     const auto head = HeaderOf(image);
-    if (!head || (head->family == RomFamily::Tos && !MachineOfVersion(head->version))) return Verdict::NoImage;
+    if (!head || (head->family == RomFamily::Tos && !MachineOfVersion(head->version))) return JoinVerdict::NoImage;
     const DumpReport report = ReportDump(image, true);
-    if (report.romCrc == RomCrc::Bad || report.romCrc == RomCrc::Unchecked) return Verdict::NoImage;
-    if (report.romCrc == RomCrc::Good || !report.known.empty()) return Verdict::Confirmed;
-    return Verdict::Plausible;
+    if (report.romCrc == RomCrc::Bad || report.romCrc == RomCrc::Unchecked) return JoinVerdict::NoImage;
+    if (report.romCrc == RomCrc::Good || !report.known.empty()) return JoinVerdict::Confirmed;
+    return JoinVerdict::Plausible;
 }
 
 ChipSpans InOrder(const ChipSpans& chips, const std::vector<std::size_t>& order) {
@@ -70,15 +70,15 @@ JoinResult JoinChecked(const ChipSpans& chips, bool anyOrder) {
     std::vector<std::size_t> given(chips.size());
     std::iota(given.begin(), given.end(), 0);
     JoinResult result{JoinChips(chips), given};
-    if (Judge(result.image) != Verdict::NoImage) return result;
+    if (Judge(result.image) != JoinVerdict::NoImage) return result;
 
     // Every other order, the confirmed ones apart from the merely plausible.
     std::vector<std::vector<std::size_t>> confirmed, plausible;
     for (auto order = given; std::next_permutation(order.begin(), order.end());) {
         const auto image = JoinChips(InOrder(chips, order));
-        const Verdict verdict = Judge(image);
-        if (verdict == Verdict::Confirmed) confirmed.push_back(order);
-        if (verdict == Verdict::Plausible) plausible.push_back(order);
+        const JoinVerdict verdict = Judge(image);
+        if (verdict == JoinVerdict::Confirmed) confirmed.push_back(order);
+        if (verdict == JoinVerdict::Plausible) plausible.push_back(order);
     }
     const auto& found = confirmed.empty() ? plausible : confirmed;
     const ChipLayout set = JoinedChipSet(chips.size(), chips[0].size());

@@ -486,3 +486,33 @@ TEST(DumpReport, AFileNoLargerThanTheLimitIsReadWholeAndTheBufferServesTheNextFi
 
 }  // namespace
 }  // namespace quenlow
+
+namespace quenlow {
+namespace {
+
+TEST(DumpVerdict, ConfirmedOnlyWhenNothingIsWrong) {
+    const KnownDump row{"2.06", "DE", "ST/STE", 262144, "whole", "", "", "", "test", "", false};
+    const auto report = [&](RomCrc crc, bool known, bool problem) {
+        DumpReport dump;
+        dump.romCrc = crc;
+        if (known) dump.known.push_back(&row);
+        if (problem) dump.problems.push_back({"byte-swapped", "swap it back"});
+        return dump;
+    };
+    const struct {
+        RomCrc crc;
+        bool known, problem;
+        Verdict verdict;
+    } cases[] = {
+        {RomCrc::Good, false, false, Verdict::Good},     {RomCrc::None, true, false, Verdict::Good},
+        {RomCrc::Good, true, false, Verdict::Good},      {RomCrc::None, false, false, Verdict::Unconfirmed},
+        {RomCrc::Unchecked, false, false, Verdict::Unconfirmed}, {RomCrc::Good, true, true, Verdict::Bad},
+        {RomCrc::Bad, false, true, Verdict::Bad},        {RomCrc::None, false, true, Verdict::Bad},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VerdictOf(report(c.crc, c.known, c.problem)), c.verdict)
+            << NameOf(c.crc) << " known " << c.known << " problem " << c.problem;
+}
+
+}  // namespace
+}  // namespace quenlow

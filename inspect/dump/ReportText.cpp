@@ -1,0 +1,63 @@
+#include "inspect/dump/ReportText.h"
+
+#include <string_view>
+
+#include "inspect/dump/DumpTables.h"
+#include "inspect/system/Text.h"
+
+namespace quenlow {
+
+std::string KnownText(const KnownDump& row) {
+    std::string text(row.version);
+    for (const std::string_view part : {row.country, row.machine, row.part})
+        if (!part.empty()) text += " " + std::string(part);
+    return text + " (" + std::string(row.source) + ")";
+}
+
+std::string RomCrcText(const DumpReport& dump) {
+    switch (dump.romCrc) {
+    case RomCrc::Good: return "good";
+    case RomCrc::Bad: break;
+    case RomCrc::None: return "none stored";
+    case RomCrc::Unchecked: return "unchecked (the image stores checksums, but the file is not the size they are for)";
+    }
+    std::string text = dump.badChips.size() > 1 ? "bad (chips" : "bad (chip";
+    for (std::size_t i = 0; i < dump.badChips.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(dump.badChips[i]);
+    return text + ")";
+}
+
+std::string VerdictText(const DumpReport& dump) {
+    std::string text = "Kind: " + std::string(NameOf(dump.kind).title);
+    if (dump.machine) text += " for " + *dump.machine;
+    if (dump.base) text += ", base " + *dump.base;
+    text += '\n';
+    if (dump.video) text += "Video: " + std::string(*dump.video) + '\n';
+    if (dump.countryCode) {
+        // The configuration word's own code; the ROM nation is named from the ROM ID byte.
+        text += "Header country code: " + std::to_string(*dump.countryCode);
+        if (const auto country = CountryOfCode(*dump.countryCode)) text += " (" + std::string(*country) + ")";
+        text += '\n';
+    }
+    if (dump.emuTosVersion) text += "EmuTOS version: " + *dump.emuTosVersion + '\n';
+    text += "ROM checksum: " + RomCrcText(dump) + '\n';
+    if (dump.known.empty()) text += "Known dump: none\n";
+    for (const KnownDump* row : dump.known) text += "Known dump: " + KnownText(*row) + '\n';
+    if (dump.knownRepaired)
+        for (const KnownDump* row : dump.knownRepaired->known)
+            text += "Known dump " + dump.knownRepaired->how + ": " + KnownText(*row) + '\n';
+    if (dump.problems.empty()) text += "Problems: none\n";
+    for (const auto& problem : dump.problems) text += "Problem: " + std::string(problem.code) + ": " + problem.text + '\n';
+    return text;
+}
+
+std::string TextReport(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) {
+    std::string text;
+    if (!path.empty()) text += "Path: " + Utf8(path) + '\n';
+    for (const auto& row : kLabelledFields) text += std::string(row.label) + ' ' + Utf8(fields.*row.field) + '\n';
+    text += VerdictText(dump);
+    if (dump.hashes)
+        text += "CRC-32: " + dump.hashes->crc32 + "\nMD5: " + dump.hashes->md5 + "\nSHA-1: " + dump.hashes->sha1 + '\n';
+    return text;
+}
+
+}  // namespace quenlow
