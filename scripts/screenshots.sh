@@ -20,14 +20,12 @@ cp "$here/i686-guest/screenshots-job.sh" "$work/job/job.sh"
 "$here/i686-guest/boot.sh" "$guest" "$work/job" "$work/shots" 1200
 
 shots=0
-for dpi in 96 144; do
-  for window in start details; do
-    name=$window-window-$dpi-dpi
-    [ -f "$work/shots/$name.rect" ] || { echo "screenshots: no $name" >&2; continue; }
-    read -r width height left top <"$work/shots/$name.rect"
-    "$convert" "xwd:$work/shots/$name.xwd" -crop "${width}x${height}+${left}+${top}" +repage "$out/$name.png"
-    echo "$out/$name.png"
-    shots=$((shots + 1))
-  done
+for name in start-window-96-dpi details-window-96-dpi details-window-tooltip-96-dpi start-window-144-dpi \
+  details-window-144-dpi; do
+  [ -f "$work/shots/$name.rect" ] || { echo "screenshots: no $name" >&2; continue; }
+  read -r width height left top <"$work/shots/$name.rect"
+  "$convert" "xwd:$work/shots/$name.xwd" -crop "${width}x${height}+${left}+${top}" +repage "$out/$name.png"
+  echo "$out/$name.png"
+  shots=$((shots + 1))
 done
-[ "$shots" -eq 4 ] || { cat "$work/shots/job.log" >&2; exit 1; }
+[ "$shots" -eq 5 ] || { cat "$work/shots/job.log" >&2; exit 1; }
