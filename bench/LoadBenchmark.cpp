@@ -2,8 +2,9 @@
 // against the floor: what any program must at least do to read the same
 // bytes (open the file, read up to 524,289 bytes, close it), timed on the
 // same files in the same run. The dump report's cost is shown against
-// rhash computing the same three hashes over the same 200 images, and the
-// console front end's peak memory over a folder of 1,000 images.
+// rhash computing the same three hashes over the same dumps (one, a folder
+// of 50 and 200), each of the report's hashes on its own, and the console
+// front end's peak memory over a folder of 1,000 images.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/Digests.h"
+#include "inspect/dump/RomChecksums.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/Text.h"
@@ -177,9 +181,7 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-void OneProcessOverFiles(benchmark::State& state, std::vector<std::string> command,
-                         const std::vector<std::string>* files) {
-    command.insert(command.end(), files->begin(), files->end());
+void OneProcess(benchmark::State& state, std::vector<std::string> command) {
     QuietProcess process(std::move(command));
     for (auto _ : state) {
         if (!process.Run()) {
@@ -190,15 +192,42 @@ void OneProcessOverFiles(benchmark::State& state, std::vector<std::string> comma
 }
 
 void OneProcessOverTheShelf(benchmark::State& state, std::vector<std::string> command) {
-    OneProcessOverFiles(state, std::move(command), &TheImages().Shelf());
+    const auto& shelf = TheImages().Shelf();
+    command.insert(command.end(), shelf.begin(), shelf.end());
+    OneProcess(state, std::move(command));
 }
 
-// Two hundred images of the sizes real dumps have (192 KiB to 1 MiB), with
-// contents that hash like real ones, for the dump report against rhash; and
-// a folder of the shelf's 1,000 images, linked, for the peak memory.
+// The STE's TOS 2.05 and 2.06: two chips, each with its checksum.
+constexpr char kSteLayout[] = "TOS 2.05 or 2.06";
+
+// The layout of `images` whose chips store Atari's checksums.
+const ChipLayout& ChecksummedLayout(std::string_view images) {
+    for (const ChipLayout& layout : kChipLayouts)
+        if (layout.images == images && layout.checksummed) return layout;
+    throw std::logic_error("no checksummed chip layout for " + std::string(images));
+}
+
+// Dumps of the sizes real ones have, with contents that hash like real ones,
+// for the dump report against rhash: one TOS 2.06 image of 256 KiB, where a
+// run's fixed cost weighs most; a folder of fifty as a collection holds them
+// (twenty TOS 1.04 of 192 KiB, twenty-five TOS 2.06 of 256 KiB and five TOS
+// 3.0x or 4.0x of 512 KiB, each with its chip checksums where Atari stored
+// them); two hundred of 192 KiB to 1 MiB. And a folder of the shelf's 1,000
+// images, linked, for the peak memory.
 class DumpShelf {
 public:
     DumpShelf() {
+        const ChipLayout& ste = ChecksummedLayout(kSteLayout);
+        one_ = folder_.Write("tos206.img", testing::LayoutImage(ste)).string();
+        const ChipLayout* tosThreeAndFour[] = {&ChecksummedLayout("TOS 3.0x (TT)"),
+                                               &ChecksummedLayout("TOS 4.0x (Falcon)")};
+        for (std::uint16_t i = 0; i < 50; ++i) {
+            const testing::TosHeader tos104{.version = 0x0104, .base = 0xFC0000, .gemdosDate = i};
+            const auto image = i < 20   ? testing::TosImage(192 * kKiB, tos104)
+                               : i < 45 ? testing::LayoutImage(ste, i)
+                                        : testing::LayoutImage(*tosThreeAndFour[i % 2], i);
+            fifty_.Write("dump-" + std::to_string(i) + ".img", image);
+        }
         const std::size_t sizes[] = {192 * kKiB, 256 * kKiB, 512 * kKiB, 1024 * kKiB};
         for (std::size_t i = 0; i < 200; ++i) {
             const auto image = testing::TosImage(sizes[i % 4], {.version = static_cast<std::uint16_t>(0x0104 + i)});
@@ -206,15 +235,20 @@ public:
         }
         std::vector<std::uint8_t> buffer(kRomBufferSize);
         for (const auto& path : images_) ReadWithPlainSystemCalls(path.c_str(), buffer);
+        for (const auto& entry : fs::directory_iterator(fifty_.path()))
+            ReadWithPlainSystemCalls(entry.path().c_str(), buffer);
         for (const auto& path : TheImages().Shelf())
             fs::create_hard_link(path, thousand_.path() / fs::path(path).filename());
     }
 
+    const std::string& One() const { return one_; }
+    std::string Fifty() const { return fifty_.path().string(); }
     const std::vector<std::string>& Images() const { return images_; }
     std::string Thousand() const { return thousand_.path().string(); }
 
 private:
-    testing::TempFolder folder_, thousand_;
+    testing::TempFolder folder_, fifty_, thousand_;
+    std::string one_;
     std::vector<std::string> images_;
 };
 
@@ -261,6 +295,12 @@ public:
         if (found == medians_.end() || other == medians_.end()) return;
         std::printf("%-34s %12.2f %12.2f %8.2f\n", name.c_str(), found->second, other->second,
                     found->second / other->second);
+    }
+
+    void PrintThroughput(const std::string& name, std::uint64_t bytes) const {
+        const auto found = medians_.find(name);
+        if (found != medians_.end())
+            std::printf("%-34s %12.2f %12.0f\n", name.c_str(), found->second, static_cast<double>(bytes) / found->second);
     }
 
     void PrintTime(const std::string& name) const {
@@ -332,8 +372,38 @@ const RoundTrip& TheRoundTrip() {
 constexpr char kShelf[] = "1000 images";
 constexpr char kRoundTrip[] = "workbench: split+join/1 MiB";
 constexpr char kRoundTripCopy[] = "workbench: cp to as many files/1 MiB";
-constexpr char kDumpJson[] = "dump: console --json/200 images";
-constexpr char kDumpRhash[] = "dump: rhash/200 images";
+// The hashes of one 256 KiB TOS 2.06 image, each on its own in this process,
+// so that the chip checksums show against the others byte for byte.
+constexpr const char* kHashes[] = {"hash: chip checksums/256 KiB", "hash: CRC-16/256 KiB", "hash: CRC-32/256 KiB",
+                                   "hash: MD5 and SHA-1/256 KiB"};
+
+template <typename Hash>
+void RegisterHash(const char* name, Hash hash) {
+    benchmark::RegisterBenchmark(name, [hash](benchmark::State& state) {
+        static const auto image = testing::LayoutImage(ChecksummedLayout(kSteLayout));
+        for (auto _ : state) benchmark::DoNotOptimize(hash(std::span<const std::uint8_t>(image)));
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+    })->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.1)->Repetitions(15);
+}
+
+void RegisterHashes() {
+    using Bytes = std::span<const std::uint8_t>;
+    RegisterHash(kHashes[0], [](Bytes image) { return FailingChips(ChecksummedLayout(kSteLayout), image); });
+    RegisterHash(kHashes[1], [](Bytes image) { return Crc16Xmodem(image); });
+    RegisterHash(kHashes[2], [](Bytes image) { return Crc32(image); });
+    RegisterHash(kHashes[3], [](Bytes image) { return ComputeDigests(image); });
+}
+
+// Each figure of the console front end, and rhash's over the same dumps.
+struct DumpCase {
+    const char* console;
+    const char* rhash;
+};
+constexpr DumpCase kDumpCases[] = {
+    {"dump: console --json/1 image", "dump: rhash/1 image"},
+    {"dump: console --json/folder of 50", "dump: rhash/folder of 50"},
+    {"dump: console --json/200 images", "dump: rhash/200 images"},
+};
 
 void RegisterAll() {
     const Images& images = TheImages();
@@ -351,6 +421,7 @@ void RegisterAll() {
     settings(benchmark::RegisterBenchmark("step: read head/48 B", ReadHeadStep, &small));
     settings(benchmark::RegisterBenchmark("step: decode/48 B", DecodeStep));
     settings(benchmark::RegisterBenchmark("one system call", OneSystemCall));
+    RegisterHashes();
     const auto shelfSettings = [](benchmark::internal::Benchmark* benchmark) {
         benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(7);
     };
@@ -362,17 +433,22 @@ void RegisterAll() {
     for (const auto& [name, command] : processes)
         shelfSettings(benchmark::RegisterBenchmark((name + kShelf).c_str(), OneProcessOverTheShelf, command));
 
-    const auto* dumps = &TheDumpShelf().Images();
-    shelfSettings(benchmark::RegisterBenchmark(kDumpJson, OneProcessOverFiles,
-                                               std::vector<std::string>{QUENLOW_CLI_PATH, "--json"}, dumps));
+    // The console front end given a folder lists it itself; rhash, told to
+    // look in folders, does too.
+    const DumpShelf& shelf = TheDumpShelf();
+    const std::vector<std::string> dumpInputs[] = {{shelf.One()}, {shelf.Fifty()}, shelf.Images()};
+    const bool haveRhash = ::access(kRhash, X_OK) == 0;
+    for (std::size_t i = 0; i < std::size(kDumpCases); ++i) {
+        std::vector<std::string> console{QUENLOW_CLI_PATH, "--json"}, rhash{kRhash, "--crc32", "--md5", "--sha1", "-r"};
+        console.insert(console.end(), dumpInputs[i].begin(), dumpInputs[i].end());
+        rhash.insert(rhash.end(), dumpInputs[i].begin(), dumpInputs[i].end());
+        shelfSettings(benchmark::RegisterBenchmark(kDumpCases[i].console, OneProcess, console));
+        if (haveRhash) shelfSettings(benchmark::RegisterBenchmark(kDumpCases[i].rhash, OneProcess, rhash));
+    }
     const RoundTrip& roundTrip = TheRoundTrip();
     shelfSettings(benchmark::RegisterBenchmark(kRoundTrip, TwoProcesses, roundTrip.Split(), roundTrip.Join()));
     shelfSettings(
         benchmark::RegisterBenchmark(kRoundTripCopy, TwoProcesses, roundTrip.CopyQuarters(), roundTrip.CopyImage()));
-    if (::access(kRhash, X_OK) == 0)
-        shelfSettings(benchmark::RegisterBenchmark(kDumpRhash, OneProcessOverFiles,
-                                                   std::vector<std::string>{kRhash, "--crc32", "--md5", "--sha1"},
-                                                   dumps));
 }
 
 void PrintSummary(const RatioReporter& reporter) {
@@ -384,15 +460,19 @@ void PrintSummary(const RatioReporter& reporter) {
     for (const char* step : {"step: date/48 B", "step: size query/48 B", "step: read head/48 B", "step: decode/48 B",
                              "one system call"})
         reporter.PrintTime(step);
+    // 256 KiB in microseconds: 262,144 bytes over the time is bytes per microsecond, MB/s.
+    std::printf("%-34s %12s %12s\n", "hashes of 256 KiB, each alone", "time (us)", "MB/s");
+    for (const char* hash : kHashes) reporter.PrintThroughput(hash, 256 * kKiB);
     // A process over the shelf's 1,000 files in milliseconds is the time per file in microseconds.
     std::printf("%-34s %12s %12s %8s\n", "console front end, per file", "time (us)", "floor (us)", "ratio");
     reporter.PrintRatio(std::string("console/") + kShelf);
     reporter.PrintRatio(std::string("console --json/") + kShelf);
-    std::printf("%-34s %12s %12s %8s\n", "200 dumps, 192 KiB to 1 MiB", "time (ms)", "rhash (ms)", "ratio");
-    if (::access(kRhash, X_OK) == 0)
-        reporter.PrintAgainst(kDumpJson, kDumpRhash);
-    else
+    std::printf("%-34s %12s %12s %8s\n", "dumps, 192 KiB to 1 MiB", "time (ms)", "rhash (ms)", "ratio");
+    if (::access(kRhash, X_OK) == 0) {
+        for (const auto& c : kDumpCases) reporter.PrintAgainst(c.console, c.rhash);
+    } else {
         std::printf("rhash: not installed (scripts/install-deps.sh installs it)\n");
+    }
     std::printf("%-34s %12s %12s %8s\n", "split, then join, of 1 MiB", "time (ms)", "cp (ms)", "ratio");
     reporter.PrintAgainst(kRoundTrip, kRoundTripCopy);
     const long peak = PeakResidentKiB({QUENLOW_CLI_PATH, "--json", TheDumpShelf().Thousand()});

@@ -171,7 +171,7 @@ private:
         std::u16string failure;
         try {
             LoadRomFile(state, path);
-            const DumpReport dump = ReportDumpOfFile(path, buffer_);
+            const DumpReport dump = ReportDumpAfterLoad(state, buffer_);
             Write([&] { writer_->Loaded(path, state.fields, dump, found); });
             return;
         } catch (const OutputFailure&) {
@@ -206,7 +206,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<ReportWriter> writer_;
-    std::vector<std::uint8_t> buffer_;
+    DumpBuffer buffer_;
     bool allReported_ = true;
 };
 

@@ -271,7 +271,7 @@ private:
 
         InspectionState& state = ProgramInspection();
         LoadRomFile(state, path);
-        std::vector<std::uint8_t> buffer;
+        DumpBuffer buffer;
         const DumpReport report = ReportDumpOfFile(path, buffer);
         json_["report"] = LoadedJson(path, state.fields, report);
         if (!command_.json) {

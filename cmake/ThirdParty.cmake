@@ -20,14 +20,6 @@ if(BUILD_TESTING)
   endfunction()
 endif()
 
-# Boost.CRC, header-only: a link to the machine's Boost headers alone, so that
-# a cross build sees no other system header.
-find_path(QUENLOW_BOOST_INCLUDE boost/crc.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/third_party/boost-include)
-file(CREATE_LINK ${QUENLOW_BOOST_INCLUDE}/boost ${CMAKE_BINARY_DIR}/third_party/boost-include/boost SYMBOLIC)
-add_library(boost_crc INTERFACE)
-target_include_directories(boost_crc SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/third_party/boost-include)
-
 # CRC-32 from zlib: Debian's own on Linux, its MinGW build (linked in
 # statically, as everything else) for Windows.
 if(WIN32)

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(state.fields.ROMID == texts.ROMID && state.fields.Edit2 == texts.nation.value_or(u""));
         Require(state.LastRomDir == FolderPart(path));
         // The dump report reads the same file whole, as the console front end does after a load.
-        static std::vector<std::uint8_t> dumpBuffer;
+        static DumpBuffer dumpBuffer;
         const DumpReport dump = ReportDumpOfFile(path, dumpBuffer);
         const DumpReport fromBytes = ReportDump(std::span<const std::uint8_t>(data, size), true);
         Require(dump.hashes && fromBytes.hashes && dump.hashes->sha1 == fromBytes.hashes->sha1);

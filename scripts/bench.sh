@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds what the figures need and prints them: the load of one file and the
 # console front end over 1,000 images against the floor (open, read, close),
-# the console front end's --json over 200 dumps against rhash computing the
-# same three hashes, its peak memory over a folder of 1,000 images,
+# the console front end's --json over one dump, a folder of 50 and 200 dumps
+# against rhash computing the same three hashes, each hash of the report on
+# its own, its peak memory over a folder of 1,000 images,
 # the size of the stripped Quenlow.exe that users get, and the start-up of
 # the Windows program under Wine against a program that only shows a window.
 # Benchmarks, not tests: nothing here fails on a time.

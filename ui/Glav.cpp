@@ -92,12 +92,13 @@ TMain::TMain(win32::Application& application, const InspectionState& state, TFor
     AppendMenuW(menu, MF_STRING | MF_GRAYED, kCopyDumpReportCommand, L"Copy dump report");
 }
 
-void TMain::ShowVerdict(const std::u16string& path) {
+void TMain::ShowVerdict() {
     DumpReport dump;
     try {
-        // One read of the file, after the load: the window's own fields never wait for it.
-        std::vector<std::uint8_t> buffer;
-        dump = ReportDumpOfFile(path, buffer);
+        // After the load, from the bytes it read, or one more read of a
+        // larger file: the window's own fields never wait for it.
+        DumpBuffer buffer;
+        dump = ReportDumpAfterLoad(state_, buffer);
     } catch (const std::exception&) {
         // Gone or locked since the load: there is no verdict to show.
         ForgetVerdict();

@@ -31,10 +31,10 @@ public:
     void btnExitClick();
     void chBtnClick();
 
-    // After a load of `path` completed: the picture shows the dump's
-    // verdict, its tooltip the verdict's lines, and the system menu's "Copy
-    // dump report" is offered.
-    void ShowVerdict(const std::u16string& path);
+    // After a load completed: the picture shows the dump's verdict, its
+    // tooltip the verdict's lines, and the system menu's "Copy dump report"
+    // is offered.
+    void ShowVerdict();
     // After a load that failed: today's emblem again, no tooltip, nothing to
     // copy.
     void ForgetVerdict();

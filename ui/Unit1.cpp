@@ -60,7 +60,7 @@ void TForm1::Load(const std::u16string& path) {
         throw;
     }
     Main_->ShowFields();
-    Main_->ShowVerdict(path);
+    Main_->ShowVerdict();
 }
 
 void TForm1::HandOver() {

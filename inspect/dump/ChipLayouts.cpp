@@ -48,12 +48,16 @@ std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const st
     return bytes;
 }
 
+// Each chip checked where its bytes lie in the image, without copying them
+// out: the checksum is the last two bytes of the chip.
 std::vector<int> FailingChips(const ChipLayout& layout, std::span<const std::uint8_t> image) {
     std::vector<int> failing;
+    const std::size_t checksumAt = ChipSize(layout) - 2;
     for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
-        const auto bytes = ChipBytes(layout, image, chip);
-        const auto stored = static_cast<std::uint16_t>(bytes[bytes.size() - 2] << 8 | bytes[bytes.size() - 1]);
-        if (Crc16Xmodem(std::span(bytes).first(bytes.size() - 2)) != stored) failing.push_back(static_cast<int>(chip));
+        const std::size_t first = ImageOffset(layout, chip, 0), stored = ImageOffset(layout, chip, checksumAt);
+        const auto checksum = static_cast<std::uint16_t>(image[stored] << 8 | image[stored + layout.lanes]);
+        if (Crc16Xmodem(image.subspan(first, stored - first), layout.lanes) != checksum)
+            failing.push_back(static_cast<int>(chip));
     }
     return failing;
 }

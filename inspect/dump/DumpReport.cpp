@@ -242,12 +242,17 @@ Verdict VerdictOf(const DumpReport& report) {
     return report.known.empty() && report.romCrc != RomCrc::Good ? Verdict::Unconfirmed : Verdict::Good;
 }
 
-DumpReport ReportDumpOfFile(const std::u16string& path, std::vector<std::uint8_t>& buffer) {
-    // One byte more than the limit tells a file of the limit from a larger one.
-    buffer.resize(kDumpReadLimit + 1);
-    const std::size_t read = ReadHead(path, buffer, FileSharing::Readers);
+DumpReport ReportDumpOfFile(const std::u16string& path, DumpBuffer& buffer) {
+    const std::span<std::uint8_t> bytes = buffer.Bytes();
+    const std::size_t read = ReadHead(path, bytes, FileSharing::Readers);
     const bool complete = read <= kDumpReadLimit;
-    return ReportDump(std::span<const std::uint8_t>(buffer.data(), complete ? read : kDumpReadLimit), complete);
+    return ReportDump(bytes.first(complete ? read : kDumpReadLimit), complete);
+}
+
+DumpReport ReportDumpAfterLoad(const InspectionState& state, DumpBuffer& buffer) {
+    if (state.romBytesWritten < state.RomBuffer.size())
+        return ReportDump(std::span<const std::uint8_t>(state.RomBuffer.data(), state.romBytesWritten), true);
+    return ReportDumpOfFile(state.LastRomPath, buffer);
 }
 
 }  // namespace quenlow

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "inspect/dump/DumpTables.h"
 #include "inspect/dump/KnownDumps.h"
+#include "inspect/header/LoadSequence.h"
 
 // What a whole ROM image says about itself as a dump: which kind of image it
 // is, for which machine, its hashes, whether Atari's own chip checksums hold,
@@ -64,9 +66,26 @@ Verdict VerdictOf(const DumpReport& report);
 // the first kDumpReadLimit bytes of a larger one. Any bytes give a report.
 DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete);
 
-// Reads the file at `path` once, into `buffer` (kept by the caller from one
-// file to the next), and reports on it. Throws CannotOpenError as the load's
-// read does.
-DumpReport ReportDumpOfFile(const std::u16string& path, std::vector<std::uint8_t>& buffer);
+// Room for kDumpReadLimit bytes and one more, which tells a file of the
+// limit from a larger one: what ReportDumpOfFile reads a file into, kept by
+// its caller from one file to the next. Never cleared, so that a file costs
+// only the pages its bytes fill, not 2 MiB of zeros.
+class DumpBuffer {
+public:
+    DumpBuffer() : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(kDumpReadLimit + 1)) {}
+    std::span<std::uint8_t> Bytes() { return {bytes_.get(), kDumpReadLimit + 1}; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+// Reads the file at `path` once, into `buffer`, and reports on it. Throws
+// CannotOpenError as the load's read does.
+DumpReport ReportDumpOfFile(const std::u16string& path, DumpBuffer& buffer);
+
+// The report on the file that `state` has just loaded. A load that read less
+// than its buffer holds read the whole file, and the report takes those
+// bytes: nearly every dump is 512 KiB or less. A larger file is read again.
+DumpReport ReportDumpAfterLoad(const InspectionState& state, DumpBuffer& buffer);
 
 }  // namespace quenlow

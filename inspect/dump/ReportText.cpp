@@ -10,8 +10,9 @@ namespace quenlow {
 std::string KnownText(const KnownDump& row) {
     std::string text(row.version);
     for (const std::string_view part : {row.country, row.machine, row.part})
-        if (!part.empty()) text += " " + std::string(part);
-    return text + " (" + std::string(row.source) + ")";
+        if (!part.empty()) (text += ' ') += part;
+    ((text += " (") += row.source) += ')';
+    return text;
 }
 
 std::string RomCrcText(const DumpReport& dump) {

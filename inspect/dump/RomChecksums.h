@@ -16,4 +16,9 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 // bytes of each chip, so that the CRC over a good chip's bytes is 0.
 std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> bytes);
 
+// The CRC-16/XMODEM of every `stride`-th byte of `bytes`, from the first:
+// one chip's bytes, read where they lie in an image whose chips take turns
+// byte by byte. `stride` is at least 1.
+std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> bytes, std::size_t stride);
+
 }  // namespace quenlow

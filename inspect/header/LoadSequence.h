@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "inspect/header/DetailsFields.h"
 #include "inspect/system/FileServices.h"
@@ -14,13 +16,40 @@ namespace quenlow {
 // The head of a file that a load reads: one byte more than 512 KiB.
 inline constexpr std::size_t kRomBufferSize = 0x80001;
 
+// Bytes that start as zeros, from calloc: it takes the system's fresh pages,
+// zero already, as they are, so that a read maps in only the pages it fills.
+// A vector would write every zero itself, half a megabyte before the first
+// load of a run.
+class ZeroedBytes {
+public:
+    explicit ZeroedBytes(std::size_t size) : bytes_(static_cast<std::uint8_t*>(std::calloc(size, 1))), size_(size) {
+        if (!bytes_) throw std::bad_alloc();
+    }
+
+    std::uint8_t* data() { return bytes_.get(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    std::uint8_t* begin() { return data(); }
+    std::uint8_t* end() { return data() + size_; }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + size_; }
+    std::uint8_t operator[](std::size_t at) const { return bytes_[at]; }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const noexcept { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
+    std::size_t size_;
+};
+
 // What the program keeps from one load to the next.
 struct InspectionState {
     std::u16string LastRomPath;  // the file being loaded
     std::u16string LastRomDir;   // where the file dialog opens next
     DetailsFields fields;
     DateTexts dates;  // of the last header decoded
-    std::vector<std::uint8_t> RomBuffer = std::vector<std::uint8_t>(kRomBufferSize);
+    ZeroedBytes RomBuffer{kRomBufferSize};
     // How far the reads so far have written RomBuffer; beyond it, all zero.
     std::size_t romBytesWritten = 0;
 };

@@ -87,15 +87,35 @@ TEST(ChipLayouts, ImagesFindTheirLayoutsByFamilyAndVersion) {
     }
 }
 
+// A changed byte fails the chip it lies in, whether the checksum covers it
+// or it is one of the two bytes at the chip's end that store the checksum.
 TEST(ChipLayouts, ASealedImageChecksAndAChangedByteFailsOnlyItsChip) {
-    const ChipLayout& tt = LayoutOf("TOS 3.0x (TT)", "four 128 KiB chips");
-    const Bytes sealed = SealChips(Noise(tt.imageSize), 4);
-    EXPECT_EQ(FailingChips(tt, sealed), std::vector<int>{});
-    for (std::size_t chip = 0; chip < 4; ++chip)
-        EXPECT_EQ(Crc16Xmodem(ChipBytes(tt, sealed, chip)), 0) << "a good chip checks to zero on its own";
-    Bytes changed = sealed;
-    changed[1001] ^= 0x40;  // lane 1001 % 4
-    EXPECT_EQ(FailingChips(tt, changed), std::vector<int>{1});
+    constexpr std::size_t k512 = 512 * 1024, k256 = 256 * 1024;
+    const struct {
+        const char* images;
+        const char* set;
+        std::size_t changed;
+        int chip;
+    } cases[] = {
+        {"TOS 3.0x (TT)", "four 128 KiB chips", 1001, 1},
+        {"TOS 3.0x (TT)", "four 128 KiB chips", k512 - 6, 2},  // its checksum's high byte
+        {"TOS 3.0x (TT)", "four 128 KiB chips", k512 - 1, 3},  // its checksum's low byte
+        {"TOS 2.05 or 2.06", "two 128 KiB chips", 0, 0},
+        {"TOS 2.05 or 2.06", "two 128 KiB chips", k256 - 3, 1},
+        {"TOS 4.0x (Falcon)", "one 16-bit chip", k512 - 3, 0},
+        {"TOS 4.0x (Falcon)", "one 16-bit chip", k512 - 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.images) + ", byte " + std::to_string(c.changed));
+        const ChipLayout& layout = LayoutOf(c.images, c.set);
+        const Bytes sealed = SealChips(Noise(layout.imageSize), layout.lanes);
+        EXPECT_EQ(FailingChips(layout, sealed), std::vector<int>{});
+        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
+            EXPECT_EQ(Crc16Xmodem(ChipBytes(layout, sealed, chip)), 0) << "a good chip checks to zero on its own";
+        Bytes changed = sealed;
+        changed[c.changed] ^= 0x40;
+        EXPECT_EQ(FailingChips(layout, changed), std::vector<int>{c.chip});
+    }
 }
 
 }  // namespace

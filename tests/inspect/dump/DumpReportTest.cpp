@@ -9,7 +9,6 @@
 #include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/KnownDumps.h"
-#include "inspect/dump/RomChecksums.h"
 #include "inspect/header/HeaderLayout.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
@@ -29,11 +28,6 @@ Codes ProblemCodes(const DumpReport& report) {
     Codes codes;
     for (const auto& problem : report.problems) codes.push_back(problem.code);
     return codes;
-}
-
-TEST(RomChecksums, CheckValues) {
-    EXPECT_EQ(Crc16Xmodem(AsBytes("123456789")), 0x31C3);
-    EXPECT_EQ(Crc32(AsBytes("123456789")), 0xCBF43926u);
 }
 
 TEST(DumpReport, HashesOfTheWholeFile) {
@@ -473,7 +467,7 @@ TEST(DumpReport, AFileNoLargerThanTheLimitIsReadWholeAndTheBufferServesTheNextFi
     const auto limit = folder.Write("limit.img", Repeated(kTos104, kDumpReadLimit));
     const auto small = folder.Write("small.img", Bytes{'a', 'b', 'c'});
 
-    std::vector<std::uint8_t> buffer;
+    DumpBuffer buffer;
     const auto report = [&](const std::filesystem::path& file) { return ReportDumpOfFile(file.u16string(), buffer); };
     EXPECT_FALSE(report(large).hashes);
     const DumpReport atLimit = report(limit);

@@ -203,7 +203,7 @@ TEST_F(LoadSequence, ReadsNoMoreThanTheBufferHolds) {
     const auto big = folder.Write("big.img", image);
     LoadRomFile(state, U16(big));
     EXPECT_EQ(state.fields.Edit4, u"524389");
-    EXPECT_EQ(state.RomBuffer.back(), 0xEE);
+    EXPECT_EQ(state.RomBuffer[kRomBufferSize - 1], 0xEE);
     EXPECT_EQ(state.romBytesWritten, kRomBufferSize);
 }
 
