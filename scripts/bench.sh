@@ -5,15 +5,20 @@
 # against rhash computing the same three hashes, each hash of the report on
 # its own, its peak memory over a folder of 1,000 images,
 # the size of the stripped Quenlow.exe that users get, and the start-up of
-# the Windows program under Wine against a program that only shows a window.
+# the Windows program under Wine against a program that only shows a window,
+# and that of the i686 program in the emulated 32-bit PC against the same
+# programs built for i686.
 # Benchmarks, not tests: nothing here fails on a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target Quenlow >/dev/null
+cmake --build --preset win32 --target Quenlow minimal-window minimal-window-manifest startup-timer wine-desktop-keeper >/dev/null
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target Quenlow minimal-window minimal-window-manifest startup-timer wine-desktop-keeper >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target benchmarks
+
+echo "Start-up of the i686 program in the emulated 32-bit PC until the first window shows:"
+scripts/i686-guest/startup-figures.sh build/win32 "${QUENLOW_I686_ROUNDS:-5}"

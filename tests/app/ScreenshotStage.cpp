@@ -12,6 +12,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,8 +79,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const quenlow::testing::TempFolder folder;
     // TOS 2.06 for Germany, its two chips' checksums good.
     const quenlow::testing::TosHeader header{.version = 0x0206, .base = 0xE00000, .osConf = 0x0003, .gemdosDate = 0x1791};
-    const fs::path rom = folder.Write("tos206de.img", quenlow::testing::SealChips(
-                                                          quenlow::testing::TosImage(262144, header), 2));
+    auto image = quenlow::testing::TosImage(262144, header);
+    // Built on 14 November 1991: the build date's BCD bytes, month first.
+    const std::uint8_t built[] = {0x11, 0x14, 0x19, 0x91};
+    std::copy(std::begin(built), std::end(built), image.begin() + 24);
+    const fs::path rom = folder.Write("tos206de.img", quenlow::testing::SealChips(std::move(image), 2));
     SetTimer(nullptr, 0, 200, &Watch);
     return quenlow::RunQuenlow([&](quenlow::ui::TForm1& Form1, quenlow::ui::TMain& Main) {
         shown = Form1.handle();
