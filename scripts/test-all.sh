@@ -29,7 +29,9 @@ cmake --preset win64 >/dev/null
 cmake --build --preset win64
 scripts/check-program-file.sh x86-64 build/win64/app/Quenlow.exe
 scripts/check-console-program.sh x86-64 build/win64/cli/quenlow-cli.exe
-scripts/with-wine.sh ctest --preset win64
+# Wine now and then fails to start a process at all (no output, 0.01 s): such
+# a test runs once more, and its first failure stays in the log.
+scripts/with-wine.sh ctest --preset win64 --repeat until-pass:2
 
 echo "== Windows i686: the program users get, and its tests"
 cmake --preset win32 >/dev/null

@@ -26,7 +26,9 @@ wine "$build/tests/support/wine-desktop-keeper.exe" >/dev/null 2>&1 </dev/null &
 ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' >/results/tests-listed
 # Each test may take ten times what it takes on the host: the PC is emulated.
 # timeout is for a CTest that hangs on a stopped test's leftover processes.
-timeout -k 10 1560 ctest --test-dir "$build" --output-on-failure --timeout 600 --stop-time "$stop"
+# A test whose process Wine failed to start runs once more, as on the host.
+timeout -k 10 1560 ctest --test-dir "$build" --output-on-failure --timeout 600 --stop-time "$stop" \
+  --repeat until-pass:2
 echo $? >/results/ctest-status
 # LastTest.log.tmp when CTest did not end by itself.
 cp "$build"/Testing/Temporary/LastTest.log* /results/ 2>/dev/null
