@@ -223,6 +223,13 @@ const BadInput kBadInputs[] = {
          return file;
      },
      1, "", kDateError, "its time is outside 1980-2107"},
+    {"written after 2107",
+     [](const TempFolder& f) {
+         const std::string file = Image(f, "future.img", kTos206);
+         SetWriteTime(file, 4370544000);  // 1 July 2108
+         return file;
+     },
+     1, "", kDateError, "its time is outside 1980-2107"},
     {"a file the user may not read",
      [](const TempFolder& f) {
          const std::string file = Image(f, "secret.img", kTos206);

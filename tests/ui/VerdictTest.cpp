@@ -179,6 +179,16 @@ TEST_F(Verdict, ThePictureTellsGoodUnconfirmedAndBadApartAndIsTheEmblemBeforeALo
     EXPECT_NE(good, unconfirmed);
     EXPECT_NE(good, bad);
     EXPECT_NE(unconfirmed, bad);
+    // Each verdict's own mark: a pixel of its disc, as the pictures are drawn.
+    const auto mark = [this](const std::vector<COLORREF>& pixels) {
+        RECT client;
+        GetClientRect(Main.PartWindow(TMain::Image1), &client);
+        return pixels.at(static_cast<std::size_t>(27 * client.right + 17));
+    };
+    EXPECT_EQ(mark(good), RGB(16, 144, 16));
+    EXPECT_EQ(mark(unconfirmed), RGB(224, 160, 0));
+    EXPECT_EQ(mark(bad), RGB(208, 16, 16));
+    EXPECT_EQ(mark(emblem), RGB(32, 32, 32));
     Choose(files.good);
     EXPECT_EQ(Picture(), good) << "the same verdict, the same picture";
 
