@@ -9,6 +9,7 @@ machine=$1
 program=$2
 failures=0
 fail() { echo "check-console-program: $program: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/program-checks.sh"
 
 case "$machine" in
   i686) want_file="PE32 executable (console) Intel 80386"; objdump=i686-w64-mingw32-objdump ;;
@@ -21,28 +22,14 @@ file -b "$program" | grep -qF "$want_file" || fail "file says '$(file -b "$progr
 headers=$("$objdump" -p "$program" 2>&1 || true)
 grep -qE "^Subsystem[[:space:]]+0+3[[:space:]]" <<<"$headers" || fail "subsystem is not 3 (Windows console)"
 
-system_dlls="kernel32.dll msvcrt.dll bcrypt.dll advapi32.dll"
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
-[ -n "$imports" ] || fail "no imports found"
-for dll in $imports; do
-  grep -qw -- "$dll" <<<"$system_dlls" || fail "imports $dll, which is not a system DLL"
-done
-
-# The imported names: the last field of the rows under each "DLL Name:".
-names=$(awk '/DLL Name:/ {listing = 1; next} listing && NF >= 3 && $1 ~ /^[0-9a-f]+$/ {print $NF} /^$/ {listing = 0}' <<<"$headers")
-[ -n "$names" ] || fail "no imported names found"
-while read -r newer; do
-  case "$newer" in "" | "#"*) continue ;; esac
-  grep -qx -- "$newer" <<<"$names" && fail "imports $newer, which Windows 7 lacks"
-done <"$(dirname "$0")/newer-than-windows-7.txt"
+check_imports "$headers" "kernel32.dll msvcrt.dll bcrypt.dll advapi32.dll"
 
 # Its own manifest: the systems both programs declare, long paths.
 manifest=$(wrestool -x --raw --type=24 --name=1 "$program" 2>/dev/null || true)
 [ -n "$manifest" ] || fail "no manifest as resource 1 of type 24"
 grep -qE '<longPathAware[^>]*>[[:space:]]*true[[:space:]]*</longPathAware>' <<<"$manifest" || fail "manifest lacks longPathAware"
 grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "manifest lacks execution level asInvoker"
-declared=$(grep -o 'supportedOS Id="[^"]*"' "$(dirname "$0")/../cmake/SupportedSystems.manifest.xml")
-[ "$(grep -o 'supportedOS Id="[^"]*"' <<<"$manifest")" = "$declared" ] || fail "manifest does not declare the supported systems"
+check_declared_systems "$manifest"
 
 if ((failures)); then
   echo "check-console-program: $program: $failures check(s) failed" >&2

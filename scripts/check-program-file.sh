@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Checks a built Quenlow.exe without running it: the machine and subsystem,
-# that it imports only the system's own DLLs and nothing Windows 7 lacks, the manifest embedded as
-# resource 1 of type 24, the version resource and the icon. Fails loudly.
+# that it imports only the system's own DLLs and nothing Windows 7 lacks, the
+# manifest embedded as resource 1 of type 24 with the systems both programs
+# declare, the version resource and the icon. Fails loudly.
 #   scripts/check-program-file.sh i686|x86-64 PATH/Quenlow.exe
 set -euo pipefail
 machine=$1
 program=$2
 failures=0
 fail() { echo "check-program-file: $program: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/program-checks.sh"
 
 case "$machine" in
   i686) want_file="PE32 executable (GUI) Intel 80386"; want_magic=010b; objdump=i686-w64-mingw32-objdump ;;
@@ -24,20 +26,7 @@ headers=$("$objdump" -p "$program" 2>&1 || true)
 grep -qE "^Magic[[:space:]]+$want_magic" <<<"$headers" || fail "optional header magic is not $want_magic"
 grep -qE "^Subsystem[[:space:]]+0+2[[:space:]]" <<<"$headers" || fail "subsystem is not 2 (Windows GUI)"
 
-# Only DLLs that every Windows has; no MinGW runtime beside the program.
-system_dlls="kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll bcrypt.dll msvcrt.dll"
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
-[ -n "$imports" ] || fail "no imports found"
-for dll in $imports; do
-  grep -qw -- "$dll" <<<"$system_dlls" || fail "imports $dll, which is not a system DLL"
-done
-
-# No entry point that Windows 7, the oldest system the manifest declares, lacks.
-names=$(awk '/DLL Name:/ {listing = 1; next} listing && NF >= 3 && $1 ~ /^[0-9a-f]+$/ {print $NF} /^$/ {listing = 0}' <<<"$headers")
-while read -r newer; do
-  case "$newer" in "" | "#"*) continue ;; esac
-  grep -qx -- "$newer" <<<"$names" && fail "imports $newer, which Windows 7 lacks"
-done <"$(dirname "$0")/newer-than-windows-7.txt"
+check_imports "$headers" "kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll bcrypt.dll msvcrt.dll"
 
 manifest=$(wrestool -x --raw --type=24 --name=1 "$program" 2>/dev/null || true)
 [ -n "$manifest" ] || fail "no manifest as resource 1 of type 24"
@@ -46,6 +35,7 @@ check_manifest '<dpiAwareness[^>]*>[[:space:]]*PerMonitorV2, PerMonitor[[:space:
 check_manifest '<dpiAware[^>]*>[[:space:]]*true/pm[[:space:]]*</dpiAware>' "per-monitor awareness for older systems"
 check_manifest 'name="Microsoft.Windows.Common-Controls"[^>]*version="6\.0\.0\.0"' "common controls 6.0"
 check_manifest 'requestedExecutionLevel level="asInvoker"' "execution level asInvoker"
+check_declared_systems "$manifest"
 [ "$(wrestool -l --type=24 "$program" | wc -l)" -eq 1 ] || fail "more than one manifest"
 
 version=$(wrestool -x --raw --type=16 "$program" 2>/dev/null | strings -el || true)
