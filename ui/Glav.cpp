@@ -120,7 +120,7 @@ void TMain::ForgetVerdict() {
 }
 
 void TMain::CopyDumpReport() {
-    if (!report_.empty()) win32::PutTextOnClipboard(handle(), std::wstring(report_.begin(), report_.end()));
+    if (!report_.empty()) win32::PutTextOnClipboard(handle(), Wide(report_));
 }
 
 void TMain::ShowFields() {

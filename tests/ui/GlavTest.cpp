@@ -45,35 +45,6 @@ const struct {
     {TMain::btnExit, {"btnExit", 392, 184, 209, 73, L"Exit", kSans, 16, true, false, false, kBlack, false, false}},
 };
 
-struct TooltipSearch {
-    HWND form;
-    HWND tooltip = nullptr;
-};
-
-BOOL CALLBACK FindTooltip(HWND window, LPARAM found) {
-    auto* search = reinterpret_cast<TooltipSearch*>(found);
-    wchar_t name[32] = {};
-    GetClassNameW(window, name, 32);
-    if (std::wstring(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == search->form)
-        search->tooltip = window;
-    return TRUE;
-}
-
-// The text of the tooltip that `form` shows over `part`; empty for none.
-std::wstring TooltipOf(HWND form, HWND part) {
-    TooltipSearch search{form};
-    EnumThreadWindows(GetCurrentThreadId(), &FindTooltip, reinterpret_cast<LPARAM>(&search));
-    if (search.tooltip == nullptr) return L"(no tooltip window)";
-    wchar_t text[256] = {};
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = GetParent(part);
-    tool.uId = reinterpret_cast<UINT_PTR>(part);
-    tool.lpszText = text;
-    SendMessageW(search.tooltip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-    return text;
-}
-
 void ExpectDetailsLayout(const TMain& Main, UINT dpi) {
     const HWND form = Main.handle();
     ExpectFixedForm(form, L"Atari Quenlow. Version 2.9.5", 612, 262, dpi);

@@ -17,6 +17,7 @@
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ProgramWindows.h"
+#include "tests/ui/WindowChecks.h"
 
 namespace quenlow::ui::testing {
 namespace {
@@ -40,37 +41,6 @@ std::vector<COLORREF> PixelsOf(HWND window) {
         for (int x = 0; x < client.right; ++x) pixels.push_back(GetPixel(dc, x, y));
     ReleaseDC(window, dc);
     return pixels;
-}
-
-struct TooltipSearch {
-    HWND owner;
-    HWND tooltip = nullptr;
-};
-
-BOOL CALLBACK FindTooltip(HWND window, LPARAM found) {
-    auto* search = reinterpret_cast<TooltipSearch*>(found);
-    wchar_t name[64]{};
-    GetClassNameW(window, name, 64);
-    if (std::wstring(name) != TOOLTIPS_CLASSW || GetWindow(window, GW_OWNER) != search->owner) return TRUE;
-    search->tooltip = window;
-    return FALSE;
-}
-
-// The text of the tooltip that a part shows.
-std::wstring TooltipOf(HWND form, HWND part) {
-    TooltipSearch search{form};
-    EnumThreadWindows(GetCurrentThreadId(), &FindTooltip, reinterpret_cast<LPARAM>(&search));
-    if (search.tooltip == nullptr) return L"(no tooltip window)";
-    std::wstring text(4096, L'\0');
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = GetParent(part);
-    tool.uId = reinterpret_cast<UINT_PTR>(part);
-    tool.lpszText = text.data();
-    if (!SendMessageW(search.tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) return L"(no tool)";
-    SendMessageW(search.tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
-    text.resize(wcslen(text.c_str()));
-    return text;
 }
 
 std::wstring ClipboardText() {
@@ -236,12 +206,12 @@ TEST_F(Verdict, CopyIsOfferedOnlyWhenAReportIsThere) {
     Form1.OpenDialog1.chooser = [](OPENFILENAMEW&) { return false; };
     SendMessageW(Form1.PartWindow(TForm1::btnCho), BM_CLICK, 0, 0);
     EXPECT_FALSE(CopyOffered()) << "after a cancelled first choice";
-    EXPECT_EQ(TooltipOf(Main.handle(), Main.PartWindow(TMain::Image1)), L"(no tool)");
+    EXPECT_EQ(TooltipOf(Main.handle(), Main.PartWindow(TMain::Image1)), L"");
     Choose(files.good);
     EXPECT_TRUE(CopyOffered());
     Choose(folder / "missing.img");
     EXPECT_FALSE(CopyOffered()) << "after a load that failed";
-    EXPECT_EQ(TooltipOf(Main.handle(), Main.PartWindow(TMain::Image1)), L"(no tool)");
+    EXPECT_EQ(TooltipOf(Main.handle(), Main.PartWindow(TMain::Image1)), L"");
 
     // Nothing to copy: the clipboard keeps what it had.
     EmptyTheClipboard();

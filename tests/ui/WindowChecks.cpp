@@ -1,5 +1,7 @@
 #include "tests/ui/WindowChecks.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/GuiTesting.h"
@@ -105,6 +107,40 @@ COLORREF PixelAt(HWND form, int x, int y) {
     ClientToScreen(form, &point);
     const win32::UniqueScreenDc screen(GetDC(nullptr));
     return GetPixel(screen.get(), point.x, point.y);
+}
+
+namespace {
+
+struct TooltipSearch {
+    HWND form;
+    HWND tooltip = nullptr;
+};
+
+BOOL CALLBACK FindTooltip(HWND window, LPARAM found) {
+    auto* search = reinterpret_cast<TooltipSearch*>(found);
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (std::wstring(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == search->form)
+        search->tooltip = window;
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring TooltipOf(HWND form, HWND part) {
+    TooltipSearch search{form};
+    EnumThreadWindows(GetCurrentThreadId(), &FindTooltip, reinterpret_cast<LPARAM>(&search));
+    if (search.tooltip == nullptr) return L"(no tooltip window)";
+    // Room for the many lines of a dump's verdict.
+    std::wstring text(4096, L'\0');
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(part);
+    tool.uId = reinterpret_cast<UINT_PTR>(part);
+    tool.lpszText = text.data();
+    SendMessageW(search.tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(wcslen(text.c_str()));
+    return text;
 }
 
 }  // namespace quenlow::ui::testing

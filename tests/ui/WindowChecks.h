@@ -31,6 +31,9 @@ void ExpectPart(HWND form, HWND part, const ExpectedPart& expected, UINT dpi);
 // Checks the form's fixed size, styles and taskbar ownership at `dpi`.
 void ExpectFixedForm(HWND form, const wchar_t* caption, int clientWidth, int clientHeight, UINT dpi);
 
+// The text of the tooltip that `form` shows over `part`; empty for none.
+std::wstring TooltipOf(HWND form, HWND part);
+
 // The colour at a point of the form's client area, as drawn on the screen.
 COLORREF PixelAt(HWND form, int x, int y);
 
