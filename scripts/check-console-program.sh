@@ -22,7 +22,7 @@ file -b "$program" | grep -qF "$want_file" || fail "file says '$(file -b "$progr
 headers=$("$objdump" -p "$program" 2>&1 || true)
 grep -qE "^Subsystem[[:space:]]+0+3[[:space:]]" <<<"$headers" || fail "subsystem is not 3 (Windows console)"
 
-check_imports "$headers" "kernel32.dll msvcrt.dll bcrypt.dll advapi32.dll"
+check_imports "$headers" "kernel32.dll msvcrt.dll advapi32.dll"
 
 # Its own manifest: the systems both programs declare, long paths.
 manifest=$(wrestool -x --raw --type=24 --name=1 "$program" 2>/dev/null || true)

@@ -26,7 +26,9 @@ headers=$("$objdump" -p "$program" 2>&1 || true)
 grep -qE "^Magic[[:space:]]+$want_magic" <<<"$headers" || fail "optional header magic is not $want_magic"
 grep -qE "^Subsystem[[:space:]]+0+2[[:space:]]" <<<"$headers" || fail "subsystem is not 2 (Windows GUI)"
 
-check_imports "$headers" "kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll bcrypt.dll msvcrt.dll"
+# bcrypt.dll is not among them: loaded at the first digest, it costs the
+# start-up nothing.
+check_imports "$headers" "kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll msvcrt.dll"
 
 manifest=$(wrestool -x --raw --type=24 --name=1 "$program" 2>/dev/null || true)
 [ -n "$manifest" ] || fail "no manifest as resource 1 of type 24"

@@ -116,8 +116,17 @@ void Application::RemoveForm(Form& form) {
 void Application::Run() {
     ShowWindow(window(), SW_SHOWNA);
     if (mainForm() != nullptr) mainForm()->Show();
+    bool othersMade = false;
     MSG message;
-    while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (!terminated_) {
+        // The queue first runs dry once the main form has shown and painted:
+        // the other forms make their parts then, while the user looks.
+        if (!othersMade && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            othersMade = true;
+            for (Form* form : forms_) form->MakeParts();
+            continue;
+        }
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
         // Tab and the arrow keys move between the parts of the active form.
         const HWND active = GetActiveWindow();
         if (active != nullptr && TakenAsShortcut(active, message)) continue;

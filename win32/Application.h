@@ -46,7 +46,8 @@ public:
     void RemoveForm(Form& form);
     Form* mainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
 
-    // Shows the main form and dispatches messages until Terminate.
+    // Shows the main form and dispatches messages until Terminate; the other
+    // forms make their parts once the main form has painted.
     void Run();
     void Terminate();
     bool terminated() const { return terminated_; }

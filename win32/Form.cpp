@@ -95,13 +95,26 @@ Form::Form(Application& application, const FormDesign& design) : application_(ap
                                   CW_USEDEFAULT, 0, 0, application.window(), nullptr, GetModuleHandleW(nullptr), this);
     if (window == nullptr) throw std::runtime_error("cannot create a window");
     window_.reset(window);
-    if (application.icon() != nullptr) {
-        SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(application.icon()));
-        SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(application.icon()));
+    application.AddForm(*this);
+}
+
+void Form::MakeParts() {
+    if (partsMade_) return;
+    partsMade_ = true;
+    // The icons, too: each one given to a window costs Wine a conversion.
+    if (application_.icon() != nullptr) {
+        SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(application_.icon()));
+        SendMessageW(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(application_.icon()));
     }
     CreateParts();
-    ApplyDpi(DpiOf(window), nullptr);
-    application.AddForm(*this);
+    ApplyDpi(DpiOf(handle()), nullptr);
+}
+
+HWND Form::PartWindow(int part) const {
+    // Making the parts is no change to the form that its users could see:
+    // they are what its design says it has, asked for a little early.
+    const_cast<Form*>(this)->MakeParts();
+    return parts_.at(static_cast<std::size_t>(part));
 }
 
 Form::~Form() {
@@ -209,6 +222,7 @@ void Form::ApplyDpi(UINT dpi, const POINT* position) {
 }
 
 void Form::Show() {
+    MakeParts();
     if (!shownBefore_) {
         shownBefore_ = true;
         MONITORINFO monitor{};

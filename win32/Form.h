@@ -15,7 +15,11 @@ namespace quenlow::win32 {
 // A window of fixed size laid out from a FormDesign: single border, system
 // menu with close box and minimise, no maximise, centred when first shown.
 // It scales with the DPI of its monitor at creation and on WM_DPICHANGED.
-// It is created hidden and owned by the application's window.
+// It is created hidden and owned by the application's window. Its parts,
+// fonts, pictures and tooltip are made when first needed: when it shows,
+// when a part is asked for, or when the application has shown its main form
+// and has time, so that a hidden form costs the start-up no more than its
+// window.
 class Form {
 public:
     Form(Application& application, const FormDesign& design);
@@ -24,8 +28,10 @@ public:
     virtual ~Form();
 
     HWND handle() const { return window_.get(); }
-    // The window of a part, by its row's number.
-    HWND PartWindow(int part) const { return parts_.at(static_cast<std::size_t>(part)); }
+    // The window of a part, by its row's number; made now if not yet made.
+    HWND PartWindow(int part) const;
+    // Makes the parts and lays them out, if that is not done yet.
+    void MakeParts();
     UINT dpi() const { return scale_.dpi(); }
 
     // Shows the form in front of the program's other windows; the first time,
@@ -84,6 +90,7 @@ private:
     HWND focus_ = nullptr;              // borrowed: the part that had the focus last
     DpiScale scale_{kDesignDpi};
     SIZE outerSize_{};  // the one fixed outer size, smallest and largest
+    bool partsMade_ = false;
     bool shownBefore_ = false;
 };
 

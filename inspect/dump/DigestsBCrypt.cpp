@@ -7,54 +7,119 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace quenlow {
 namespace {
 
-struct AlgorithmCloser {
-    using pointer = BCRYPT_ALG_HANDLE;
-    void operator()(BCRYPT_ALG_HANDLE algorithm) const noexcept { BCryptCloseAlgorithmProvider(algorithm, 0); }
-};
-using UniqueAlgorithm = std::unique_ptr<std::remove_pointer_t<BCRYPT_ALG_HANDLE>, AlgorithmCloser>;
-
-UniqueAlgorithm OpenAlgorithm(const wchar_t* name) {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, name, nullptr, 0)))
-        throw std::runtime_error("CNG offers no digest algorithm");
-    return UniqueAlgorithm(algorithm);
+[[noreturn]] void Refused() {
+    throw std::runtime_error("CNG cannot compute a digest");
 }
 
-// Opening a provider costs more than hashing a small image, so each is
-// opened once for the whole run.
+struct ModuleFreer {
+    void operator()(HMODULE module) const noexcept { FreeLibrary(module); }
+};
+using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFreer>;
+
+// bcrypt.dll is loaded at the first digest, not with the program: under Wine
+// it brings a whole TLS library along, a seventh of the window program's
+// start-up, and most runs of the window program never hash anything before
+// the user picks a file. It comes from the system folder by its full path,
+// so that no copy beside a file the user opened can stand in for it.
+UniqueModule LoadSystemLibrary(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) Refused();
+    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+    UniqueModule module(LoadLibraryW(path.c_str()));
+    if (!module) throw std::runtime_error("CNG's library bcrypt.dll cannot be loaded");
+    return module;
+}
+
+template <typename Function>
+Function* EntryPoint(HMODULE module, const char* name) {
+    const FARPROC found = GetProcAddress(module, name);
+    if (found == nullptr) Refused();
+    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(found));
+}
+
+// The calls of CNG that the digests use; every one has been there since
+// Vista (BCryptHash, one call for all, came only with Windows 10), so that
+// the programs run on every system they declare.
+class Cng {
+public:
+    Cng()
+        : module_(LoadSystemLibrary(L"bcrypt.dll")),
+          OpenAlgorithmProvider(EntryPoint<decltype(BCryptOpenAlgorithmProvider)>(module_.get(), "BCryptOpenAlgorithmProvider")),
+          CloseAlgorithmProvider(EntryPoint<decltype(BCryptCloseAlgorithmProvider)>(module_.get(), "BCryptCloseAlgorithmProvider")),
+          CreateHash(EntryPoint<decltype(BCryptCreateHash)>(module_.get(), "BCryptCreateHash")),
+          HashData(EntryPoint<decltype(BCryptHashData)>(module_.get(), "BCryptHashData")),
+          FinishHash(EntryPoint<decltype(BCryptFinishHash)>(module_.get(), "BCryptFinishHash")),
+          DestroyHash(EntryPoint<decltype(BCryptDestroyHash)>(module_.get(), "BCryptDestroyHash")) {}
+
+private:
+    UniqueModule module_;  // first made, last freed: every handle below comes from it
+
+public:
+    decltype(BCryptOpenAlgorithmProvider)* const OpenAlgorithmProvider;
+    decltype(BCryptCloseAlgorithmProvider)* const CloseAlgorithmProvider;
+    decltype(BCryptCreateHash)* const CreateHash;
+    decltype(BCryptHashData)* const HashData;
+    decltype(BCryptFinishHash)* const FinishHash;
+    decltype(BCryptDestroyHash)* const DestroyHash;
+};
+
+// A handle of CNG's, closed by the library's own call for it.
+template <typename Handle>
+class CngHandle {
+public:
+    using Close = NTSTATUS (*)(const Cng&, Handle);
+    CngHandle(const Cng& cng, Handle handle, Close close) : cng_(cng), handle_(handle), close_(close) {}
+    CngHandle(const CngHandle&) = delete;
+    CngHandle& operator=(const CngHandle&) = delete;
+    ~CngHandle() { close_(cng_, handle_); }
+    Handle get() const { return handle_; }
+
+private:
+    const Cng& cng_;
+    Handle handle_;
+    Close close_;
+};
+
+using Algorithm = CngHandle<BCRYPT_ALG_HANDLE>;
+using Hash = CngHandle<BCRYPT_HASH_HANDLE>;
+
+Algorithm OpenAlgorithm(const Cng& cng, const wchar_t* name) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (!BCRYPT_SUCCESS(cng.OpenAlgorithmProvider(&algorithm, name, nullptr, 0)))
+        throw std::runtime_error("CNG offers no digest algorithm");
+    return {cng, algorithm, [](const Cng& library, BCRYPT_ALG_HANDLE handle) {
+                return library.CloseAlgorithmProvider(handle, 0);
+            }};
+}
+
+// Loading the library and opening a provider cost more than hashing a small
+// image, so both are done once for the whole run.
 struct Algorithms {
-    UniqueAlgorithm md5 = OpenAlgorithm(BCRYPT_MD5_ALGORITHM);
-    UniqueAlgorithm sha1 = OpenAlgorithm(BCRYPT_SHA1_ALGORITHM);
+    Cng cng;
+    Algorithm md5 = OpenAlgorithm(cng, BCRYPT_MD5_ALGORITHM);
+    Algorithm sha1 = OpenAlgorithm(cng, BCRYPT_SHA1_ALGORITHM);
 };
 
-struct HashCloser {
-    using pointer = BCRYPT_HASH_HANDLE;
-    void operator()(BCRYPT_HASH_HANDLE hash) const noexcept { BCryptDestroyHash(hash); }
-};
-using UniqueHash = std::unique_ptr<std::remove_pointer_t<BCRYPT_HASH_HANDLE>, HashCloser>;
-
-// Through the calls Windows has had since Vista (BCryptHash, one call for
-// all, came only with Windows 10), so that the programs run on every system
-// they declare. The hash keeps its own object, which CNG allocates.
+// The hash keeps its own object, which CNG allocates.
 template <std::size_t N>
-void Digest(BCRYPT_ALG_HANDLE algorithm, std::span<const std::uint8_t> bytes, std::array<std::uint8_t, N>& into) {
+void Digest(const Cng& cng, const Algorithm& algorithm, std::span<const std::uint8_t> bytes,
+            std::array<std::uint8_t, N>& into) {
     BCRYPT_HASH_HANDLE handle = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &handle, nullptr, 0, nullptr, 0, 0)))
-        throw std::runtime_error("CNG cannot compute a digest");
-    const UniqueHash hash(handle);
+    if (!BCRYPT_SUCCESS(cng.CreateHash(algorithm.get(), &handle, nullptr, 0, nullptr, 0, 0))) Refused();
+    const Hash hash(cng, handle, [](const Cng& library, BCRYPT_HASH_HANDLE made) { return library.DestroyHash(made); });
     for (std::size_t at = 0; at < bytes.size();) {
         const auto chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - at, std::numeric_limits<ULONG>::max()));
-        if (!BCRYPT_SUCCESS(BCryptHashData(hash.get(), const_cast<PUCHAR>(bytes.data() + at), chunk, 0)))
-            throw std::runtime_error("CNG cannot compute a digest");
+        if (!BCRYPT_SUCCESS(cng.HashData(hash.get(), const_cast<PUCHAR>(bytes.data() + at), chunk, 0))) Refused();
         at += chunk;
     }
-    if (!BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), into.data(), N, 0)))
-        throw std::runtime_error("CNG cannot compute a digest");
+    if (!BCRYPT_SUCCESS(cng.FinishHash(hash.get(), into.data(), N, 0))) Refused();
 }
 
 }  // namespace
@@ -62,8 +127,8 @@ void Digest(BCRYPT_ALG_HANDLE algorithm, std::span<const std::uint8_t> bytes, st
 Digests ComputeDigests(std::span<const std::uint8_t> bytes) {
     static const Algorithms algorithms;
     Digests digests{};
-    Digest(algorithms.md5.get(), bytes, digests.md5);
-    Digest(algorithms.sha1.get(), bytes, digests.sha1);
+    Digest(algorithms.cng, algorithms.md5, bytes, digests.md5);
+    Digest(algorithms.cng, algorithms.sha1, bytes, digests.sha1);
     return digests;
 }
 
