@@ -1,9 +1,11 @@
 // Times how long programs take from their start until their first window
 // shows: visible, and its message loop answering. Runs the programs in turn,
 // as many rounds as asked, closes each again, and prints each program's
-// median and its ratio to the first program's.
+// median and its ratio to the first program's. With --stages, runs the
+// stages program instead and prints each stage's median.
 //
 //   startup-timer ROUNDS YARDSTICK.exe PROGRAM.exe...
+//   startup-timer --stages ROUNDS startup-stages.exe
 
 #include <windows.h>
 
@@ -75,11 +77,85 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The stages of start-up that startup-stages.exe marks, each from the end of
+// the one before; the first from the moment the process is asked for.
+constexpr const char* kStages[] = {
+    "process start to entry (libraries, common controls, theme)",
+    "application object and its taskbar window",
+    "start window",
+    "details window, hidden",
+    "start window's parts, fonts and tooltip",
+    "showing the start window",
+    "painting it",
+    "details window's parts, made after the paint",
+};
+// The start window has painted after this many stages.
+constexpr std::size_t kStagesToPainted = 7;
+
+// One round of the stages program: each stage's milliseconds, or nothing
+// when the round failed.
+std::vector<double> StagesOnce(const std::wstring& program, const std::wstring& file) {
+    SetEnvironmentVariableW(L"QUENLOW_STAGES_FILE", file.c_str());
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    LARGE_INTEGER frequency, start;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return {};
+    WaitForSingleObject(process.hProcess, kPatienceMilliseconds);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    FILE* in = code == 0 ? _wfopen(file.c_str(), L"r") : nullptr;
+    if (in == nullptr) return {};
+    std::vector<double> stages;
+    long long before = start.QuadPart, mark = 0;
+    while (std::fscanf(in, "%lld", &mark) == 1) {
+        stages.push_back(1000.0 * static_cast<double>(mark - before) / static_cast<double>(frequency.QuadPart));
+        before = mark;
+    }
+    std::fclose(in);
+    _wremove(file.c_str());
+    if (stages.size() != std::size(kStages)) return {};
+    return stages;
+}
+
+int TimeStages(int rounds, const std::wstring& program) {
+    wchar_t folder[MAX_PATH], file[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"stg", 0, file) == 0) return 1;
+    std::vector<std::vector<double>> times(std::size(kStages));
+    for (int round = 0; round < rounds + 1; ++round) {
+        const std::vector<double> stages = StagesOnce(program, file);
+        if (stages.empty()) {
+            std::fprintf(stderr, "startup-timer: %ls marked no stages\n", program.c_str());
+            return 1;
+        }
+        if (round == 0) continue;  // the first round only warms the caches
+        for (std::size_t i = 0; i < stages.size(); ++i) times[i].push_back(stages[i]);
+    }
+    double painted = 0;
+    for (std::size_t i = 0; i < std::size(kStages); ++i) {
+        if (i == kStagesToPainted) std::printf("  %-62s %8.1f ms\n", "= until the start window has painted", painted);
+        const double median = Median(times[i]);
+        if (i < kStagesToPainted) painted += median;
+        std::printf("  %-62s %8.1f ms\n", kStages[i], median);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wcscmp(argv[1], L"--stages") == 0) return TimeStages(std::max(1, _wtoi(argv[2])), argv[3]);
     if (argc < 4) {
-        std::fputs("usage: startup-timer ROUNDS YARDSTICK.exe PROGRAM.exe...\n", stderr);
+        std::fputs("usage: startup-timer ROUNDS YARDSTICK.exe PROGRAM.exe...\n"
+                   "       startup-timer --stages ROUNDS startup-stages.exe\n",
+                   stderr);
         return 2;
     }
     const int rounds = std::max(1, _wtoi(argv[1]));
