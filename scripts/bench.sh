@@ -14,9 +14,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target Quenlow minimal-window minimal-window-manifest startup-timer startup-stages wine-desktop-keeper >/dev/null
+cmake --build --preset win32 --target Quenlow minimal-window minimal-window-manifest minimal-window-controls startup-timer startup-stages wine-desktop-keeper >/dev/null
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target Quenlow minimal-window minimal-window-manifest startup-timer startup-stages wine-desktop-keeper >/dev/null
+cmake --build --preset win64 --target Quenlow minimal-window minimal-window-manifest minimal-window-controls startup-timer startup-stages wine-desktop-keeper >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target benchmarks
 
