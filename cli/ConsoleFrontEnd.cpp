@@ -165,7 +165,7 @@ private:
     }
 
     // Anything the file's load or report throws is that file's failure; a
-    // system's libcrypto that refuses a digest fails one file, not the run.
+    // system's digest library that refuses fails one file, not the run.
     void File(const std::u16string& path, bool found) {
         InspectionState& state = ProgramInspection();
         std::u16string failure;

@@ -35,8 +35,11 @@ else()
       "each is as a dump: the known dump it matches, Atari's ROM checksums, what\n"
       "is wrong with a bad one. It splits images for EPROMs, joins chip dumps,\n"
       "repairs byte-swapped or over-dumped files and stores the checksums again.")
-  # The libraries it needs, found from the program itself.
+  # The libraries it needs, found from the program itself; and libcrypto,
+  # which librhash loads while the program runs (so the program itself does
+  # not show it) for a SHA-1 over twice as fast over many images.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libssl3)
   set(CPACK_STRIP_FILES ON)
 endif()
 include(CPack)

@@ -27,7 +27,8 @@ if(WIN32)
 endif()
 find_package(ZLIB REQUIRED)
 
-# The digests: libcrypto on Linux; Windows builds use the system's CNG.
+# The digests: librhash on Linux; Windows builds use the system's CNG.
 if(NOT WIN32)
-  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(librhash REQUIRED IMPORTED_TARGET librhash)
 endif()

@@ -2,7 +2,8 @@
 # Checks the packages scripts/package.sh made: the zip holds exactly the two
 # i686 programs the tests ran, the readme and the licence; the Debian package
 # unpacks into an empty root, where its quenlow-cli runs and its manual page
-# and licence are in place.
+# and licence are in place; it depends on librhash and recommends libssl3,
+# whose libcrypto librhash loads for the digests of a long run.
 #   scripts/check-packages.sh ZIP DEB
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,11 +34,13 @@ ran=$("$root/usr/bin/quenlow-cli" --version 2>&1) || fail "$deb: quenlow-cli --v
 zcat "$root/usr/share/man/man1/quenlow-cli.1.gz" | grep -q '^\.SH NAME' || fail "$deb: no manual page"
 cmp -s LICENSE "$root/usr/share/doc/quenlow-cli/copyright" || fail "$deb: no licence"
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libssl3' <<<"$depends" || fail "$deb: Depends ('$depends') lacks libssl3"
+grep -q 'librhash0' <<<"$depends" || fail "$deb: Depends ('$depends') lacks librhash0"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q 'libssl3' <<<"$recommends" || fail "$deb: Recommends ('$recommends') lacks libssl3"
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "$deb: not for amd64"
 
 if ((failures)); then
   echo "check-packages: $failures check(s) failed" >&2
   exit 1
 fi
-echo "check-packages: $zip: $(wc -l <<<"$listed") files, the programs the tests ran; $deb: unpacked into a temporary root its quenlow-cli runs; depends on $depends"
+echo "check-packages: $zip: $(wc -l <<<"$listed") files, the programs the tests ran; $deb: unpacked into a temporary root its quenlow-cli runs; depends on $depends; recommends $recommends"

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <span>
 
-// The cryptographic digests of a dump, from the operating system's own
-// library: OpenSSL's libcrypto on POSIX systems, CNG (BCrypt) on Windows.
+// The cryptographic digests of a dump, from a system library: librhash on
+// POSIX systems (with libcrypto's code once a run has hashed enough to pay
+// for loading it), CNG (BCrypt) on Windows.
 namespace quenlow {
 
 struct Digests {

@@ -1,6 +1,6 @@
 // The console front end's boundary for failures that are no failed load, run
 // in process. The program's digests are replaced at link time by ones that
-// throw what a test chooses, as a libcrypto that refuses MD5 or a memory that
+// throw what a test chooses, as a digest library that refuses or a memory that
 // runs out does, for the one image of kFaultySize bytes.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ TEST_F(ConsoleFrontEndBoundary, AnExceptionOfTheStandardLibraryFailsItsFileAlone
         std::function<void()> fault;
         std::string error;
     } cases[] = {
-        {"libcrypto refusing", [] { throw std::runtime_error("libcrypto refuses MD5"); }, "libcrypto refuses MD5."},
+        {"the digest library refusing", [] { throw std::runtime_error("librhash cannot compute a digest"); },
+         "librhash cannot compute a digest."},
         {"memory running out", [] { throw std::bad_alloc(); }, std::string(std::bad_alloc().what()) + "."},
     };
     for (const auto& c : cases) {

@@ -506,7 +506,8 @@ TEST_F(ConsoleFrontEnd, AReaderThatIsGone) {
 
 // A system whose OpenSSL is configured to offer FIPS algorithms alone, of
 // which MD5 is none, still gives a dump its MD5: it names the dump and
-// protects nothing.
+// protects nothing. The run hashes a megabyte first, so that the digests of
+// both files come from libcrypto's code.
 TEST_F(ConsoleFrontEnd, HashesWhereOpenSslIsRestrictedToFipsAlgorithms) {
     const struct {
         const char* name;
@@ -527,14 +528,17 @@ TEST_F(ConsoleFrontEnd, HashesWhereOpenSslIsRestrictedToFipsAlgorithms) {
          "[base]\n"
          "activate = 1\n"},
     };
-    const CliResult unrestricted = Cli({tos});
+    const std::string large = Image("tos206.img", testing::TosImage(1024 * kKiB));
+    const CliResult unrestricted = Cli({large, tos});
     ASSERT_EQ(unrestricted.status, 0) << unrestricted.err;
-    ASSERT_NE(unrestricted.out.find("\nMD5: "), std::string::npos) << unrestricted.out;
+    const auto first = unrestricted.out.find("\nMD5: ");
+    ASSERT_NE(first, std::string::npos) << unrestricted.out;
+    ASSERT_NE(unrestricted.out.find("\nMD5: ", first + 1), std::string::npos) << unrestricted.out;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = c.config;
         const std::string config = output.Write("openssl.cnf", Bytes(text.begin(), text.end())).string();
-        const CliResult run = Cli({tos}, [&] { return setenv("OPENSSL_CONF", config.c_str(), 1) == 0; });
+        const CliResult run = Cli({large, tos}, [&] { return setenv("OPENSSL_CONF", config.c_str(), 1) == 0; });
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, unrestricted.out);
