@@ -26,7 +26,9 @@ struct Answer {
 };
 
 Answer Text(std::string_view text, std::string_view md5, std::string_view sha1) {
-    return {"\"" + std::string(text) + "\"", {text.begin(), text.end()}, md5, sha1};
+    std::string name = "\"";
+    name.append(text).append("\"");
+    return {name, {text.begin(), text.end()}, md5, sha1};
 }
 
 // The published answers (RFC 1321 and FIPS 180's examples), in a run's
