@@ -33,6 +33,14 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM parameter) {
     return FALSE;
 }
 
+// A program's windows are still being torn down, by the window system and by
+// Wine's server, after its process has ended; the next program started at
+// once would pay for that, and a program with more windows would burden
+// whichever comes after it.
+void SettleAfterExit() {
+    Sleep(250);
+}
+
 // The time from CreateProcess until a visible top-level window of the new
 // process answers a message, in milliseconds; negative when it never does.
 double TimeToFirstWindow(const std::wstring& program) {
@@ -68,6 +76,7 @@ double TimeToFirstWindow(const std::wstring& program) {
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    SettleAfterExit();
     return milliseconds;
 }
 
@@ -111,6 +120,7 @@ std::vector<double> StagesOnce(const std::wstring& program, const std::wstring& 
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    SettleAfterExit();
     FILE* in = code == 0 ? _wfopen(file.c_str(), L"r") : nullptr;
     if (in == nullptr) return {};
     std::vector<double> stages;
