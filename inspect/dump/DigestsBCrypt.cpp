@@ -47,73 +47,60 @@ Function* EntryPoint(HMODULE module, const char* name) {
 // The calls of CNG that the digests use; every one has been there since
 // Vista (BCryptHash, one call for all, came only with Windows 10), so that
 // the programs run on every system they declare.
-class Cng {
-public:
-    Cng()
-        : module_(LoadSystemLibrary(L"bcrypt.dll")),
-          OpenAlgorithmProvider(EntryPoint<decltype(BCryptOpenAlgorithmProvider)>(module_.get(), "BCryptOpenAlgorithmProvider")),
-          CloseAlgorithmProvider(EntryPoint<decltype(BCryptCloseAlgorithmProvider)>(module_.get(), "BCryptCloseAlgorithmProvider")),
-          CreateHash(EntryPoint<decltype(BCryptCreateHash)>(module_.get(), "BCryptCreateHash")),
-          HashData(EntryPoint<decltype(BCryptHashData)>(module_.get(), "BCryptHashData")),
-          FinishHash(EntryPoint<decltype(BCryptFinishHash)>(module_.get(), "BCryptFinishHash")),
-          DestroyHash(EntryPoint<decltype(BCryptDestroyHash)>(module_.get(), "BCryptDestroyHash")) {}
-
-private:
-    UniqueModule module_;  // first made, last freed: every handle below comes from it
-
-public:
-    decltype(BCryptOpenAlgorithmProvider)* const OpenAlgorithmProvider;
-    decltype(BCryptCloseAlgorithmProvider)* const CloseAlgorithmProvider;
-    decltype(BCryptCreateHash)* const CreateHash;
-    decltype(BCryptHashData)* const HashData;
-    decltype(BCryptFinishHash)* const FinishHash;
-    decltype(BCryptDestroyHash)* const DestroyHash;
+struct Cng {
+    // First made, last freed: every entry point below lies in it.
+    UniqueModule module = LoadSystemLibrary(L"bcrypt.dll");
+    decltype(BCryptOpenAlgorithmProvider)* const OpenAlgorithmProvider =
+        EntryPoint<decltype(BCryptOpenAlgorithmProvider)>(module.get(), "BCryptOpenAlgorithmProvider");
+    decltype(BCryptCloseAlgorithmProvider)* const CloseAlgorithmProvider =
+        EntryPoint<decltype(BCryptCloseAlgorithmProvider)>(module.get(), "BCryptCloseAlgorithmProvider");
+    decltype(BCryptCreateHash)* const CreateHash =
+        EntryPoint<decltype(BCryptCreateHash)>(module.get(), "BCryptCreateHash");
+    decltype(BCryptHashData)* const HashData =
+        EntryPoint<decltype(BCryptHashData)>(module.get(), "BCryptHashData");
+    decltype(BCryptFinishHash)* const FinishHash =
+        EntryPoint<decltype(BCryptFinishHash)>(module.get(), "BCryptFinishHash");
+    decltype(BCryptDestroyHash)* const DestroyHash =
+        EntryPoint<decltype(BCryptDestroyHash)>(module.get(), "BCryptDestroyHash");
 };
 
-// A handle of CNG's, closed by the library's own call for it.
-template <typename Handle>
-class CngHandle {
-public:
-    using Close = NTSTATUS (*)(const Cng&, Handle);
-    CngHandle(const Cng& cng, Handle handle, Close close) : cng_(cng), handle_(handle), close_(close) {}
-    CngHandle(const CngHandle&) = delete;
-    CngHandle& operator=(const CngHandle&) = delete;
-    ~CngHandle() { close_(cng_, handle_); }
-    Handle get() const { return handle_; }
-
-private:
-    const Cng& cng_;
-    Handle handle_;
-    Close close_;
+// CNG's handles, each closed by the library's own call for it.
+struct AlgorithmCloser {
+    using pointer = BCRYPT_ALG_HANDLE;
+    const Cng* cng;
+    void operator()(BCRYPT_ALG_HANDLE algorithm) const noexcept { cng->CloseAlgorithmProvider(algorithm, 0); }
 };
+using UniqueAlgorithm = std::unique_ptr<std::remove_pointer_t<BCRYPT_ALG_HANDLE>, AlgorithmCloser>;
 
-using Algorithm = CngHandle<BCRYPT_ALG_HANDLE>;
-using Hash = CngHandle<BCRYPT_HASH_HANDLE>;
+struct HashCloser {
+    using pointer = BCRYPT_HASH_HANDLE;
+    const Cng* cng;
+    void operator()(BCRYPT_HASH_HANDLE hash) const noexcept { cng->DestroyHash(hash); }
+};
+using UniqueHash = std::unique_ptr<std::remove_pointer_t<BCRYPT_HASH_HANDLE>, HashCloser>;
 
-Algorithm OpenAlgorithm(const Cng& cng, const wchar_t* name) {
+UniqueAlgorithm OpenAlgorithm(const Cng& cng, const wchar_t* name) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     if (!BCRYPT_SUCCESS(cng.OpenAlgorithmProvider(&algorithm, name, nullptr, 0)))
         throw std::runtime_error("CNG offers no digest algorithm");
-    return {cng, algorithm, [](const Cng& library, BCRYPT_ALG_HANDLE handle) {
-                return library.CloseAlgorithmProvider(handle, 0);
-            }};
+    return UniqueAlgorithm(algorithm, AlgorithmCloser{&cng});
 }
 
 // Loading the library and opening a provider cost more than hashing a small
 // image, so both are done once for the whole run.
 struct Algorithms {
     Cng cng;
-    Algorithm md5 = OpenAlgorithm(cng, BCRYPT_MD5_ALGORITHM);
-    Algorithm sha1 = OpenAlgorithm(cng, BCRYPT_SHA1_ALGORITHM);
+    UniqueAlgorithm md5 = OpenAlgorithm(cng, BCRYPT_MD5_ALGORITHM);
+    UniqueAlgorithm sha1 = OpenAlgorithm(cng, BCRYPT_SHA1_ALGORITHM);
 };
 
 // The hash keeps its own object, which CNG allocates.
 template <std::size_t N>
-void Digest(const Cng& cng, const Algorithm& algorithm, std::span<const std::uint8_t> bytes,
+void Digest(const Cng& cng, BCRYPT_ALG_HANDLE algorithm, std::span<const std::uint8_t> bytes,
             std::array<std::uint8_t, N>& into) {
     BCRYPT_HASH_HANDLE handle = nullptr;
-    if (!BCRYPT_SUCCESS(cng.CreateHash(algorithm.get(), &handle, nullptr, 0, nullptr, 0, 0))) Refused();
-    const Hash hash(cng, handle, [](const Cng& library, BCRYPT_HASH_HANDLE made) { return library.DestroyHash(made); });
+    if (!BCRYPT_SUCCESS(cng.CreateHash(algorithm, &handle, nullptr, 0, nullptr, 0, 0))) Refused();
+    const UniqueHash hash(handle, HashCloser{&cng});
     for (std::size_t at = 0; at < bytes.size();) {
         const auto chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - at, std::numeric_limits<ULONG>::max()));
         if (!BCRYPT_SUCCESS(cng.HashData(hash.get(), const_cast<PUCHAR>(bytes.data() + at), chunk, 0))) Refused();
@@ -127,8 +114,8 @@ void Digest(const Cng& cng, const Algorithm& algorithm, std::span<const std::uin
 Digests ComputeDigests(std::span<const std::uint8_t> bytes) {
     static const Algorithms algorithms;
     Digests digests{};
-    Digest(algorithms.cng, algorithms.md5, bytes, digests.md5);
-    Digest(algorithms.cng, algorithms.sha1, bytes, digests.sha1);
+    Digest(algorithms.cng, algorithms.md5.get(), bytes, digests.md5);
+    Digest(algorithms.cng, algorithms.sha1.get(), bytes, digests.sha1);
     return digests;
 }
 
