@@ -33,50 +33,74 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM parameter) {
     return FALSE;
 }
 
-// A program's windows are still being torn down, by the window system and by
-// Wine's server, after its process has ended; the next program started at
-// once would pay for that, and a program with more windows would burden
-// whichever comes after it.
-void SettleAfterExit() {
-    Sleep(250);
+double Milliseconds(LONGLONG from, LONGLONG to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(to - from) / static_cast<double>(frequency.QuadPart);
 }
+
+LONGLONG Now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// A program started for one round, and the moment it was asked for. Once
+// its process has ended, the round waits a little more: the window system
+// and Wine's server are still tearing down its windows, and the next program
+// started at once would pay for that, so that a program with more windows
+// would burden whichever comes after it.
+class Round {
+public:
+    explicit Round(const std::wstring& program) : start_(Now()) {
+        std::wstring commandLine = L"\"" + program + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process_) != FALSE;
+    }
+    Round(const Round&) = delete;
+    Round& operator=(const Round&) = delete;
+    ~Round() {
+        if (!started_) return;
+        if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 5000);
+        }
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+        Sleep(250);
+    }
+
+    bool started() const { return started_; }
+    LONGLONG start() const { return start_; }
+    const PROCESS_INFORMATION& process() const { return process_; }
+
+private:
+    LONGLONG start_;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
 
 // The time from CreateProcess until a visible top-level window of the new
 // process answers a message, in milliseconds; negative when it never does.
 double TimeToFirstWindow(const std::wstring& program) {
-    std::wstring commandLine = L"\"" + program + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    LARGE_INTEGER frequency, start, shown;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    WindowSearch search{process.dwProcessId, nullptr};
+    const Round round(program);
+    if (!round.started()) return -1;
+    WindowSearch search{round.process().dwProcessId, nullptr};
     const ULONGLONG deadline = GetTickCount64() + kPatienceMilliseconds;
     double milliseconds = -1;
-    while (GetTickCount64() < deadline && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+    while (GetTickCount64() < deadline && WaitForSingleObject(round.process().hProcess, 0) == WAIT_TIMEOUT) {
         EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
         DWORD_PTR ignored = 0;
         if (search.found &&
             SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPatienceMilliseconds, &ignored)) {
-            QueryPerformanceCounter(&shown);
-            milliseconds = 1000.0 * static_cast<double>(shown.QuadPart - start.QuadPart) /
-                           static_cast<double>(frequency.QuadPart);
+            milliseconds = Milliseconds(round.start(), Now());
             break;
         }
         Sleep(1);
     }
     if (search.found) PostMessageW(search.found, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SettleAfterExit();
     return milliseconds;
 }
 
@@ -105,28 +129,21 @@ constexpr std::size_t kStagesToPainted = 7;
 // when the round failed.
 std::vector<double> StagesOnce(const std::wstring& program, const std::wstring& file) {
     SetEnvironmentVariableW(L"QUENLOW_STAGES_FILE", file.c_str());
-    std::wstring commandLine = L"\"" + program + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    LARGE_INTEGER frequency, start;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return {};
-    WaitForSingleObject(process.hProcess, kPatienceMilliseconds);
+    LONGLONG before = 0;
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SettleAfterExit();
+    {
+        const Round round(program);
+        if (!round.started()) return {};
+        WaitForSingleObject(round.process().hProcess, kPatienceMilliseconds);
+        GetExitCodeProcess(round.process().hProcess, &code);
+        before = round.start();
+    }
     FILE* in = code == 0 ? _wfopen(file.c_str(), L"r") : nullptr;
     if (in == nullptr) return {};
     std::vector<double> stages;
-    long long before = start.QuadPart, mark = 0;
+    long long mark = 0;
     while (std::fscanf(in, "%lld", &mark) == 1) {
-        stages.push_back(1000.0 * static_cast<double>(mark - before) / static_cast<double>(frequency.QuadPart));
+        stages.push_back(Milliseconds(before, mark));
         before = mark;
     }
     std::fclose(in);
