@@ -1,9 +1,9 @@
 # Releases through CPack: on Windows a zip of the two programs with the readme
 # and the licence; on Linux a Debian package of the console program with its
-# manual page and the licence. scripts/package.sh makes both.
+# manual page, the licence and a changelog. scripts/package.sh makes both.
 set(CPACK_PACKAGE_NAME quenlow)
 set(CPACK_PACKAGE_VENDOR "the Quenlow developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "details and dump reports of Atari TOS ROM images")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inspect, split, join and repair Atari TOS ROM images")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # CPack works in the build folder; the packages go to one folder for all.
@@ -21,20 +21,37 @@ if(WIN32)
 else()
   install(TARGETS quenlow-cli RUNTIME DESTINATION bin)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/quenlow-cli RENAME copyright)
-  if(TARGET quenlow-cli-manual)
-    install(FILES ${PROJECT_BINARY_DIR}/cli/quenlow-cli.1.gz DESTINATION share/man/man1)
-  endif()
+  install(FILES ${PROJECT_BINARY_DIR}/cli/quenlow-cli.1.gz DESTINATION share/man/man1)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME quenlow-cli)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the Quenlow developers <quenlow@users.noreply.github.com>")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "details and dump reports of Atari TOS ROM images\n"
-      "quenlow-cli shows the details of Atari TOS and EmuTOS ROM images and what\n"
-      "each is as a dump: the known dump it matches, Atari's ROM checksums, what\n"
-      "is wrong with a bad one. It splits images for EPROMs, joins chip dumps,\n"
-      "repairs byte-swapped or over-dumped files and stores the checksums again.")
+  # The extended description, one string of lines of at most 80 characters:
+  # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY above it as the first line.
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "quenlow-cli shows what is inside Atari TOS ROM images, the operating system\n"
+    "ROMs of the Atari ST, STE, TT and Falcon, and EmuTOS builds: the version,\n"
+    "machine, country and date from the header, Atari's ROM checksums, the known\n"
+    "dump a file matches and what is wrong with a bad dump, as text, JSON or CSV,\n"
+    "for single files or whole folders. Its commands split an image into the\n"
+    "files of a board's EPROMs, join the files read from the chips again, repair\n"
+    "byte-swapped and over-dumped files and store the ROM checksums again in a\n"
+    "patched image.")
+  # A package of Debian's own kind (a version without a Debian revision)
+  # carries a changelog in Debian's format; what changed is in the project's
+  # history. Its date is SOURCE_DATE_EPOCH's where set, for a reproducible
+  # package.
+  string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  file(CONFIGURE OUTPUT debian/changelog @ONLY CONTENT [[
+quenlow-cli (@PROJECT_VERSION@) unstable; urgency=medium
+
+  * Quenlow @PROJECT_VERSION@: what changed is in the project's history.
+
+ -- @CPACK_DEBIAN_PACKAGE_MAINTAINER@  @changelog_date@
+]])
+  execute_process(COMMAND gzip -9nkf debian/changelog WORKING_DIRECTORY ${PROJECT_BINARY_DIR} COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION share/doc/quenlow-cli)
   # The libraries it needs, found from the program itself; and libcrypto,
   # which librhash loads while the program runs (so the program itself does
   # not show it) for a SHA-1 over twice as fast over many images.

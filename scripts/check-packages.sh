@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Checks the packages scripts/package.sh made: the zip holds exactly the two
 # i686 programs the tests ran, the readme and the licence; the Debian package
-# unpacks into an empty root, where its quenlow-cli runs and its manual page
-# and licence are in place; it depends on librhash and recommends libssl3,
-# whose libcrypto librhash loads for the digests of a long run.
+# unpacks into an empty root, where its quenlow-cli runs, its manual page
+# describes every option the program's --help texts print, and its licence is
+# in place; it depends on librhash and recommends libssl3, whose libcrypto
+# librhash loads for the digests of a long run; its description is a summary
+# line and a paragraph; lintian finds no error in it.
 #   scripts/check-packages.sh ZIP DEB
 set -euo pipefail
+# The packages as named from where the script was started.
+zip=$(realpath "$1")
+deb=$(realpath "$2")
 cd "$(dirname "$0")/.."
-zip=$1
-deb=$2
 version=$(sed -n 's/^project(Quenlow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 failures=0
 fail() { echo "check-packages: $*" >&2; failures=$((failures + 1)); }
@@ -32,15 +35,28 @@ dpkg-deb -x "$deb" "$root"
 ran=$("$root/usr/bin/quenlow-cli" --version 2>&1) || fail "$deb: quenlow-cli --version failed: $ran"
 [ "$ran" = "quenlow-cli $version" ] || fail "$deb: quenlow-cli --version says '$ran'"
 zcat "$root/usr/share/man/man1/quenlow-cli.1.gz" | grep -q '^\.SH NAME' || fail "$deb: no manual page"
+scripts/check-manual-page.sh "$root/usr/bin/quenlow-cli" "$root/usr/share/man/man1/quenlow-cli.1.gz" >/dev/null ||
+  fail "$deb: the manual page misses options"
 cmp -s LICENSE "$root/usr/share/doc/quenlow-cli/copyright" || fail "$deb: no licence"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'librhash0' <<<"$depends" || fail "$deb: Depends ('$depends') lacks librhash0"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q 'libssl3' <<<"$recommends" || fail "$deb: Recommends ('$recommends') lacks libssl3"
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "$deb: not for amd64"
+# A CMake list given as the description puts its separators at the start of
+# lines, which dpkg shows as they are.
+description=$(dpkg-deb -f "$deb" Description)
+! grep -q '^ *;' <<<"$description" || fail "$deb: a description line starts with ';':"$'\n'"$description"
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "$deb: no paragraph under the summary:"$'\n'"$description"
+# Lintian's errors fail the check; its warnings and notes are shown.
+linted=0
+lint=$(lintian --fail-on error "$deb" 2>&1) || linted=$?
+lint=$(grep -v '^running with root privileges' <<<"$lint" || true)
+((linted == 0)) || fail "$deb: lintian finds errors:"$'\n'"$lint"
+((linted != 0)) || [ -z "$lint" ] || echo "$lint" >&2
 
 if ((failures)); then
   echo "check-packages: $failures check(s) failed" >&2
   exit 1
 fi
-echo "check-packages: $zip: $(wc -l <<<"$listed") files, the programs the tests ran; $deb: unpacked into a temporary root its quenlow-cli runs; depends on $depends; recommends $recommends"
+echo "check-packages: $zip: $(wc -l <<<"$listed") files, the programs the tests ran; $deb: unpacked into a temporary root its quenlow-cli runs; depends on $depends; recommends $recommends; lintian finds no error"

@@ -9,9 +9,9 @@ packages=(
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb x11-utils icoutils imagemagick file
-  # The packages: the console program's manual page and the Debian package's
-  # library dependencies.
-  help2man dpkg-dev
+  # The packages: the console program's manual page, the Debian package's
+  # library dependencies and its check against Debian's policy.
+  help2man dpkg-dev lintian
 )
 
 # With their recommended companions: Wine needs its fonts and X libraries to
