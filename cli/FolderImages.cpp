@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
+#include "inspect/system/PathParts.h"
 
 namespace quenlow {
 namespace {
@@ -26,12 +26,6 @@ void SortByName(std::vector<FolderEntry>& entries) {
         };
         return std::pair(folded(a.name), a.name) < std::pair(folded(b.name), b.name);
     });
-}
-
-std::size_t LastPartStart(const std::u16string& path) {
-    std::size_t start = path.size();
-    while (start > 0 && !IsFolderSeparator(path[start - 1])) --start;
-    return start;
 }
 
 void Collect(const std::u16string& folder, bool recursive, std::vector<std::u16string>& images,
@@ -70,7 +64,7 @@ std::vector<std::u16string> ImagesInFolder(
 }
 
 bool IsPattern(const std::u16string& path) {
-    return path.find_first_of(u"*?", LastPartStart(path)) != std::u16string::npos;
+    return FileNamePart(path).find_first_of(u"*?") != std::u16string::npos;
 }
 
 bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
@@ -94,9 +88,8 @@ bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
 }
 
 std::vector<std::u16string> FilesMatching(const std::u16string& pattern) {
-    const std::size_t start = LastPartStart(pattern);
-    const std::u16string folder = pattern.substr(0, start), namePattern = pattern.substr(start);
-    std::vector<FolderEntry> entries = ListFolder(folder.empty() ? u"." : folder);
+    const std::u16string folder = FolderPart(pattern), namePattern = FileNamePart(pattern);
+    std::vector<FolderEntry> entries = ListFolder(FolderOf(pattern));
     SortByName(entries);
     std::vector<std::u16string> files;
     for (const auto& entry : entries)

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(state.fields.Edit4 == DecimalText(size));
         Require(state.fields.tVer == texts.tVer && state.fields.tDate == texts.tDate);
         Require(state.fields.ROMID == texts.ROMID && state.fields.Edit2 == texts.nation.value_or(u""));
-        Require(state.LastRomDir == FolderPart(path));
+        Require(state.LastRomDir == Utf16(g_folder + "/"));
         // The dump report reads the same file whole, as the console front end does after a load.
         static DumpBuffer dumpBuffer;
         const DumpReport dump = ReportDumpOfFile(path, dumpBuffer);

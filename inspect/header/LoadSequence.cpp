@@ -4,15 +4,11 @@
 #include <cstdio>
 
 #include "inspect/system/InspectError.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {
-
-std::size_t FolderPartLength(const std::u16string& path) {
-    const auto separator = std::find_if(path.rbegin(), path.rend(), IsFolderSeparator);
-    return static_cast<std::size_t>(path.rend() - separator);
-}
 
 // Reads the file's head into RomBuffer and decodes it. A file shorter than
 // the header decodes from zeros past its end, never from an earlier file.
@@ -37,14 +33,6 @@ void ReadAndDecodeHeader(InspectionState& state) {
 InspectionState& ProgramInspection() {
     static InspectionState state;
     return state;
-}
-
-std::u16string FileNamePart(const std::u16string& path) {
-    return path.substr(FolderPartLength(path));
-}
-
-std::u16string FolderPart(const std::u16string& path) {
-    return path.substr(0, FolderPartLength(path));
 }
 
 std::u16string RomDateText(const LocalDateTime& time) {

@@ -63,10 +63,6 @@ InspectionState& ProgramInspection();
 // the file's folder once every step has succeeded.
 void LoadRomFile(InspectionState& state, const std::u16string& path);
 
-// The file-name part of a path, and the folder part with its final separator.
-std::u16string FileNamePart(const std::u16string& path);
-std::u16string FolderPart(const std::u16string& path);
-
 // A last-write time as DD/MM/YYYY HH:NN, the way the file system's two-second
 // date form can hold it: a time outside the years 1980 to 2107 throws
 // kDateEncodeError.

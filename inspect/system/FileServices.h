@@ -46,7 +46,4 @@ PathTrouble TroubleWith(const std::u16string& path);
 // The process's current folder, without a final separator unless it is a root.
 std::u16string CurrentFolder();
 
-// Whether `c` ends the folder part of a path.
-bool IsFolderSeparator(char16_t c);
-
 }  // namespace quenlow

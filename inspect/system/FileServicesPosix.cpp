@@ -107,6 +107,4 @@ std::u16string CurrentFolder() {
     return Utf16(buffer.data());
 }
 
-bool IsFolderSeparator(char16_t c) { return c == u'/'; }
-
 }  // namespace quenlow

@@ -121,6 +121,4 @@ std::u16string CurrentFolder() {
     return folder;
 }
 
-bool IsFolderSeparator(char16_t c) { return c == u'\\' || c == u'/' || c == u':'; }
-
 }  // namespace quenlow

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// PathInFolder: a listed name inside its folder.
+#include "inspect/system/PathParts.h"
+
 // What the console front end needs to find the images in a folder: one side
 // for Windows, one for POSIX systems, chosen at build time.
 namespace quenlow {
@@ -32,8 +35,5 @@ bool IsFolder(const std::u16string& path);
 // Throws InspectError (kFileAccessDenied, or "I/O error n") when the folder
 // cannot be read.
 std::vector<FolderEntry> ListFolder(const std::u16string& path);
-
-// `name` inside the folder `folder`.
-std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name);
 
 }  // namespace quenlow

@@ -51,8 +51,4 @@ std::vector<FolderEntry> ListFolder(const std::u16string& path) {
     return entries;
 }
 
-std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name) {
-    return folder.empty() || folder.back() == u'/' ? folder + name : folder + u'/' + name;
-}
-
 }  // namespace quenlow

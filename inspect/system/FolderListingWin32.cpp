@@ -51,9 +51,4 @@ std::vector<FolderEntry> ListFolder(const std::u16string& path) {
     return entries;
 }
 
-std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name) {
-    const bool ends = !folder.empty() && (folder.back() == u'\\' || folder.back() == u'/' || folder.back() == u':');
-    return ends || folder.empty() ? folder + name : folder + u'\\' + name;
-}
-
 }  // namespace quenlow

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "inspect/system/InspectError.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"

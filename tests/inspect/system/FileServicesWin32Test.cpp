@@ -9,6 +9,7 @@
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/header/LoadSequence.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 #include "tests/support/Paths.h"
 #include "tests/support/TempFolder.h"

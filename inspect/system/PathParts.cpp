@@ -1,0 +1,76 @@
+#include "inspect/system/PathParts.h"
+
+#include <algorithm>
+
+namespace quenlow {
+namespace {
+
+#ifdef _WIN32
+constexpr char16_t kSeparator = u'\\';
+
+bool IsSlash(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// How much of a folder part (never empty) is its root, whose separators
+// stay: a share's "\\server\share\", a drive's "C:\", the drive-relative
+// "C:", the current drive's "\".
+std::size_t RootLength(const std::u16string& folder) {
+    if (folder.size() >= 2 && IsSlash(folder[0]) && IsSlash(folder[1])) {
+        // The server's name, then the share's, each with the slash after it.
+        std::size_t end = 2;
+        for (int part = 0; part < 2; ++part) {
+            end = folder.find_first_of(u"\\/", end);
+            if (end == std::u16string::npos) return folder.size();
+            ++end;
+        }
+        return end;
+    }
+    if (folder.size() >= 2 && folder[1] == u':') return folder.size() >= 3 && IsSlash(folder[2]) ? 3 : 2;
+    return IsSlash(folder[0]) ? 1 : 0;
+}
+#else
+constexpr char16_t kSeparator = u'/';
+
+bool IsSlash(char16_t c) { return c == u'/'; }
+
+std::size_t RootLength(const std::u16string& folder) { return folder[0] == u'/' ? 1 : 0; }
+#endif
+
+std::size_t FolderPartLength(const std::u16string& path) {
+    const auto separator = std::find_if(path.rbegin(), path.rend(), IsFolderSeparator);
+    return static_cast<std::size_t>(path.rend() - separator);
+}
+
+}  // namespace
+
+bool IsFolderSeparator(char16_t c) {
+#ifdef _WIN32
+    if (c == u':') return true;
+#endif
+    return IsSlash(c);
+}
+
+std::u16string FileNamePart(const std::u16string& path) { return path.substr(FolderPartLength(path)); }
+
+std::u16string FolderPart(const std::u16string& path) { return path.substr(0, FolderPartLength(path)); }
+
+std::u16string FolderOf(const std::u16string& path) {
+    std::u16string folder = FolderPart(path);
+    if (folder.empty()) return u".";
+    // Past the root, a final separator only ends the folder's name; a root
+    // without its own ("C:" for "C:\") would be another folder.
+    const std::size_t root = RootLength(folder);
+    while (folder.size() > root && IsSlash(folder.back())) folder.pop_back();
+    return folder;
+}
+
+std::u16string Stem(const std::u16string& path) {
+    const std::u16string name = FileNamePart(path);
+    const auto dot = name.rfind(u'.');
+    return dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name) {
+    return folder.empty() || IsFolderSeparator(folder.back()) ? folder + name : folder + kSeparator + name;
+}
+
+}  // namespace quenlow
