@@ -166,12 +166,24 @@ bool TMain::OnSystemCommand(UINT command) {
     return true;
 }
 
+// Ctrl+C copies the report, unless it goes to a field with text selected:
+// that field copies its selection itself, as any edit does.
 bool TMain::OnShortcut(const MSG& message) {
     const bool ctrlC = message.message == WM_KEYDOWN && message.wParam == 'C' && GetKeyState(VK_CONTROL) < 0 &&
                        GetKeyState(VK_MENU) >= 0;
-    if (!ctrlC || report_.empty()) return false;
+    if (!ctrlC || report_.empty() || FieldWithSelection(message.hwnd)) return false;
     CopyDumpReport();
     return true;
+}
+
+bool TMain::FieldWithSelection(HWND window) const {
+    for (const auto& [edit, field] : kFieldEdits) {
+        if (PartWindow(edit) != window) continue;
+        DWORD start = 0, end = 0;
+        SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return start != end;
+    }
+    return false;
 }
 
 }  // namespace quenlow::ui

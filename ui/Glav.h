@@ -51,6 +51,8 @@ private:
     void OnDropFile(const std::u16string& path) override;
     bool OnSystemCommand(UINT command) override;
     bool OnShortcut(const MSG& message) override;
+    // Whether `window` is one of the fields and has text selected.
+    bool FieldWithSelection(HWND window) const;
 
     const InspectionState& state_;  // borrowed
     TForm1& Form1_;                 // borrowed

@@ -127,13 +127,17 @@ void Application::Run() {
             continue;
         }
         if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
-        // Tab and the arrow keys move between the parts of the active form.
-        const HWND active = GetActiveWindow();
-        if (active != nullptr && TakenAsShortcut(active, message)) continue;
-        if (active != nullptr && IsDialogMessageW(active, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        Deliver(message);
     }
+}
+
+void Application::Deliver(MSG& message) {
+    // Tab and the arrow keys move between the parts of the active form.
+    const HWND active = GetActiveWindow();
+    if (active != nullptr && TakenAsShortcut(active, message)) return;
+    if (active != nullptr && IsDialogMessageW(active, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
 }
 
 bool Application::TakenAsShortcut(HWND active, const MSG& message) const {

@@ -49,6 +49,10 @@ public:
     // Shows the main form and dispatches messages until Terminate; the other
     // forms make their parts once the main form has painted.
     void Run();
+    // Hands one message taken from the queue where the loop sends it: a key
+    // to the active form's shortcuts first, then to the dialog keys, then to
+    // the window it is for.
+    void Deliver(MSG& message);
     void Terminate();
     bool terminated() const { return terminated_; }
 

@@ -1,6 +1,7 @@
 // What the details window shows of the dump beyond its seven fields: the
 // picture's verdict, its tooltip, "Copy dump report" in the system menu and
-// Ctrl+C, and files dropped on either window.
+// Ctrl+C (a field's own copy where text is selected), and files dropped on
+// either window.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -72,6 +73,24 @@ std::string ConsoleReport(const fs::path& file) {
     RunConsoleFrontEnd({U16(file)}, out, err);
     return out.str();
 }
+
+// The control key held down until the end of the scope, as the keyboard
+// state that GetKeyState and TranslateMessage read.
+class ControlHeld {
+public:
+    ControlHeld() { Set(0x80); }
+    ControlHeld(const ControlHeld&) = delete;
+    ControlHeld& operator=(const ControlHeld&) = delete;
+    ~ControlHeld() { Set(0); }
+
+private:
+    static void Set(BYTE state) {
+        BYTE keys[256]{};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = state;
+        SetKeyboardState(keys);
+    }
+};
 
 // A WM_DROPFILES as the shell sends it, naming `files`.
 HDROP DropOf(const std::vector<fs::path>& files) {
@@ -199,6 +218,59 @@ TEST_F(Verdict, TheTooltipAndTheClipboardGiveTheConsoleProgramsReport) {
         const MSG plainC{Main.PartWindow(TMain::chBtn), WM_KEYDOWN, 'C', 0, 0, {}};
         EXPECT_FALSE(Main.TakeShortcut(plainC));
     }
+}
+
+// Ctrl+C as the keyboard sends it to `window`, handed on as the program's
+// message loop hands it: the key, then the character it makes.
+void PressCtrlC(win32::Application& application, HWND window) {
+    const ControlHeld control;
+    const auto scanCode = static_cast<LPARAM>(MapVirtualKeyW('C', MAPVK_VK_TO_VSC));
+    MSG key{window, WM_KEYDOWN, 'C', 1 | (scanCode << 16), static_cast<DWORD>(GetMessageTime()), {}};
+    application.Deliver(key);
+    MSG next;
+    while (PeekMessageW(&next, nullptr, 0, 0, PM_REMOVE)) application.Deliver(next);
+}
+
+TEST_F(Verdict, CtrlCInAFieldCopiesItsSelectionAndTheReportWithoutOne) {
+    Choose(files.good);
+    ASSERT_EQ(GetActiveWindow(), Main.handle());
+    std::string report;
+    for (const char c : ConsoleReport(files.good)) report += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    for (const TMain::Part part : {TMain::TName, TMain::tVer, TMain::tDate, TMain::Edit4, TMain::ROMID,
+                                   TMain::ROMDate, TMain::Edit2}) {
+        const HWND field = Main.PartWindow(part);
+        const std::wstring text = quenlow::testing::TextOf(field);
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(text.empty());
+        SetFocus(field);
+        ASSERT_EQ(GetFocus(), field);
+
+        // Text selected: the field copies just that, as any edit does.
+        const std::size_t start = text.size() > 1 ? 1 : 0;
+        SendMessageW(field, EM_SETSEL, start, text.size());
+        EmptyTheClipboard();
+        PressCtrlC(application, field);
+        EXPECT_EQ(ClipboardText(), text.substr(start));
+
+        // The system menu's item copies the report, whatever is selected.
+        EmptyTheClipboard();
+        SendMessageW(Main.handle(), WM_SYSCOMMAND, TMain::kCopyDumpReportCommand, 0);
+        EXPECT_EQ(ClipboardText(), Wide(report));
+
+        // Nothing selected, the caret in the field: the report.
+        SendMessageW(field, EM_SETSEL, start, start);
+        EmptyTheClipboard();
+        PressCtrlC(application, field);
+        EXPECT_EQ(ClipboardText(), Wide(report));
+    }
+
+    // On a button, as anywhere else in the window: the report.
+    const HWND button = Main.PartWindow(TMain::chBtn);
+    SetFocus(button);
+    EmptyTheClipboard();
+    PressCtrlC(application, button);
+    EXPECT_EQ(ClipboardText(), Wide(report));
 }
 
 TEST_F(Verdict, CopyIsOfferedOnlyWhenAReportIsThere) {
