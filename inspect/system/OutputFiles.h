@@ -7,8 +7,10 @@
 #include <vector>
 
 // Files the workbench writes, the way careful editors write them: each to a
-// temporary file beside its target, flushed to disk, then renamed into place,
-// all of a set or none. An interrupt while writing leaves nothing behind.
+// temporary file beside its target, flushed to disk, then renamed into place
+// without replacing anything unless asked, all of a set or none. A file that
+// is replaced is first moved aside and removed only once the whole set is in
+// place. A failure or an interrupt leaves the folders as they were.
 namespace quenlow {
 
 struct OutputFile {
@@ -23,9 +25,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes `files` all or nothing. An existing target is replaced only when
-// `replace` is set; throws WriteError (before writing anything) for an
-// existing target otherwise, and for any failure of the write.
+// Writes `files` all or nothing, with the attributes of a new file (on POSIX
+// systems the umask's mode, or the mode of the user's own file it replaces).
+// An existing target is replaced only when `replace` is set; throws
+// WriteError for an existing target otherwise (before writing anything, or,
+// for one made meanwhile, when its turn comes), and for any failure.
 void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace);
 
 // Whether the two paths name one file, through links or other spellings;

@@ -2,72 +2,174 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <optional>
+#include <random>
 
+#include "inspect/system/OutputFilesSeams.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {
 
-// The files a write has made and not yet handed over, for the signal
-// handler to remove: fixed storage, since a handler may not allocate.
-constexpr std::size_t kMostPending = 64;
-std::array<std::array<char, 4096>, kMostPending> pendingPaths;
-volatile sig_atomic_t pendingCount = 0;
+detail::WriteSeams seams;
 
-void RemovePendingAndDie(int signal) {
-    for (sig_atomic_t i = 0; i < pendingCount; ++i) unlink(pendingPaths[static_cast<std::size_t>(i)].data());
-    ::signal(signal, SIG_DFL);
-    raise(signal);
+void Reached(detail::WriteStep step, std::size_t index) {
+    if (seams.reached != nullptr) seams.reached(step, index);
 }
 
-// Holds the interrupting signals' handlers for the length of a write.
-class InterruptCleanup {
-public:
-    InterruptCleanup() {
-        struct sigaction action {};
-        action.sa_handler = RemovePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
-    }
-    ~InterruptCleanup() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-        pendingCount = 0;
-    }
-    InterruptCleanup(const InterruptCleanup&) = delete;
-    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+// Where each file of a set is, for undoing the set from the write's own code
+// or from a signal handler, which may only read what is already here and
+// make system calls.
+struct Entry {
+    std::string target, temporary, backup;
+    std::optional<mode_t> mode;  // the replaced file's, kept; else the umask's
+    bool hasTemporary = false;   // the new bytes are at `temporary`
+    bool placed = false;         // the new bytes are at `target`
+    bool hasBackup = false;      // the file `target` held is at `backup`
+};
 
-    // Keeps `path` for removal on an interrupt; false when there is no room.
-    bool Pending(const std::string& path) {
-        if (static_cast<std::size_t>(pendingCount) >= kMostPending || path.size() >= pendingPaths[0].size()) return false;
-        auto& slot = pendingPaths[static_cast<std::size_t>(pendingCount)];
-        std::memcpy(slot.data(), path.c_str(), path.size() + 1);
-        pendingCount = pendingCount + 1;
-        return true;
+struct Journal {
+    std::vector<Entry> entries;
+    bool committed = false;  // the whole set is in place: the backups are to go
+};
+
+// The journal the interrupting signals undo, while a write runs.
+std::atomic<Journal*> active = nullptr;
+static_assert(std::atomic<Journal*>::is_always_lock_free, "read by a signal handler");
+
+constexpr std::array<int, 4> kInterrupts{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t Interrupts() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kInterrupts) sigaddset(&set, signal);
+    return set;
+}
+
+// Holds the interrupting signals back for one step (a system call and the
+// journal's note of it), so that the handler finds every step done or not
+// begun. The program writes on its main thread, where the signals arrive.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        const sigset_t set = Interrupts();
+        sigprocmask(SIG_BLOCK, &set, &previous_);
     }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
 
 private:
-    static constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    std::array<struct sigaction, 4> previous_{};
+    sigset_t previous_;
 };
 
-struct FdCloser {
-    void operator()(const int* fd) const {
-        close(*fd);
-        delete fd;
+// Renames without replacing: fails with EEXIST when `to` exists. Where the
+// file system cannot rename so (NFS, some FUSE ones), a hard link and an
+// unlink do the same.
+int RenameNoReplace(const char* from, const char* to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (link(from, to) != 0) return -1;
+    unlink(from);
+    return 0;
+}
+
+// Ends a set as its journal says: before the whole set is in place, puts the
+// folders back as they were; after, removes the replaced files. Signal-safe.
+void Settle(Journal& journal) {
+    for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
+        if (!journal.committed) {
+            if (entry->placed) unlink(entry->target.c_str());
+            if (entry->hasTemporary) unlink(entry->temporary.c_str());
+            // Should another program have made the target meanwhile, the
+            // replaced file stays at its backup name rather than overwrite it.
+            if (entry->hasBackup) RenameNoReplace(entry->backup.c_str(), entry->target.c_str());
+        } else if (entry->hasBackup) {
+            unlink(entry->backup.c_str());
+        }
+        entry->placed = entry->hasTemporary = entry->hasBackup = false;
     }
+}
+
+void UndoAndEnd(int signal) {
+    if (Journal* journal = active.load()) Settle(*journal);
+    ::signal(signal, SIG_DFL);
+    raise(signal);  // delivered as the handler returns
+}
+
+// Settles `journal` on an interrupt, for the length of a write.
+class UndoOnInterrupt {
+public:
+    explicit UndoOnInterrupt(Journal& journal) {
+        const SignalsHeld held;
+        active = &journal;
+        struct sigaction action {};
+        action.sa_handler = UndoAndEnd;
+        action.sa_mask = Interrupts();
+        for (std::size_t i = 0; i < kInterrupts.size(); ++i) sigaction(kInterrupts[i], &action, &previous_[i]);
+    }
+    ~UndoOnInterrupt() {
+        const SignalsHeld held;
+        for (std::size_t i = 0; i < kInterrupts.size(); ++i) sigaction(kInterrupts[i], &previous_[i], nullptr);
+        active = nullptr;
+    }
+    UndoOnInterrupt(const UndoOnInterrupt&) = delete;
+    UndoOnInterrupt& operator=(const UndoOnInterrupt&) = delete;
+
+private:
+    std::array<struct sigaction, kInterrupts.size()> previous_{};
 };
-using UniqueFd = std::unique_ptr<int, FdCloser>;
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    void Own(int fd) { fd_ = fd; }
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
 
 [[noreturn]] void Fail(const std::string& path, const char* doing, int error) {
     throw WriteError("cannot " + std::string(doing) + " " + path + ": " + std::strerror(error));
+}
+
+// Names a new temporary or backup file may take before the write gives up:
+// each is random, so a taken one means a stale file, and the next is free.
+constexpr int kMostAttempts = 100;
+
+std::uint64_t RandomBits() {
+    if (seams.randomBits != nullptr) return seams.randomBits();
+    std::random_device random;
+    return (std::uint64_t{random()} << 32) | random();
+}
+
+// ".NAME.RANDOM.ENDING" beside `target`: hidden, and telling whose it is.
+std::string NameBeside(const std::string& target, const char* ending) {
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+    std::string random(8, '0');
+    std::uint64_t bits = RandomBits();
+    for (char& digit : random) {
+        digit = kDigits[bits % 32];
+        bits /= 32;
+    }
+    const auto slash = target.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return target.substr(0, name) + "." + target.substr(name) + "." + random + "." + ending;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -76,62 +178,79 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes `bytes` to a new temporary file beside `target`, flushed to disk.
-std::string WriteTemporary(const std::string& target, std::span<const std::uint8_t> bytes, InterruptCleanup& cleanup) {
-    const auto slash = target.rfind('/');
-    std::string name = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
-                       target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) Fail(target, "create a temporary file for", errno);
-    const UniqueFd owned(new int(fd));
-    if (!cleanup.Pending(name)) {
-        unlink(name.c_str());
-        throw WriteError("cannot write " + target + ": too many files or too long a path");
-    }
-    try {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t written = write(fd, bytes.data() + at, bytes.size() - at);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) Fail(target, "write", written < 0 ? errno : ENOSPC);
-            at += static_cast<std::size_t>(written);
+// Writes `bytes` to a new temporary file beside the target, flushed to disk.
+void WriteTemporary(Entry& entry, std::span<const std::uint8_t> bytes, std::size_t index) {
+    UniqueFd file;
+    {
+        const SignalsHeld held;
+        for (int attempt = 1; file.get() < 0; ++attempt) {
+            entry.temporary = NameBeside(entry.target, "new");
+            // Created as any new file is, so the kernel applies the umask (or
+            // the folder's default ACL): no reading of the umask, no race.
+            const int fd = open(entry.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                file.Own(fd);
+                entry.hasTemporary = true;
+            } else if (errno != EEXIST || attempt == kMostAttempts) {
+                Fail(entry.target, "create a temporary file for", errno);
+            }
         }
-        if (fsync(fd) != 0) Fail(target, "flush", errno);
-    } catch (...) {
-        unlink(name.c_str());
-        throw;
     }
-    return name;
+    if (entry.mode && fchmod(file.get(), *entry.mode) != 0) Fail(entry.target, "write", errno);
+    Reached(detail::WriteStep::Writing, index);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t written = write(file.get(), bytes.data() + at, bytes.size() - at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) Fail(entry.target, "write", written < 0 ? errno : ENOSPC);
+        at += static_cast<std::size_t>(written);
+    }
+    if (fsync(file.get()) != 0) Fail(entry.target, "flush", errno);
 }
 
-}  // namespace
-
-void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
-    std::vector<std::string> targets;
-    for (const auto& file : files) {
-        targets.push_back(Utf8(file.path));
-        struct stat status {};
-        if (!replace && lstat(targets.back().c_str(), &status) == 0)
-            throw WriteError(targets.back() + " exists: add --force to replace it");
+// Moves the file at the target to a backup name beside it, where it stays
+// until the whole set is in place.
+void MoveAside(Entry& entry, std::size_t index) {
+    struct stat status {};
+    if (lstat(entry.target.c_str(), &status) != 0) {
+        if (errno == ENOENT) return;
+        Fail(entry.target, "replace", errno);
     }
-    InterruptCleanup cleanup;
-    std::vector<std::string> temporaries, placed;
-    try {
-        for (std::size_t i = 0; i < files.size(); ++i) temporaries.push_back(WriteTemporary(targets[i], files[i].bytes, cleanup));
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (rename(temporaries[i].c_str(), targets[i].c_str()) != 0) Fail(targets[i], "rename into", errno);
-            // Renamed, the target is what an interrupt must remove now.
-            std::memcpy(pendingPaths[i].data(), targets[i].c_str(), targets[i].size() + 1);
-            placed.push_back(targets[i]);
+    if (S_ISDIR(status.st_mode)) throw WriteError("cannot replace " + entry.target + ": it is a folder");
+    {
+        const SignalsHeld held;
+        for (int attempt = 1; !entry.hasBackup; ++attempt) {
+            entry.backup = NameBeside(entry.target, "old");
+            if (RenameNoReplace(entry.target.c_str(), entry.backup.c_str()) == 0)
+                entry.hasBackup = true;
+            else if (errno == ENOENT)
+                return;  // removed meanwhile: nothing to keep
+            else if (errno != EEXIST || attempt == kMostAttempts)
+                Fail(entry.target, "replace", errno);
         }
-    } catch (...) {
-        for (const auto& path : temporaries) unlink(path.c_str());
-        for (const auto& path : placed) unlink(path.c_str());
-        throw;
     }
-    // The renames reach the disk with their folders, each folder once.
+    Reached(detail::WriteStep::MovedAside, index);
+}
+
+// Renames the temporary file to the target, which must not exist: without
+// `replace` a file someone made after the check is theirs, and with it the
+// replaced file is already aside.
+void Place(Entry& entry, bool replace) {
+    const SignalsHeld held;
+    if (RenameNoReplace(entry.temporary.c_str(), entry.target.c_str()) == 0) {
+        entry.hasTemporary = false;
+        entry.placed = true;
+        return;
+    }
+    if (errno == EEXIST && !replace) throw WriteError(entry.target + " exists: add --force to replace it");
+    Fail(entry.target, "rename into", errno);
+}
+
+// The renames and removals reach the disk with their folders, each folder once.
+void SyncFolders(const Journal& journal) {
     std::vector<std::string> folders;
-    for (const auto& target : targets)
-        if (std::find(folders.begin(), folders.end(), FolderOf(target)) == folders.end()) folders.push_back(FolderOf(target));
+    for (const auto& entry : journal.entries)
+        if (std::find(folders.begin(), folders.end(), FolderOf(entry.target)) == folders.end())
+            folders.push_back(FolderOf(entry.target));
     for (const auto& path : folders) {
         const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) continue;
@@ -140,8 +259,51 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
     }
 }
 
+}  // namespace
+
+void detail::SetWriteSeams(const WriteSeams& chosen) { seams = chosen; }
+
+void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
+    Journal journal;
+    journal.entries.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Entry& entry = journal.entries[i];
+        entry.target = Utf8(files[i].path);
+        struct stat status {};
+        if (lstat(entry.target.c_str(), &status) != 0) continue;
+        if (!replace) throw WriteError(entry.target + " exists: add --force to replace it");
+        // The user's own file keeps its access bits (not set-user-ID bits,
+        // which new contents should not inherit); another user's file is
+        // replaced by one made as any new file of ours.
+        if (S_ISREG(status.st_mode) && status.st_uid == geteuid()) entry.mode = status.st_mode & 0777;
+    }
+    const UndoOnInterrupt undoOnInterrupt(journal);
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i) WriteTemporary(journal.entries[i], files[i].bytes, i);
+        Reached(detail::WriteStep::Written, 0);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (replace) MoveAside(journal.entries[i], i);
+            Place(journal.entries[i], replace);
+            Reached(detail::WriteStep::Placed, i);
+        }
+        const SignalsHeld held;
+        journal.committed = true;
+    } catch (...) {
+        const SignalsHeld held;
+        Settle(journal);
+        throw;
+    }
+    Reached(detail::WriteStep::Committed, 0);
+    {
+        const SignalsHeld held;
+        Settle(journal);
+    }
+    SyncFolders(journal);
+}
+
 bool SameFile(const std::u16string& first, const std::u16string& second) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (stat(Utf8(first).c_str(), &a) != 0 || stat(Utf8(second).c_str(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <type_traits>
 
+#include "inspect/system/OutputFilesSeams.h"
 #include "inspect/system/SystemMessageWin32.h"
 #include "inspect/system/Text.h"
 #include "inspect/system/WideText.h"
@@ -26,92 +27,226 @@ UniqueFile Owned(HANDLE file) { return UniqueFile(file == INVALID_HANDLE_VALUE ?
     throw WriteError("cannot " + std::string(doing) + " " + Utf8(path) + ": " + Utf8(SystemMessage(error)));
 }
 
-// The files a write has made and not yet handed over: Ctrl+C and a closed
-// console window run their handler on a thread of their own, which removes
-// them before the process ends.
-std::mutex pendingLock;
-std::vector<std::u16string> pending;
+bool Exists(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-BOOL WINAPI RemovePending(DWORD) {
-    std::lock_guard lock(pendingLock);
-    for (const auto& path : pending) DeleteFileW(Wide(path));
-    pending.clear();
-    return FALSE;  // and on to the default: the process ends
+detail::WriteSeams seams;
+
+void Reached(detail::WriteStep step, std::size_t index) {
+    if (seams.reached != nullptr) seams.reached(step, index);
 }
 
-class InterruptCleanup {
-public:
-    InterruptCleanup() { SetConsoleCtrlHandler(RemovePending, TRUE); }
-    ~InterruptCleanup() {
-        SetConsoleCtrlHandler(RemovePending, FALSE);
-        std::lock_guard lock(pendingLock);
-        pending.clear();
-    }
-    InterruptCleanup(const InterruptCleanup&) = delete;
-    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
-
-    void Pending(const std::u16string& path) {
-        std::lock_guard lock(pendingLock);
-        pending.push_back(path);
-    }
-    void Placed(const std::u16string& temporary, const std::u16string& target) {
-        std::lock_guard lock(pendingLock);
-        for (auto& path : pending)
-            if (path == temporary) path = target;
-    }
+// Where each file of a set is, for undoing the set from the write's own code
+// or from a console event's handler.
+struct Entry {
+    std::u16string target, temporary, backup;
+    bool hasTemporary = false;  // the new bytes are at `temporary`
+    bool placed = false;        // the new bytes are at `target`
+    bool hasBackup = false;     // the file `target` held is at `backup`
 };
 
-std::u16string WriteTemporary(const std::u16string& target, std::span<const std::uint8_t> bytes,
-                              InterruptCleanup& cleanup) {
-    static std::atomic<unsigned> counter = 0;
-    const std::u16string name = target + u"." + Ascii(std::to_string(GetCurrentProcessId())) + u"-" +
-                                Ascii(std::to_string(counter++)) + u".tmp";
-    UniqueFile file = Owned(CreateFileW(Wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (!file) Fail(target, "create a temporary file for", GetLastError());
-    cleanup.Pending(name);
+struct Journal {
+    std::vector<Entry> entries;
+    bool committed = false;  // the whole set is in place: the backups are to go
+};
+
+// Ctrl+C, Ctrl+Break and a closed console window run their handler on a
+// thread of their own, while the write goes on: the two take turns.
+std::mutex journalLock;
+Journal* active = nullptr;  // guarded by journalLock
+bool interrupted = false;   // guarded by journalLock
+
+// Ends a set as its journal says: before the whole set is in place, puts the
+// folders back as they were; after, removes the replaced files.
+void Settle(Journal& journal) {
+    for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
+        if (!journal.committed) {
+            if (entry->placed) DeleteFileW(Wide(entry->target));
+            // Open for writing still, when the interrupt comes mid-write: it
+            // goes as its last handle closes, at the latest as the process ends.
+            if (entry->hasTemporary) DeleteFileW(Wide(entry->temporary));
+            // Should another program have made the target meanwhile, the
+            // replaced file stays at its backup name rather than overwrite it.
+            if (entry->hasBackup) MoveFileExW(Wide(entry->backup), Wide(entry->target), MOVEFILE_WRITE_THROUGH);
+        } else if (entry->hasBackup) {
+            DeleteFileW(Wide(entry->backup));
+        }
+        entry->placed = entry->hasTemporary = entry->hasBackup = false;
+    }
+}
+
+BOOL WINAPI SettleOnConsoleEvent(DWORD) {
+    const std::lock_guard lock(journalLock);
+    if (active != nullptr) {
+        Settle(*active);
+        interrupted = true;
+    }
+    return FALSE;  // and on to the handler that ends the process
+}
+
+// Settles the journal on a console event, for the length of a write.
+class SettleOnInterrupt {
+public:
+    explicit SettleOnInterrupt(Journal& journal) {
+        {
+            const std::lock_guard lock(journalLock);
+            active = &journal;
+            interrupted = false;
+        }
+        SetConsoleCtrlHandler(SettleOnConsoleEvent, TRUE);
+    }
+    ~SettleOnInterrupt() {
+        SetConsoleCtrlHandler(SettleOnConsoleEvent, FALSE);
+        const std::lock_guard lock(journalLock);
+        active = nullptr;
+    }
+    SettleOnInterrupt(const SettleOnInterrupt&) = delete;
+    SettleOnInterrupt& operator=(const SettleOnInterrupt&) = delete;
+};
+
+// One step of a write (a system call and the journal's note of it), taken
+// with the journal locked, so that the handler finds it done or not begun;
+// none is taken after an interrupt, should the process outlive it.
+class Step {
+public:
+    Step() : lock_(journalLock) {
+        if (interrupted) throw WriteError("the write was interrupted");
+    }
+
+private:
+    std::lock_guard<std::mutex> lock_;
+};
+
+// Names a new temporary or backup file may take before the write gives up:
+// each is random, so a taken one means a stale file, and the next is free.
+constexpr int kMostAttempts = 100;
+
+std::uint64_t RandomBits() {
+    if (seams.randomBits != nullptr) return seams.randomBits();
+    std::random_device random;
+    return (std::uint64_t{random()} << 32) | random();
+}
+
+// "TARGET.RANDOM.ENDING": beside the target and telling whose it is. Not a
+// dot file, which Wine would show as hidden.
+std::u16string NameBeside(const std::u16string& target, const char16_t* ending) {
+    constexpr char16_t kDigits[] = u"0123456789abcdefghijklmnopqrstuv";
+    std::u16string random(8, u'0');
+    std::uint64_t bits = RandomBits();
+    for (char16_t& digit : random) {
+        digit = kDigits[bits % 32];
+        bits /= 32;
+    }
+    return target + u"." + random + u"." + ending;
+}
+
+// Writes `bytes` to a new temporary file beside the target, flushed to disk.
+void WriteTemporary(Entry& entry, std::span<const std::uint8_t> bytes, std::size_t index) {
+    UniqueFile file;
+    {
+        const Step step;
+        for (int attempt = 1; !file; ++attempt) {
+            entry.temporary = NameBeside(entry.target, u"new");
+            // Normal attributes, as the file will have in place; shared for
+            // deleting, so that the console event's handler can remove it
+            // while it is being written.
+            file = Owned(CreateFileW(Wide(entry.temporary), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file) {
+                entry.hasTemporary = true;
+            } else {
+                const DWORD error = GetLastError();
+                if (!Exists(error) || attempt == kMostAttempts)
+                    Fail(entry.target, "create a temporary file for", error);
+            }
+        }
+    }
+    Reached(detail::WriteStep::Writing, index);
     for (std::size_t at = 0; at < bytes.size();) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data() + at, chunk, &written, nullptr) || written == 0) {
-            const DWORD error = GetLastError();
-            file.reset();
-            DeleteFileW(Wide(name));
-            Fail(target, "write", error);
-        }
+        if (!WriteFile(file.get(), bytes.data() + at, chunk, &written, nullptr) || written == 0)
+            Fail(entry.target, "write", GetLastError());
         at += written;
     }
-    if (!FlushFileBuffers(file.get())) {
+    if (!FlushFileBuffers(file.get())) Fail(entry.target, "flush", GetLastError());
+}
+
+// Moves the file at the target to a backup name beside it, where it stays
+// until the whole set is in place.
+void MoveAside(Entry& entry, std::size_t index) {
+    const DWORD attributes = GetFileAttributesW(Wide(entry.target));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        file.reset();
-        DeleteFileW(Wide(name));
-        Fail(target, "flush", error);
+        if (error == ERROR_FILE_NOT_FOUND) return;
+        Fail(entry.target, "replace", error);
     }
-    return name;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw WriteError("cannot replace " + Utf8(entry.target) + ": it is a folder");
+    // Read-only is how a user keeps a file from being replaced, and Windows'
+    // own copy and move refuse it so.
+    if (attributes & FILE_ATTRIBUTE_READONLY) Fail(entry.target, "replace", ERROR_ACCESS_DENIED);
+    {
+        const Step step;
+        for (int attempt = 1; !entry.hasBackup; ++attempt) {
+            entry.backup = NameBeside(entry.target, u"old");
+            if (MoveFileExW(Wide(entry.target), Wide(entry.backup), MOVEFILE_WRITE_THROUGH)) {
+                entry.hasBackup = true;
+            } else {
+                const DWORD error = GetLastError();
+                if (error == ERROR_FILE_NOT_FOUND) return;  // removed meanwhile: nothing to keep
+                if (!Exists(error) || attempt == kMostAttempts) Fail(entry.target, "replace", error);
+            }
+        }
+    }
+    Reached(detail::WriteStep::MovedAside, index);
+}
+
+// Renames the temporary file to the target, which must not exist: without
+// `replace` a file someone made after the check is theirs, and with it the
+// replaced file is already aside.
+void Place(Entry& entry, bool replace) {
+    const Step step;
+    if (MoveFileExW(Wide(entry.temporary), Wide(entry.target), MOVEFILE_WRITE_THROUGH)) {
+        entry.hasTemporary = false;
+        entry.placed = true;
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (Exists(error) && !replace) throw WriteError(Utf8(entry.target) + " exists: add --force to replace it");
+    Fail(entry.target, "rename into", error);
 }
 
 }  // namespace
 
+void detail::SetWriteSeams(const WriteSeams& chosen) { seams = chosen; }
+
 void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
-    for (const auto& file : files)
-        if (!replace && GetFileAttributesW(Wide(file.path)) != INVALID_FILE_ATTRIBUTES)
-            throw WriteError(Utf8(file.path) + " exists: add --force to replace it");
-    InterruptCleanup cleanup;
-    std::vector<std::u16string> temporaries, placed;
+    Journal journal;
+    journal.entries.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        journal.entries[i].target = files[i].path;
+        if (!replace && GetFileAttributesW(Wide(files[i].path)) != INVALID_FILE_ATTRIBUTES)
+            throw WriteError(Utf8(files[i].path) + " exists: add --force to replace it");
+    }
+    const SettleOnInterrupt settleOnInterrupt(journal);
     try {
-        for (const auto& file : files) temporaries.push_back(WriteTemporary(file.path, file.bytes, cleanup));
+        for (std::size_t i = 0; i < files.size(); ++i) WriteTemporary(journal.entries[i], files[i].bytes, i);
+        Reached(detail::WriteStep::Written, 0);
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!MoveFileExW(Wide(temporaries[i]), Wide(files[i].path),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                Fail(files[i].path, "rename into", GetLastError());
-            cleanup.Placed(temporaries[i], files[i].path);
-            placed.push_back(files[i].path);
+            if (replace) MoveAside(journal.entries[i], i);
+            Place(journal.entries[i], replace);
+            Reached(detail::WriteStep::Placed, i);
         }
+        const Step step;
+        journal.committed = true;
     } catch (...) {
-        for (const auto& path : temporaries) DeleteFileW(Wide(path));
-        for (const auto& path : placed) DeleteFileW(Wide(path));
+        const std::lock_guard lock(journalLock);
+        Settle(journal);
         throw;
     }
+    Reached(detail::WriteStep::Committed, 0);
+    const std::lock_guard lock(journalLock);
+    Settle(journal);
 }
 
 bool SameFile(const std::u16string& first, const std::u16string& second) {

@@ -1,7 +1,9 @@
 #include "inspect/system/OutputFiles.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
 
+#include "inspect/system/OutputFilesSeams.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -32,6 +38,64 @@ std::string WriteErrorOf(const std::function<void()>& write) {
     }
     return "no error";
 }
+
+// What the user finds in a folder: each entry's bytes and mode, or that it
+// is a folder.
+struct Found {
+    Bytes bytes;
+    mode_t mode = 0;
+    bool folder = false;
+    bool operator==(const Found&) const = default;
+};
+using Listing = std::map<std::string, Found>;
+
+std::ostream& operator<<(std::ostream& out, const Found& found) {
+    if (found.folder) return out << "a folder";
+    out << found.bytes.size() << " bytes";
+    if (!found.bytes.empty()) out << " of 0x" << std::hex << int{found.bytes[0]} << std::dec;
+    return out << ", mode 0" << std::oct << found.mode << std::dec;
+}
+
+Listing ListingOf(const fs::path& folder) {
+    Listing listing;
+    for (const auto& name : testing::NamesIn(folder)) {
+        struct stat status {};
+        lstat((folder / name).c_str(), &status);
+        Found& found = listing[name];
+        found.mode = status.st_mode & 07777;
+        found.folder = S_ISDIR(status.st_mode);
+        if (!found.folder) found.bytes = testing::ReadFile(folder / name);
+    }
+    return listing;
+}
+
+// A file of `bytes` made with `mode`, whatever the umask.
+fs::path WriteWithMode(const TempFolder& folder, const std::string& name, const Bytes& bytes, mode_t mode) {
+    const auto file = folder.Write(name, bytes);
+    chmod(file.c_str(), mode);
+    return file;
+}
+
+// The umask for the length of a test.
+class UmaskSet {
+public:
+    explicit UmaskSet(mode_t mask) : previous_(umask(mask)) {}
+    ~UmaskSet() { umask(previous_); }
+    UmaskSet(const UmaskSet&) = delete;
+    UmaskSet& operator=(const UmaskSet&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+// The write's seams for the length of a test.
+class SeamsSet {
+public:
+    explicit SeamsSet(const detail::WriteSeams& seams) { detail::SetWriteSeams(seams); }
+    ~SeamsSet() { detail::SetWriteSeams({}); }
+    SeamsSet(const SeamsSet&) = delete;
+    SeamsSet& operator=(const SeamsSet&) = delete;
+};
 
 TEST(OutputFiles, WritesEveryFileAndLeavesNoTemporaryFile) {
     TempFolder folder;
@@ -66,7 +130,9 @@ TEST(OutputFiles, AFolderTheUserMayNotWriteToGetsNothing) {
     const pid_t unprivileged = fork();
     if (unprivileged == 0) {
         if (!testing::BecomeUnprivileged()) _exit(3);
-        const std::string error = WriteErrorOf([&] { WriteAllOrNothing({{(folder / "a.bin").u16string(), Bytes(10)}}, false); });
+        const std::string error = WriteErrorOf([&] {
+            WriteAllOrNothing({{(folder / "a.bin").u16string(), Bytes(10)}}, false);
+        });
         _exit(error.find("cannot create a temporary file for") != std::string::npos &&
                       error.find("Permission denied") != std::string::npos
                   ? 0
@@ -101,8 +167,8 @@ TEST(OutputFiles, AnInterruptDuringTheWriteLeavesNothing) {
     const pid_t child = fork();
     if (child == 0) {
         const Bytes large(256 * 1024 * 1024, 0x66);
-        WriteAllOrNothing({{(folder / "small.bin").u16string(), Bytes(10)}, {(folder / "large.bin").u16string(), large}},
-                          false);
+        WriteAllOrNothing(
+            {{(folder / "small.bin").u16string(), Bytes(10)}, {(folder / "large.bin").u16string(), large}}, false);
         _exit(0);
     }
     // Interrupted once the large file's temporary file is there.
@@ -115,6 +181,185 @@ TEST(OutputFiles, AnInterruptDuringTheWriteLeavesNothing) {
     ASSERT_TRUE(seen) << "the write ended before it could be interrupted";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{});
+}
+
+TEST(OutputFiles, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode) {
+    const struct {
+        mode_t umask;
+        std::optional<mode_t> old;  // the mode of the file replaced, if any
+        mode_t expected;
+    } cases[] = {
+        {022, std::nullopt, 0644}, {077, std::nullopt, 0600}, {002, std::nullopt, 0664},
+        {022, 0644, 0644},         {077, 0644, 0644},         {022, 0600, 0600},
+        {022, 0755, 0755},         {022, 04755, 0755},  // no set-user-ID bit for new contents
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << c.umask << ", old mode 0" << c.old.value_or(0));
+        TempFolder folder;
+        if (c.old) WriteWithMode(folder, "tos.img", Bytes(10, 0x01), *c.old);
+        {
+            const UmaskSet umask(c.umask);
+            WriteAllOrNothing({{(folder / "tos.img").u16string(), Bytes(20, 0x02)}}, true);
+        }
+        EXPECT_EQ(ListingOf(folder.path()), (Listing{{"tos.img", {Bytes(20, 0x02), c.expected}}}));
+    }
+}
+
+TEST(OutputFiles, AnotherUsersFileIsReplacedByANewFileOfOurOwn) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "only root can give a file to the user nobody";
+    TempFolder folder;
+    const auto old = WriteWithMode(folder, "tos.img", Bytes(10, 0x01), 0640);
+    ASSERT_EQ(chown(old.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    {
+        const UmaskSet umask(022);
+        WriteAllOrNothing({{old.u16string(), Bytes(20, 0x02)}}, true);
+    }
+    EXPECT_EQ(ListingOf(folder.path()), (Listing{{"tos.img", {Bytes(20, 0x02), 0644}}}));
+    struct stat status {};
+    ASSERT_EQ(stat(old.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+}
+
+// The old HI file replaced first, then LO's rename fails: a folder is there.
+TEST(OutputFiles, AReplacingSetThatFailsHalfWayLeavesTheFolderAsItWas) {
+    TempFolder folder;
+    const UmaskSet umask(022);
+    WriteWithMode(folder, "tos206-HI.bin", Bytes(100, 0x11), 0640);
+    fs::create_directory(folder / "tos206-LO.bin");
+    folder.Write("tos206-LO.bin/inside.txt", Bytes(3, 0x33));
+    const Listing before = ListingOf(folder.path());
+    const std::string error = WriteErrorOf([&] {
+        WriteAllOrNothing({{(folder / "tos206-EVEN.bin").u16string(), Bytes(50, 0x44)},
+                           {(folder / "tos206-HI.bin").u16string(), Bytes(50, 0x55)},
+                           {(folder / "tos206-LO.bin").u16string(), Bytes(50, 0x66)}},
+                          true);
+    });
+    EXPECT_NE(error.find("cannot replace " + (folder / "tos206-LO.bin").string() + ": it is a folder"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(ListingOf(folder.path()), before);
+    EXPECT_EQ(testing::NamesIn(folder / "tos206-LO.bin"), std::vector<std::string>{"inside.txt"});
+}
+
+// Another program makes the second file of the set between the check and
+// the renames: its file stays as it made it, and none of ours is left.
+TEST(OutputFiles, AFileMadeAfterTheCheckIsNotReplaced) {
+    TempFolder folder;
+    static fs::path made;
+    made = folder / "tos-LO.bin";
+    const SeamsSet seams({[](detail::WriteStep step, std::size_t) {
+        if (step == detail::WriteStep::Written) std::ofstream(made, std::ios::binary) << "theirs";
+    }});
+    const std::string error = WriteErrorOf([&] {
+        WriteAllOrNothing({{(folder / "tos-HI.bin").u16string(), Bytes(10, 0x11)}, {made.u16string(), Bytes(10, 0x22)}},
+                          false);
+    });
+    EXPECT_NE(error.find("tos-LO.bin exists: add --force to replace it"), std::string::npos) << error;
+    EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos-LO.bin"});
+    EXPECT_EQ(testing::ReadFile(made), (Bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+}
+
+// An earlier run that ended without its clean-up (a power cut, a kill -9)
+// left files with the very names this run draws first.
+TEST(OutputFiles, StaleFilesNamedLikeOursDoNotBlockTheWrite) {
+    TempFolder folder;
+    static unsigned drawn;
+    static std::vector<std::string> ours;
+    static fs::path where;
+    where = folder.path();
+    ours.clear();
+    const SeamsSet seams({[](detail::WriteStep step, std::size_t) {
+                              if (step != detail::WriteStep::Written && step != detail::WriteStep::Committed) return;
+                              for (const auto& name : testing::NamesIn(where))
+                                  if (name.starts_with(".")) ours.push_back(name);
+                          },
+                          [] { return std::uint64_t{drawn++}; }});
+    const auto a = folder / "a.bin", b = folder / "b.bin";
+    folder.Write("a.bin", Bytes(10, 0x01));
+    folder.Write("b.bin", Bytes(10, 0x02));
+    drawn = 0;
+    WriteAllOrNothing({{a.u16string(), Bytes(10, 0x03)}, {b.u16string(), Bytes(10, 0x04)}}, true);
+    ASSERT_EQ(ours.size(), 4u) << "two temporary files, then two replaced files kept aside";
+    for (const auto& name : ours) folder.Write(name, Bytes(1, 0xEE));
+    const std::size_t stale = ours.size();
+
+    drawn = 0;
+    WriteAllOrNothing({{a.u16string(), Bytes(10, 0x05)}, {b.u16string(), Bytes(10, 0x06)}}, true);
+    EXPECT_GT(drawn, stale) << "the stale names were drawn first";
+    EXPECT_EQ(testing::ReadFile(a), Bytes(10, 0x05));
+    EXPECT_EQ(testing::ReadFile(b), Bytes(10, 0x06));
+    EXPECT_EQ(testing::NamesIn(folder.path()).size(), 2 + stale);
+    for (std::size_t i = 0; i < stale; ++i) EXPECT_EQ(testing::ReadFile(folder / ours[i]), Bytes(1, 0xEE)) << ours[i];
+}
+
+const char* NameOf(detail::WriteStep step) {
+    constexpr const char* kNames[] = {"Writing", "Written", "MovedAside", "Placed", "Committed"};
+    return kNames[static_cast<int>(step)];
+}
+
+// A child process writes a set and stops at one step; SIGINT comes from
+// outside, as from the terminal. Until the whole set is in place the folder
+// goes back to what it was; after that, the replaced files go.
+TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
+    using detail::WriteStep;
+    const struct {
+        WriteStep step;
+        std::size_t index;
+        bool replace, setInPlace;
+    } cases[] = {
+        {WriteStep::Writing, 1, false, false},   {WriteStep::Written, 0, false, false},
+        {WriteStep::Placed, 0, false, false},    {WriteStep::Writing, 0, true, false},
+        {WriteStep::MovedAside, 0, true, false}, {WriteStep::Placed, 0, true, false},
+        {WriteStep::Placed, 1, true, false},     {WriteStep::Committed, 0, true, true},
+    };
+    static int ready;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << NameOf(c.step) << " of file " << c.index << (c.replace ? ", replacing" : ""));
+        TempFolder folder;
+        const UmaskSet umask(022);
+        WriteWithMode(folder, "a.bin", Bytes(10, 0x01), 0640);
+        const Listing before = ListingOf(folder.path());
+        // The set replaces a.bin, or leaves it be.
+        const auto first = folder / (c.replace ? "a.bin" : "c.bin"), second = folder / "b.bin";
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            ready = pipeEnds[1];
+            static WriteStep step;
+            static std::size_t index;
+            step = c.step;
+            index = c.index;
+            detail::SetWriteSeams({[](WriteStep reached, std::size_t at) {
+                if (reached != step || at != index) return;
+                const char byte = 1;
+                if (write(ready, &byte, 1) != 1) _exit(4);
+                for (;;) pause();
+            }});
+            try {
+                WriteAllOrNothing({{first.u16string(), Bytes(20, 0x02)}, {second.u16string(), Bytes(30, 0x03)}},
+                                  c.replace);
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        char byte = 0;
+        const bool stopped = read(pipeEnds[0], &byte, 1) == 1;
+        close(pipeEnds[0]);
+        kill(child, SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(stopped) << "the child ended before the step: " << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        const Listing after =
+            c.setInPlace ? Listing{{"a.bin", {Bytes(20, 0x02), 0640}}, {"b.bin", {Bytes(30, 0x03), 0644}}} : before;
+        EXPECT_EQ(ListingOf(folder.path()), after);
+    }
 }
 
 TEST(OutputFiles, SameFileThroughLinksAndOtherSpellings) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// For the tests of OutputFiles only: the points of a write where a test acts,
+// to bring about at a chosen moment what users meet by chance (a file that
+// appears after the check, an interrupt at each step, a name already taken).
+namespace quenlow::detail {
+
+enum class WriteStep {
+    Writing,     // file `index`'s temporary file is open and still empty
+    Written,     // every temporary file is written and flushed, none renamed
+    MovedAside,  // the file that file `index` replaces is at its backup name
+    Placed,      // file `index` is at its target
+    Committed,   // the whole set is in place, the replaced files not yet removed
+};
+
+struct WriteSeams {
+    // Called at each step, outside the write's own locks, on its thread.
+    void (*reached)(WriteStep step, std::size_t index) = nullptr;
+    // The random part of temporary and backup names; the system's by default.
+    std::uint64_t (*randomBits)() = nullptr;
+};
+
+// Sets the seams of the writes that follow; WriteSeams{} for none.
+void SetWriteSeams(const WriteSeams& seams);
+
+}  // namespace quenlow::detail
