@@ -17,6 +17,7 @@
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFiles.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/workbench/FixChecksums.h"
@@ -38,27 +39,36 @@ struct CommandHelp {
 
 constexpr CommandHelp kCommands[] = {
     {"split",
-     "usage: quenlow-cli split IMAGE... [--chips N] [--eprom SIZE] [--swap] [-o FOLDER] [--force] [--json]\n"
+     "usage: quenlow-cli split IMAGE... [--chips N] [--eprom SIZE] [--swap] [--as-is] [-o FOLDER] [--force] [--json]\n"
      "Splits a ROM image into one file per chip of the set its board holds (two for TOS 1.0x, 1.06, 1.62,\n"
-     "2.0x and EmuTOS 256 KiB, four for a TT, one 16-bit chip for a Falcon), named after the image and the\n"
-     "chip (IMAGE-HI.bin, IMAGE-lane0.bin, IMAGE-block1-LO.bin), in FOLDER or the image's folder.\n"
-     "  --chips N     another set: 6 or 2 for a 192 KiB TOS 1.0x; 1, 2 or 4 for an image they divide\n"
-     "  --eprom SIZE  pad each file with FF to an EPROM's size: a type (27C010, 27C020, 27C4096) or a\n"
-     "                size (128K, 1M); an image whose chips do not fit is refused\n"
-     "  --swap        exchange the bytes of each 16-bit word, for programmers that read 16-bit EPROMs\n"
-     "                little-endian\n"
+     "2.0x and EmuTOS 192 and 256 KiB, four for a TT or EmuTOS 512 KiB, one 16-bit chip for a Falcon),\n"
+     "named after the image and the chip (IMAGE-HI.bin, IMAGE-lane0.bin, IMAGE-block1-LO.bin), in FOLDER\n"
+     "or the image's folder. An image the dump report finds a problem with is refused.\n"
+     "  --chips N     another set: 6 or 2 for a 192 KiB TOS 1.0x or EmuTOS; 1 for a 512 KiB EmuTOS;\n"
+     "                1, 2 or 4 for an image they divide\n"
+     "  --eprom SIZE  pad each file with FF to an EPROM's size: a type of the chips' width (27C010,\n"
+     "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or a size (128K, 1M); an image\n"
+     "                whose chips do not fit is refused\n"
+     "  --swap        exchange the bytes of each 16-bit word of 16-bit chips, for programmers that read\n"
+     "                16-bit EPROMs little-endian\n"
+     "  --as-is       split exactly these bytes though the image has a problem, on purpose\n"
      "Several images of one size stack as banks of one EPROM set, the first image lowest.\n"},
     {"join",
      "usage: quenlow-cli join CHIP... -o IMAGE [--any-order] [--force] [--json]\n"
      "Joins the files read from a board's chips into one image. Give them in board order: HI then LO;\n"
-     "lanes 0 to 3; six chips block by block, HI then LO. Blank fill after the image its header names is\n"
-     "trimmed. When the order given makes no image and exactly one other order does, nothing is written\n"
-     "and that order is named; --any-order writes it.\n"},
+     "lanes 0 to 3; six chips block by block, HI then LO. Chips read from larger EPROMs (the rest blank,\n"
+     "or copies) and blank fill after the image its header names are trimmed. Every order is judged:\n"
+     "when the catalogue or the checksums confirm another order than the one given, or the order given\n"
+     "makes no image and exactly one other does, nothing is written and that order is named;\n"
+     "--any-order writes it. When nothing confirms the order of the blocks, the order given is written\n"
+     "if no other is better, and the exit status is 3.\n"},
     {"repair",
      "usage: quenlow-cli repair DUMP -o IMAGE [--force] [--json]\n"
      "Undoes what the dump report finds and can be undone: a byte-swapped dump is swapped back, an\n"
-     "over-dump of identical copies keeps the first, an image followed by blank fill is trimmed.\n"
-     "Missing bytes, one chip of a set, copies that differ and bad checksums are refused, with why.\n"},
+     "over-dump of identical copies keeps the first, an image followed by blank fill is trimmed; each\n"
+     "in turn where a file has several. Missing bytes, one chip of a set, copies that differ, other data\n"
+     "after the image and bad checksums are refused, with why, and so is a repair whose result still\n"
+     "has a problem.\n"},
     {"fix-crc",
      "usage: quenlow-cli fix-crc IMAGE -o IMAGE [--force] [--json]\n"
      "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05, 2.06, the ST Book's,\n"
@@ -72,8 +82,9 @@ constexpr char kCommonOptions[] =
     "  --json        print one JSON object: the command, its inputs, the files written and the report\n"
     "                of the result\n"
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
-    "Exit status: 0 when all was written and the result is good, 1 when the command refused or a\n"
-    "write failed, 2 for a wrong command line.\n";
+    "Exit status: 0 when all was written, 1 when the command refused or a write failed (nothing is\n"
+    "written then), 2 for a wrong command line, 3 when join wrote an image whose order of blocks\n"
+    "nothing confirms.\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -88,16 +99,21 @@ struct Command {
     bool anyOrder = false, force = false, json = false, help = false;
 };
 
+// The exit statuses of a command.
+enum ExitStatus { kWritten = 0, kRefused = 1, kWrongCommandLine = 2, kOrderUnconfirmed = 3 };
+
 // Whether `option` belongs to `command`.
 bool Takes(const std::string& command, std::u16string_view option) {
     if (option == u"--force" || option == u"--json" || option == u"-o" || option == u"--help") return true;
-    if (command == "split") return option == u"--chips" || option == u"--eprom" || option == u"--swap";
+    if (command == "split")
+        return option == u"--chips" || option == u"--eprom" || option == u"--swap" || option == u"--as-is";
     return command == "join" && option == u"--any-order";
 }
 
 Command Parse(const std::string& name, const std::vector<std::u16string>& arguments) {
     Command command{name, {}, {}, {}, false, false, false, false};
     bool optionsEnded = false;
+    std::vector<std::u16string> given;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::u16string& argument = arguments[i];
         if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
@@ -109,6 +125,10 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
             continue;
         }
         if (!Takes(name, argument)) throw UsageError(name + " takes no option " + Utf8(argument));
+        // A second value would silently win over the first: which was meant, nothing tells.
+        if (std::find(given.begin(), given.end(), argument) != given.end())
+            throw UsageError(Utf8(argument) + " is given twice: give it once");
+        given.push_back(argument);
         const auto value = [&]() -> const std::u16string& {
             if (i + 1 >= arguments.size()) throw UsageError(Utf8(argument) + " needs a value");
             return arguments[++i];
@@ -118,6 +138,7 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         if (argument == u"--help") command.help = true;
         if (argument == u"--any-order") command.anyOrder = true;
         if (argument == u"--swap") command.split.swapWords = true;
+        if (argument == u"--as-is") command.split.asIs = true;
         if (argument == u"-o") command.output = value();
         if (argument == u"--chips") {
             const std::string chips = Utf8(value());
@@ -127,8 +148,8 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         }
         if (argument == u"--eprom") {
             const std::string eprom = Utf8(value());
-            command.split.epromSize = EpromSize(eprom);
-            if (!command.split.epromSize) throw UsageError("--eprom: no EPROM type or size " + eprom);
+            command.split.eprom = EpromNamed(eprom);
+            if (!command.split.eprom) throw UsageError("--eprom: no EPROM type or size " + eprom);
         }
     }
     if (command.help) return command;
@@ -136,12 +157,21 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     if (name != "split" && !command.output) throw UsageError(name + " needs -o and the file to write");
     if ((name == "repair" || name == "fix-crc") && command.inputs.size() > 1)
         throw UsageError(name + " takes one file, not " + std::to_string(command.inputs.size()));
+    if (name != "split" && IsFolder(*command.output))
+        throw UsageError("-o " + Utf8(*command.output) + " is a folder: " + name + " writes one file; name it");
+    if (name == "split" && command.output && !IsFolder(*command.output) &&
+        TroubleWith(*command.output) != PathTrouble::Missing)
+        throw UsageError("-o " + Utf8(*command.output) + " is a file: split writes its chips' files into a folder");
     return command;
 }
 
 // A whole input file: more than any image is refused unread.
 Bytes ReadInput(const std::u16string& path) {
     if (IsFolder(path)) throw Refusal(Utf8(path) + " is a folder, not a file.");
+    // As the load does: a pipe or a device is read without waiting, and
+    // would come cut short.
+    if (TroubleWith(path) == PathTrouble::None && !IsRegularFile(path))
+        throw Refusal(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
     bytes.resize(ReadHead(path, bytes));
     if (bytes.size() > kDumpReadLimit)
@@ -155,21 +185,6 @@ void RefuseInputsAsOutputs(const std::vector<std::u16string>& outputs, const std
             if (output == input || SameFile(output, input))
                 throw Refusal(Utf8(output) + " is one of the inputs: an input is never written over, not even with "
                                              "--force. Choose another name.");
-}
-
-std::u16string FolderPart(const std::u16string& path) {
-    std::size_t end = path.size();
-    while (end > 0 && !IsFolderSeparator(path[end - 1])) --end;
-    if (end == 0) return u".";
-    return end == 1 ? path.substr(0, 1) : path.substr(0, end - 1);
-}
-
-std::u16string Stem(const std::u16string& path) {
-    std::size_t start = path.size();
-    while (start > 0 && !IsFolderSeparator(path[start - 1])) --start;
-    const std::u16string name = path.substr(start);
-    const auto dot = name.rfind(u'.');
-    return dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
@@ -204,15 +219,22 @@ private:
             if (!stem.empty()) stem += u'+';
             stem += Stem(input);
         }
-        const std::u16string folder = command_.output.value_or(FolderPart(command_.inputs[0]));
+        const std::u16string folder = command_.output.value_or(FolderOf(command_.inputs[0]));
         std::vector<OutputFile> files;
         for (const auto& chip : split.chips)
             files.push_back({PathInFolder(folder, stem + u"-" + Ascii(chip.tag) + u".bin"), chip.bytes});
         Write(files);
 
-        if (!command_.json)
+        json_["as_is"] = Json::array();
+        for (const auto& problem : split.problems) json_["as_is"].push_back(problem);
+        if (!command_.json) {
+            if (!split.problems.empty()) {
+                out_ << "Split as it is (--as-is), though the dump report finds a problem:\n";
+                for (const auto& problem : split.problems) out_ << "  " << problem << '\n';
+            }
             out_ << "Split " << Utf8(command_.inputs[0]) << (images.size() > 1 ? " and the images after it" : "")
                  << " into " << SetText(split.set) << ":\n";
+        }
         for (std::size_t i = 0; i < files.size(); ++i) {
             const ChipFile& chip = split.chips[i];
             const std::size_t block = chip.chip / split.set.lanes, lane = chip.chip % split.set.lanes;
@@ -230,7 +252,7 @@ private:
                      << (images.size() > 1 ? ", " + std::to_string(images.size()) + " banks" : "") << ", "
                      << chip.bytes.size() << " bytes, CRC-32 " << crc32 << '\n';
         }
-        return Finish(true);
+        return Finish(kWritten);
     }
 
     int Join() {
@@ -240,33 +262,64 @@ private:
         const bool reordered = !std::is_sorted(joined.order.begin(), joined.order.end());
         json_["order"] = Json::array();
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
-        if (!command_.json && reordered) {
-            out_ << "Joined in another order than given:";
-            for (const std::size_t place : joined.order) out_ << ' ' << Utf8(command_.inputs[place]);
-            out_ << '\n';
-        }
-        return WriteImage(joined.image, "Joined " + std::to_string(chips.size()) + " chips into ");
+        json_["order_check"] = OrderCheckName(joined.sureness);
+        const std::string saying = "Joined " + std::to_string(chips.size()) + " chips into ";
+        if (joined.sureness != JoinOrder::Unconfirmed)
+            return Finish(WriteImage(joined.image, saying, reordered ? &joined : nullptr));
+        WriteImage(joined.image, saying, nullptr);
+        if (!command_.json)
+            out_ << "\nNothing confirms the order of the blocks: " << joined.otherOrders
+                 << (joined.otherOrders == 1 ? " other order gives" : " other orders give")
+                 << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart. "
+                    "Check the image on the machine before you burn or keep it.\n";
+        return Finish(kOrderUnconfirmed);
     }
 
     int Repair() {
         const Bytes dump = ReadInput(command_.inputs[0]);
         const RepairResult repaired = RepairDump(dump);
-        json_["repair"] = {{"fault", repaired.fault}, {"done", repaired.done}};
-        return WriteImage(repaired.image, "Repaired (" + std::string(repaired.fault) + ": " + repaired.done + ") into ");
+        json_["repair"] = Json::array();
+        std::string done;
+        for (const auto& step : repaired.steps) {
+            json_["repair"].push_back({{"fault", step.fault}, {"done", step.done}});
+            done += (done.empty() ? "" : ", then ") + std::string(step.fault) + ": " + step.done;
+        }
+        return Finish(WriteImage(repaired.image, "Repaired (" + done + ") into ", nullptr));
     }
 
     int FixCrc() {
         const Bytes image = ReadInput(command_.inputs[0]);
         const Bytes fixed = FixChecksums(image);
         json_["changed"] = fixed != image;
-        return WriteImage(fixed, fixed == image ? "The ROM checksums were good already: wrote the same bytes to "
-                                                : "Stored the ROM checksums again into ");
+        return Finish(WriteImage(fixed, fixed == image ? "The ROM checksums were good already: wrote the same bytes to "
+                                                       : "Stored the ROM checksums again into ",
+                                 nullptr));
     }
 
-    // Writes the one image a command makes and reports on the file written.
-    int WriteImage(const Bytes& image, const std::string& saying) {
+    static const char* OrderCheckName(JoinOrder sureness) {
+        switch (sureness) {
+        case JoinOrder::Confirmed: return "confirmed";
+        case JoinOrder::HeaderOnly: return "header";
+        case JoinOrder::Unconfirmed: break;
+        }
+        return "unconfirmed";
+    }
+
+    // Writes the one image a command makes, checked by the dump report
+    // before, and reports on the file written; `reordered`: a join in
+    // another order than given.
+    int WriteImage(const Bytes& image, const std::string& saying, const JoinResult* reordered) {
+        const DumpReport before = ReportDump(image, true);
+        if (!before.problems.empty())
+            throw Refusal("The result would have a problem, and nothing was written: " +
+                          std::string(before.problems.front().code) + ": " + before.problems.front().text);
         const std::u16string& path = *command_.output;
         Write({{path, image}});
+        if (!command_.json && reordered) {
+            out_ << "Joined in another order than given:";
+            for (const std::size_t place : reordered->order) out_ << ' ' << Utf8(command_.inputs[place]);
+            out_ << '\n';
+        }
         json_["written"].push_back({{"path", Utf8(path)}, {"size", image.size()}, {"crc32", Crc32Text(image)}});
 
         InspectionState& state = ProgramInspection();
@@ -278,7 +331,10 @@ private:
             out_ << saying << Utf8(path) << ": " << image.size() << " bytes, CRC-32 " << Crc32Text(image) << "\n\n";
             MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report, false);
         }
-        return Finish(report.problems.empty());
+        // Read back, the file must say what the bytes said before the write.
+        if (!report.problems.empty() || !report.hashes || report.hashes->sha1 != before.hashes->sha1)
+            throw WriteError("the file written, " + Utf8(path) + ", does not read back as written: check the disk");
+        return kWritten;
     }
 
     void Write(const std::vector<OutputFile>& files) {
@@ -288,7 +344,7 @@ private:
         WriteAllOrNothing(files, command_.force);
     }
 
-    int Finish(bool good) {
+    int Finish(int status) {
         errno = 0;
         if (command_.json) out_ << json_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         out_.flush();
@@ -296,7 +352,7 @@ private:
         if (!out_)
             throw WriteError("cannot write the output: " +
                              (errno != 0 ? std::generic_category().message(errno) : std::string("the stream failed")));
-        return good ? 0 : 1;
+        return status;
     }
 
     static std::string SetText(const ChipLayout& set) {

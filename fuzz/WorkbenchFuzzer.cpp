@@ -1,12 +1,14 @@
 // Any bytes through the workbench: split into each chip count and joined
 // again, repaired, and given their checksums again. A join of a split is the
-// input (less blank fill after the image its header names), a byte-swapped
-// dump repaired is the input swapped back, and an image whose checksums were
-// stored again checks good. The first byte picks the size the rest is
+// input (less blank fill after the image its header names), or, where the
+// chips looked read from larger EPROMs, an image whose chips start each chip
+// split; a repaired dump is the start of the input, swapped back first where
+// it was byte-swapped; an image whose checksums were stored again checks good. The first byte picks the size the rest is
 // spread to, as the dump fuzzer does, so that whole ROM sizes are reached.
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -44,10 +46,16 @@ void SplitAndJoin(const Bytes& image) {
                                                             BlankFilledImageSize(image).value_or(image.size())));
     for (const std::size_t chips : {2, 4, 6}) {
         try {
-            const SplitResult split = SplitImages({image}, {.chips = chips});
+            const SplitResult split = SplitImages({image}, {.chips = chips, .asIs = true});
             ChipSpans spans;
             for (const auto& chip : split.chips) spans.push_back(chip.bytes);
-            Require(JoinChips(spans) == expected);
+            const Bytes joined = JoinChips(spans);
+            if (joined == expected) continue;
+            // Chips whose ends are blank or copies were cut to their start.
+            Require(joined.size() < expected.size());
+            const SplitResult again = SplitImages({joined}, {.chips = chips, .asIs = true});
+            for (std::size_t i = 0; i < again.chips.size(); ++i)
+                Require(std::equal(again.chips[i].bytes.begin(), again.chips[i].bytes.end(), split.chips[i].bytes.begin()));
         } catch (const Refusal&) {
         }
     }
@@ -56,14 +64,11 @@ void SplitAndJoin(const Bytes& image) {
 void Repair(const Bytes& dump) {
     try {
         const RepairResult repaired = RepairDump(dump);
-        Require(repaired.image.size() <= dump.size());
-        if (repaired.fault == "byte-swapped") {
-            Bytes back = repaired.image;
-            SwapWords(back);
-            Require(back == dump);
-        } else {
-            Require(std::equal(repaired.image.begin(), repaired.image.end(), dump.begin()));
-        }
+        Require(!repaired.steps.empty() && repaired.image.size() <= dump.size());
+        Bytes start = dump;
+        if (repaired.steps.front().fault == "byte-swapped") SwapWords(start);
+        Require(std::equal(repaired.image.begin(), repaired.image.end(), start.begin()));
+        Require(ReportDump(repaired.image, true).problems.empty());
     } catch (const Refusal&) {
     }
 }

@@ -81,18 +81,10 @@ struct ChipMatch {
     std::size_t chip;
     int score;  // the header bytes that fit, and more when the chip's checksum is good
     bool checksumGood;
-    bool blankTail;  // a smaller chip read as the next EPROM size up, the rest blank
+    bool largerRead;  // a chip read as a larger EPROM, the rest blank or copies
+    bool blankRest;
+    std::size_t readSize;
 };
-
-// The chip bytes of a file of a chip's size, or of the EPROM size above it
-// with the rest blank.
-std::optional<std::span<const std::uint8_t>> ChipPart(const ChipLayout& layout, std::span<const std::uint8_t> bytes) {
-    const std::size_t size = ChipSize(layout);
-    if (bytes.size() == size) return bytes;
-    if (bytes.size() > size && bytes.size() == std::bit_ceil(size) && BlankFill(bytes.subspan(size)))
-        return bytes.first(size);
-    return std::nullopt;
-}
 
 std::string SetText(const ChipLayout& layout) {
     return "the " + std::string(layout.set) + " of a " + SizeText(layout.imageSize) + " " +
@@ -101,7 +93,11 @@ std::string SetText(const ChipLayout& layout) {
 
 std::string MatchText(const ChipMatch& match) {
     std::string text = "chip " + ChipName(*match.layout, match.chip) + " of " + SetText(*match.layout);
-    if (match.blankTail) text += ", read as a " + SizeText(std::bit_ceil(ChipSize(*match.layout))) + " EPROM with the rest blank";
+    if (match.largerRead)
+        text += ", read as a " + SizeText(match.readSize) + " EPROM" +
+                (match.blankRest ? " with the rest blank" : " that gives its bytes " +
+                                                               std::to_string(match.readSize / ChipSize(*match.layout)) +
+                                                               " times");
     text += match.checksumGood ? "; its header bytes and its checksum say so" : "; its header bytes say so";
     return text;
 }
@@ -141,7 +137,7 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
     std::vector<const ChipLayout*> checking;  // those of them whose chip's checksum the file holds
     for (const ChipLayout& layout : kChipLayouts) {
         if (ChipCount(layout) < 2) continue;
-        const auto part = ChipPart(layout, bytes);
+        const auto part = ChipInRead(bytes, ChipSize(layout));
         if (!part) continue;
         sized.push_back(&layout);
         // A chip that stores its checksum checks to zero on its own.
@@ -150,7 +146,8 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
         for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
             if (const auto fitting = HeaderEvidence(layout, chip, *part))
                 matches.push_back({&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood,
-                                   part->size() < bytes.size()});
+                                   part->size() < bytes.size(),
+                                   BlankFill(bytes.subspan(part->size())).has_value(), bytes.size()});
     }
     // Chips of different sets can hold the same few header bytes (the odd
     // chips of TOS 1.06 and 2.06 both start 2E 06): the chip that more of

@@ -1,5 +1,8 @@
 #include "inspect/dump/ChipLayouts.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/header/HeaderLayout.h"
@@ -9,35 +12,60 @@ namespace quenlow {
 std::optional<ImageHeader> HeaderOf(std::span<const std::uint8_t> bytes) {
     const auto version = Word(bytes, header::kVersionMajor);
     if (Word(bytes, header::kBranch) != header::kBranchWord || !version) return std::nullopt;
-    if (HasText(bytes, header::kEmuTosTag, header::kEmuTosTagText)) return ImageHeader{RomFamily::EmuTos, *version};
+    const auto base = Long(bytes, header::kOsBase);
+    if (HasText(bytes, header::kEmuTosTag, header::kEmuTosTagText)) return ImageHeader{RomFamily::EmuTos, *version, base};
     // The ST Book's TOS 2.08 calls itself 2.06; its GEMDOS date tells it.
     const bool stBook = *version == 0x0206 && Word(bytes, header::kGemdosDate) == header::kStBookGemdosDate;
-    return ImageHeader{stBook ? RomFamily::StBook : RomFamily::Tos, *version};
+    return ImageHeader{stBook ? RomFamily::StBook : RomFamily::Tos, *version, base};
 }
 
-bool Fits(const ChipLayout& layout, RomFamily family, std::uint16_t version) {
-    return layout.family == family && version >= layout.firstVersion && version <= layout.lastVersion;
+bool Fits(const ChipLayout& layout, const ImageHeader& head) {
+    if (layout.family != head.family || head.version < layout.firstVersion || head.version > layout.lastVersion)
+        return false;
+    // Atari's versions name their base themselves: a base read badly must
+    // not hide the image's checksums. EmuTOS's version word says nothing.
+    return head.family != RomFamily::EmuTos || !head.base || *head.base == layout.base;
 }
 
-std::vector<const ChipLayout*> LayoutsOf(RomFamily family, std::uint16_t version) {
+std::vector<const ChipLayout*> LayoutsOf(const ImageHeader& head) {
     std::vector<const ChipLayout*> layouts;
     for (const ChipLayout& layout : kChipLayouts)
-        if (Fits(layout, family, version)) layouts.push_back(&layout);
+        if (Fits(layout, head)) layouts.push_back(&layout);
     return layouts;
 }
 
-const ChipLayout* ChecksummedLayoutOf(RomFamily family, std::uint16_t version) {
-    for (const ChipLayout* layout : LayoutsOf(family, version))
+const ChipLayout* ChecksummedLayoutOf(const ImageHeader& head) {
+    for (const ChipLayout* layout : LayoutsOf(head))
         if (layout->checksummed) return layout;
     return nullptr;
+}
+
+std::optional<std::size_t> NamedImageSize(const ImageHeader& head) {
+    const auto layouts = LayoutsOf(head);
+    if (layouts.empty() || (head.family == RomFamily::EmuTos && !head.base)) return std::nullopt;
+    for (const ChipLayout* layout : layouts)
+        if (layout->imageSize != layouts[0]->imageSize) return std::nullopt;
+    return layouts[0]->imageSize;
 }
 
 std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes) {
     const auto head = HeaderOf(bytes);
     if (!head || head->family == RomFamily::EmuTos) return std::nullopt;
-    for (const ChipLayout* layout : LayoutsOf(head->family, head->version))
+    for (const ChipLayout* layout : LayoutsOf(*head))
         if (bytes.size() > layout->imageSize && BlankFill(bytes.subspan(layout->imageSize))) return layout->imageSize;
     return std::nullopt;
+}
+
+std::optional<std::span<const std::uint8_t>> ChipInRead(std::span<const std::uint8_t> read, std::size_t chipSize) {
+    if (chipSize == 0 || read.size() < chipSize) return std::nullopt;
+    if (read.size() == chipSize) return read;
+    const auto chip = read.first(chipSize);
+    // An EPROM's size is a power of two; a 96 KiB chip is burnt into 128 KiB.
+    if (std::has_single_bit(read.size()) && BlankFill(read.subspan(chipSize))) return chip;
+    if (read.size() % chipSize != 0) return std::nullopt;
+    for (std::size_t at = chipSize; at < read.size(); at += chipSize)
+        if (!std::equal(chip.begin(), chip.end(), read.begin() + static_cast<std::ptrdiff_t>(at))) return std::nullopt;
+    return chip;
 }
 
 std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const std::uint8_t> image, std::size_t chip) {

@@ -29,6 +29,7 @@ struct ChipLayout {
     // Each chip stores the CRC-16 of its other bytes, big-endian, in its last
     // two bytes, so that the CRC-16 over a good chip's bytes is 0.
     bool checksummed;
+    std::size_t width;     // each chip's data bits: 8 for a byte lane, 16 for a chip of the whole bus
     std::string_view set;  // "six 32 KiB chips"
     std::array<std::string_view, 4> laneNames;  // "HI (even bytes, D15-D8)"
     std::string_view join;  // how the chips' files become the image again
@@ -37,29 +38,47 @@ struct ChipLayout {
 inline constexpr std::string_view kJoinTwo =
     "Interleave it byte by byte with the other chip's file, the HI chip's byte first, to get the whole image.";
 
+inline constexpr std::array<std::string_view, 4> kHiLo{"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"};
+inline constexpr std::array<std::string_view, 4> kTtLanes{
+    "lane 0 (bytes 0, 4, 8, ..., D31-D24)", "lane 1 (bytes 1, 5, 9, ..., D23-D16)",
+    "lane 2 (bytes 2, 6, 10, ..., D15-D8)", "lane 3 (bytes 3, 7, 11, ..., D7-D0)"};
+inline constexpr std::array<std::string_view, 4> kWholeBus{"16-bit"};
+
+inline constexpr std::string_view kJoinSix =
+    "Interleave each block's HI and LO chips byte by byte, HI first, then put the three 64 KiB blocks in order, "
+    "block 0 first, to get the whole image.";
+inline constexpr std::string_view kJoinFour =
+    "Interleave the four chips' files byte by byte, lane 0 first, to get the whole image.";
+
+// EmuTOS is built for the same boards as Atari's TOS: its 192 KiB image for
+// the first STs' ROM sockets, its 512 KiB image for the TT's and the Falcon's.
 inline constexpr ChipLayout kChipLayouts[] = {
-    {"TOS 1.00-1.04", RomFamily::Tos, 0x0100, 0x0104, 0xFC0000, 192 * 1024, 3, 2, false, "six 32 KiB chips",
-     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"},
-     "Interleave each block's HI and LO chips byte by byte, HI first, then put the three 64 KiB blocks in order, "
-     "block 0 first, to get the whole image."},
+    {"TOS 1.00-1.04", RomFamily::Tos, 0x0100, 0x0104, 0xFC0000, 192 * 1024, 3, 2, false, 8, "six 32 KiB chips", kHiLo,
+     kJoinSix},
     // Often read or burnt as 128 KiB EPROMs, the rest left blank.
-    {"TOS 1.00-1.04", RomFamily::Tos, 0x0100, 0x0104, 0xFC0000, 192 * 1024, 1, 2, false, "two 96 KiB chips",
-     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
-    {"TOS 1.06 or 1.62", RomFamily::Tos, 0x0106, 0x0162, 0xE00000, 256 * 1024, 1, 2, false, "two 128 KiB chips",
-     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
-    {"TOS 2.05 or 2.06", RomFamily::Tos, 0x0205, 0x0206, 0xE00000, 256 * 1024, 1, 2, true, "two 128 KiB chips",
-     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
-    {"EmuTOS 256 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xE00000, 256 * 1024, 1, 2, false, "two 128 KiB chips",
-     {"HI (even bytes, D15-D8)", "LO (odd bytes, D7-D0)"}, kJoinTwo},
+    {"TOS 1.00-1.04", RomFamily::Tos, 0x0100, 0x0104, 0xFC0000, 192 * 1024, 1, 2, false, 8, "two 96 KiB chips", kHiLo,
+     kJoinTwo},
+    {"TOS 1.06 or 1.62", RomFamily::Tos, 0x0106, 0x0162, 0xE00000, 256 * 1024, 1, 2, false, 8, "two 128 KiB chips",
+     kHiLo, kJoinTwo},
+    {"TOS 2.05 or 2.06", RomFamily::Tos, 0x0205, 0x0206, 0xE00000, 256 * 1024, 1, 2, true, 8, "two 128 KiB chips",
+     kHiLo, kJoinTwo},
+    {"EmuTOS 192 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xFC0000, 192 * 1024, 3, 2, false, 8, "six 32 KiB chips",
+     kHiLo, kJoinSix},
+    {"EmuTOS 192 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xFC0000, 192 * 1024, 1, 2, false, 8, "two 96 KiB chips",
+     kHiLo, kJoinTwo},
+    {"EmuTOS 256 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xE00000, 256 * 1024, 1, 2, false, 8, "two 128 KiB chips",
+     kHiLo, kJoinTwo},
     // The ST Book's TOS 2.08 (a 2.06 header) stores one checksum over the whole image.
-    {"TOS 2.08 (ST Book)", RomFamily::StBook, 0x0206, 0x0206, 0xE00000, 256 * 1024, 1, 1, true, "one 16-bit chip",
-     {"16-bit"}, ""},
-    {"TOS 3.0x (TT)", RomFamily::Tos, 0x0300, 0x0309, 0xE00000, 512 * 1024, 1, 4, true, "four 128 KiB chips",
-     {"lane 0 (bytes 0, 4, 8, ..., D31-D24)", "lane 1 (bytes 1, 5, 9, ..., D23-D16)",
-      "lane 2 (bytes 2, 6, 10, ..., D15-D8)", "lane 3 (bytes 3, 7, 11, ..., D7-D0)"},
-     "Interleave the four chips' files byte by byte, lane 0 first, to get the whole image."},
-    {"TOS 4.0x (Falcon)", RomFamily::Tos, 0x0400, 0x0409, 0xE00000, 512 * 1024, 1, 1, true, "one 16-bit chip",
-     {"16-bit"}, ""},
+    {"TOS 2.08 (ST Book)", RomFamily::StBook, 0x0206, 0x0206, 0xE00000, 256 * 1024, 1, 1, true, 16, "one 16-bit chip",
+     kWholeBus, ""},
+    {"TOS 3.0x (TT)", RomFamily::Tos, 0x0300, 0x0309, 0xE00000, 512 * 1024, 1, 4, true, 8, "four 128 KiB chips",
+     kTtLanes, kJoinFour},
+    {"EmuTOS 512 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xE00000, 512 * 1024, 1, 4, false, 8, "four 128 KiB chips",
+     kTtLanes, kJoinFour},
+    {"EmuTOS 512 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xE00000, 512 * 1024, 1, 1, false, 16, "one 16-bit chip",
+     kWholeBus, ""},
+    {"TOS 4.0x (Falcon)", RomFamily::Tos, 0x0400, 0x0409, 0xE00000, 512 * 1024, 1, 1, true, 16, "one 16-bit chip",
+     kWholeBus, ""},
 };
 
 inline constexpr std::size_t ChipCount(const ChipLayout& layout) { return layout.blocks * layout.lanes; }
@@ -76,27 +95,41 @@ inline constexpr std::size_t ImageOffset(const ChipLayout& layout, std::size_t c
 struct ImageHeader {
     RomFamily family;
     std::uint16_t version;
+    std::optional<std::uint32_t> base;  // where the OS lies in memory; none in a file too short to say
 };
 
 // The header at the start of `bytes`, if they start as TOS and EmuTOS images
 // do (60 2E, with the version word after it).
 std::optional<ImageHeader> HeaderOf(std::span<const std::uint8_t> bytes);
 
-// Whether a header of `family` and `version` heads an image of `layout`.
-bool Fits(const ChipLayout& layout, RomFamily family, std::uint16_t version);
+// Whether `head` heads an image of `layout`: the family, the version and,
+// for EmuTOS, the OS base where the header gives it (EmuTOS's 192 KiB image
+// lies at 0xFC0000, its larger ones at 0xE00000).
+bool Fits(const ChipLayout& layout, const ImageHeader& head);
 
-// The layouts of the image a header of `family` and `version` heads.
-std::vector<const ChipLayout*> LayoutsOf(RomFamily family, std::uint16_t version);
+// The layouts of the image `head` heads.
+std::vector<const ChipLayout*> LayoutsOf(const ImageHeader& head);
 
-// The layout whose chips store Atari's checksums, for an image of `family`
-// and `version`, whatever the size of the file; null when it stores none.
-const ChipLayout* ChecksummedLayoutOf(RomFamily family, std::uint16_t version);
+// The layout whose chips store Atari's checksums, for an image `head`
+// heads, whatever the size of the file; null when it stores none.
+const ChipLayout* ChecksummedLayoutOf(const ImageHeader& head);
+
+// The one size of image `head` names, when all its layouts agree on one:
+// Atari's TOS versions and EmuTOS's 192 KiB image do; EmuTOS at 0xE00000
+// may be 256 or 512 KiB.
+std::optional<std::size_t> NamedImageSize(const ImageHeader& head);
 
 // The size of the image `bytes` hold when the image its header names is
 // followed by nothing but blank fill (FF or 00). Only for Atari's TOS, whose
 // versions say the image's size; an EmuTOS image may end in blank fill of
 // its own.
 std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes);
+
+// The bytes a chip of `chipSize` bytes holds, from a file read from it: the
+// file itself at that size; its first `chipSize` bytes when it was read as a
+// larger EPROM, the rest blank (FF or 00) or copies of them (an EPROM twice
+// the size with its top address line unwired reads each byte twice).
+std::optional<std::span<const std::uint8_t>> ChipInRead(std::span<const std::uint8_t> read, std::size_t chipSize);
 
 // The bytes of one chip of an image of the layout's size.
 std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const std::uint8_t> image, std::size_t chip);

@@ -129,9 +129,9 @@ void DiagnoseHeaderless(std::span<const std::uint8_t> bytes, DumpReport& report)
 
 // What is wrong with the size of a file that has a header: `image` is the
 // image it holds, a leading part of the file when the rest is a repeat of it
-// or blank fill.
+// or blank fill; `named` the size of image its header names, where it names one.
 void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> image, bool repeated,
-                  DumpReport& report) {
+                  std::optional<std::size_t> named, DumpReport& report) {
     const std::size_t size = bytes.size();
     const std::string keep = ": keep only its first " + std::to_string(image.size()) + " bytes.";
     if (repeated) {
@@ -143,6 +143,21 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
         report.problems.push_back({"blank-fill", "The file holds a " + SizeText(image.size()) + " image followed by " +
                                                      SizeText(size - image.size()) + " of blank fill (" +
                                                      HexDigits(bytes.back(), 2) + ")" + keep});
+        return;
+    }
+    if (named && size > *named) {
+        const auto rest = bytes.subspan(*named);
+        if (size % *named == 0 && HeaderOf(rest))
+            report.problems.push_back({"extra-data", "The file holds " + std::to_string(size / *named) + " images of " +
+                                                         SizeText(*named) + " that are not copies of each other. Dump "
+                                                         "the ROM again, or keep the one you want (the first is its "
+                                                         "first " + std::to_string(*named) + " bytes)."});
+        else
+            report.problems.push_back({"extra-data", "The file is larger than the " + SizeText(*named) + " image its "
+                                                     "header names: its last " + SizeText(rest.size()) + " are neither "
+                                                     "a copy of the image nor blank fill. If they are data of "
+                                                     "something else, keep only its first " + std::to_string(*named) +
+                                                     " bytes; otherwise dump the ROM again."});
         return;
     }
     if (std::find(kRomSizes.begin(), kRomSizes.end(), size) != kRomSizes.end()) return;
@@ -181,14 +196,12 @@ void ReportHeader(std::span<const std::uint8_t> bytes, DumpReport& report) {
 // The image a file with a header holds, its checksums and its size.
 void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpReport& report) {
     const auto head = HeaderOf(bytes);
-    const RomFamily family = head ? head->family : RomFamily::Tos;
-    const std::uint16_t version = head ? head->version : 0;
     const auto repeated = complete ? RepeatedImageSize(bytes) : std::nullopt;
     const auto filled = complete && !repeated ? BlankFilledImageSize(bytes) : std::nullopt;
     const auto image = bytes.first(repeated.value_or(filled.value_or(bytes.size())));
 
     // EmuTOS stores no checksum, whatever its version word says.
-    const ChipLayout* checked = report.kind == RomKind::Tos ? ChecksummedLayoutOf(family, version) : nullptr;
+    const ChipLayout* checked = report.kind == RomKind::Tos && head ? ChecksummedLayoutOf(*head) : nullptr;
     if (checked && complete && image.size() == checked->imageSize) {
         report.badChips = FailingChips(*checked, image);
         report.romCrc = report.badChips.empty() ? RomCrc::Good : RomCrc::Bad;
@@ -197,7 +210,7 @@ void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpRepor
     }
     if (!complete) return;
 
-    DiagnoseSize(bytes, image, repeated.has_value(), report);
+    DiagnoseSize(bytes, image, repeated.has_value(), head ? NamedImageSize(*head) : std::nullopt, report);
     if (!report.badChips.empty()) report.problems.push_back(BadRomCrc(report.badChips, *checked));
     if (image.size() < bytes.size()) report.heldImageSize = image.size();
     if (image.size() < bytes.size())

@@ -1,5 +1,6 @@
 #include "inspect/dump/KnownDumps.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace quenlow {
@@ -22,15 +23,25 @@ bool HashesAgree(const KnownDump& row, std::string_view crc32, std::string_view 
     return agrees;
 }
 
+std::span<const KnownDump> addedRows;
+
 }  // namespace
 
 std::span<const KnownDump> KnownDumps() { return kKnownDumps; }
 
+AddedKnownDumps::AddedKnownDumps(std::span<const KnownDump> rows) {
+    if (!addedRows.empty()) throw std::logic_error("rows are added to the catalogue already");
+    addedRows = rows;
+}
+
+AddedKnownDumps::~AddedKnownDumps() { addedRows = {}; }
+
 std::vector<const KnownDump*> FindKnownDumps(std::uint64_t size, std::string_view crc32, std::string_view md5,
                                              std::string_view sha1) {
     std::vector<const KnownDump*> found;
-    for (const KnownDump& row : kKnownDumps)
-        if (row.size == size && HashesAgree(row, crc32, md5, sha1)) found.push_back(&row);
+    for (const auto rows : {std::span<const KnownDump>(kKnownDumps), addedRows})
+        for (const KnownDump& row : rows)
+            if (row.size == size && HashesAgree(row, crc32, md5, sha1)) found.push_back(&row);
     return found;
 }
 

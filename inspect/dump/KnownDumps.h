@@ -22,8 +22,19 @@ struct KnownDump {
     bool badDump;  // the source flags this dump as bad
 };
 
-// Every row of the catalogue, in its order.
+// Every row of the built-in catalogue, in its order.
 std::span<const KnownDump> KnownDumps();
+
+// Rows that join the catalogue while this object lives, searched after the
+// built-in ones: a collection's own list, or a test's. Their texts must
+// outlive it. One at a time.
+class AddedKnownDumps {
+public:
+    explicit AddedKnownDumps(std::span<const KnownDump> rows);
+    ~AddedKnownDumps();
+    AddedKnownDumps(const AddedKnownDumps&) = delete;
+    AddedKnownDumps& operator=(const AddedKnownDumps&) = delete;
+};
 
 // The rows of `size` of which at least one listed hash agrees with the one
 // given (lowercase hexadecimal; empty when not given) and none disagrees, in

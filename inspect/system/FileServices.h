@@ -43,6 +43,10 @@ std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into,
 enum class PathTrouble { None, Missing, Folder, Denied, InUse };
 PathTrouble TroubleWith(const std::u16string& path);
 
+// Whether `path` names a regular file, links followed: not a folder, a pipe
+// or a device, which a read would take without waiting and cut short.
+bool IsRegularFile(const std::u16string& path);
+
 // The process's current folder, without a final separator unless it is a root.
 std::u16string CurrentFolder();
 

@@ -98,6 +98,11 @@ PathTrouble TroubleWith(const std::u16string& path) {
     return PathTrouble::None;
 }
 
+bool IsRegularFile(const std::u16string& path) {
+    struct stat status {};
+    return ::stat(Utf8(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::u16string CurrentFolder() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

@@ -114,6 +114,16 @@ PathTrouble TroubleWith(const std::u16string& path) {
     return PathTrouble::None;
 }
 
+bool IsRegularFile(const std::u16string& path) {
+    // Opened for its attributes alone, with every kind of sharing: a named
+    // pipe or a device shows itself by its type, a folder by its attributes.
+    const UniqueFile file = Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 FILE_FLAG_BACKUP_SEMANTICS);
+    BY_HANDLE_FILE_INFORMATION info{};
+    return file && GetFileType(file.get()) == FILE_TYPE_DISK && GetFileInformationByHandle(file.get(), &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::u16string CurrentFolder() {
     std::u16string folder(GetCurrentDirectoryW(0, nullptr), u'\0');
     const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), reinterpret_cast<wchar_t*>(folder.data()));

@@ -26,8 +26,23 @@ ChipLayout JoinedChipSet(std::size_t chips, std::size_t chipSize);
 // A chip's name in file names: "HI", "LO", "lane0", "block1-HI", "16-bit".
 std::string ChipTag(const ChipLayout& layout, std::size_t chip);
 
-// The size in bytes of an EPROM named by its type ("27C010", "27C4096") or
-// its size ("128K", "1M", "131072"); nothing for a name it does not know.
-std::optional<std::size_t> EpromSize(std::string_view name);
+// An EPROM a chip file is burnt into: its size in bytes and the data widths
+// it is made in, as a mask of kEightBit and kSixteenBit.
+struct Eprom {
+    std::size_t size;
+    unsigned widths;
+};
+inline constexpr unsigned kEightBit = 1, kSixteenBit = 2;
+
+// The EPROM named by its type ("27C010", "27C4096") or its size ("128K",
+// "1M", "131072": any width); nothing for a name it does not know.
+std::optional<Eprom> EpromNamed(std::string_view name);
+
+// Whether `eprom` is made for chips of `width` data bits.
+bool HoldsWidth(const Eprom& eprom, std::size_t width);
+
+// The EPROM types made for chips of `width` bits that hold `size` bytes, the
+// smallest first: "27C010 or 27C1001".
+std::string EpromTypesFor(std::size_t width, std::size_t size);
 
 }  // namespace quenlow

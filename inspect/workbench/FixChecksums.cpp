@@ -12,10 +12,13 @@ std::vector<std::uint8_t> FixChecksums(std::span<const std::uint8_t> image) {
     if (!head)
         throw Refusal("The file has no TOS header (it does not start 60 2E): it is no image whose checksums can be "
                       "stored.");
-    const ChipLayout* layout = ChecksummedLayoutOf(head->family, head->version);
-    if (!layout)
-        throw Refusal("This image stores no ROM checksums (only TOS 2.05, 2.06, the ST Book's, 3.0x and 4.0x do): "
-                      "there is nothing to fix.");
+    const ChipLayout* layout = ChecksummedLayoutOf(*head);
+    if (!layout) {
+        std::string storing;
+        for (const ChipLayout& row : kChipLayouts)
+            if (row.checksummed) storing += (storing.empty() ? "" : ", ") + std::string(row.images);
+        throw Refusal("This image stores no ROM checksums (only " + storing + " do): there is nothing to fix.");
+    }
     if (image.size() != layout->imageSize)
         throw Refusal("The file is " + std::to_string(image.size()) + " bytes, not the " + SizeText(layout->imageSize) +
                       " of a " + std::string(layout->images) + " image its checksums are stored for: repair it first.");

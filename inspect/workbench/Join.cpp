@@ -1,6 +1,7 @@
 #include "inspect/workbench/Join.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <string>
 
@@ -13,18 +14,23 @@
 namespace quenlow {
 namespace {
 
-// The first STs' 32 KiB chips, often read from larger EPROMs, the rest blank.
-constexpr std::size_t kSixChipSize = 32 * 1024;
-
 enum class JoinVerdict { NoImage, Plausible, Confirmed };
+
+// Enough of an image's start for its header, the EmuTOS tag included.
+constexpr std::size_t kHeadSize = 64;
+
+// Whether `head` starts an image at all: lanes in the wrong order still
+// start 60 2E, but with a version no TOS has.
+bool StartsImage(std::span<const std::uint8_t> head) {
+    const auto found = HeaderOf(head);
+    return found && (found->family != RomFamily::Tos || MachineOfVersion(found->version));
+}
 
 // What the report says of an image joined in one order: confirmed by its
 // checksums or the catalogue, plausible when its header is sound and nothing
 // it stores contradicts it.
 JoinVerdict Judge(std::span<const std::uint8_t> image) {
-    // Lanes in the wrong order still start 60 2E, but with a version no TOS has.
-    const auto head = HeaderOf(image);
-    if (!head || (head->family == RomFamily::Tos && !MachineOfVersion(head->version))) return JoinVerdict::NoImage;
+    if (!StartsImage(image)) return JoinVerdict::NoImage;
     const DumpReport report = ReportDump(image, true);
     if (report.romCrc == RomCrc::Bad || report.romCrc == RomCrc::Unchecked) return JoinVerdict::NoImage;
     if (report.romCrc == RomCrc::Good || !report.known.empty()) return JoinVerdict::Confirmed;
@@ -44,56 +50,137 @@ std::string OrderText(const ChipLayout& set, const std::vector<std::size_t>& ord
     return text;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> JoinChips(const ChipSpans& given) {
-    if (given.empty()) throw Refusal("No chip to join.");
-    for (const auto& chip : given)
-        if (chip.size() != given[0].size())
-            throw Refusal("The chips' files differ in size (" + SizeText(given[0].size()) + " and " +
-                          SizeText(chip.size()) + "): the chips of one set are read alike.");
-    ChipSpans chips = given;
-    if (chips.size() == 6 && chips[0].size() > kSixChipSize &&
-        std::all_of(chips.begin(), chips.end(), [](auto chip) { return BlankFill(chip.subspan(kSixChipSize)); }))
-        for (auto& chip : chips) chip = chip.first(kSixChipSize);
+// The image `chips` give in board order, or its first `size` bytes.
+std::vector<std::uint8_t> Interleaved(const ChipSpans& chips, std::size_t size = SIZE_MAX) {
     const ChipLayout set = JoinedChipSet(chips.size(), chips[0].size());
-
-    std::vector<std::uint8_t> image(set.imageSize);
+    std::vector<std::uint8_t> image(std::min(set.imageSize, size));
     for (std::size_t chip = 0; chip < chips.size(); ++chip)
-        for (std::size_t at = 0, to = ImageOffset(set, chip, 0); at < chips[chip].size(); ++at, to += set.lanes)
+        for (std::size_t at = 0, to = ImageOffset(set, chip, 0); at < chips[chip].size() && to < image.size();
+             ++at, to += set.lanes)
             image[to] = chips[chip][at];
+    return image;
+}
+
+// The chip sizes of the sets of `chips` chips smaller than `readSize`, the
+// largest first: what a file read from a larger EPROM may hold.
+std::vector<std::size_t> SmallerChipSizes(std::size_t chips, std::size_t readSize) {
+    std::vector<std::size_t> sizes;
+    for (const ChipLayout& layout : kChipLayouts)
+        if (ChipCount(layout) == chips && ChipSize(layout) < readSize &&
+            std::find(sizes.begin(), sizes.end(), ChipSize(layout)) == sizes.end())
+            sizes.push_back(ChipSize(layout));
+    std::sort(sizes.rbegin(), sizes.rend());
+    return sizes;
+}
+
+// Whether `image`'s header names a set of `chips` chips of `chipSize` bytes.
+bool HeaderNamesSet(std::span<const std::uint8_t> image, std::size_t chips, std::size_t chipSize) {
+    const auto head = HeaderOf(image);
+    if (!head) return false;
+    const auto layouts = LayoutsOf(*head);
+    return std::any_of(layouts.begin(), layouts.end(), [&](const ChipLayout* layout) {
+        return ChipCount(*layout) == chips && ChipSize(*layout) == chipSize;
+    });
+}
+
+void CheckSizes(const ChipSpans& chips) {
+    if (chips.empty()) throw Refusal("No chip to join.");
+    for (const auto& chip : chips)
+        if (chip.size() != chips[0].size())
+            throw Refusal("The chips' files differ in size (" + SizeText(chips[0].size()) + " and " +
+                          SizeText(chip.size()) + "): the chips of one set are read alike.");
+    JoinedChipSet(chips.size(), chips[0].size());
+}
+
+// Joins chips whose sizes are checked. Files read from larger EPROMs are
+// cut to the chip size of a set that the joined image's header names.
+std::vector<std::uint8_t> JoinReads(const ChipSpans& reads) {
+    for (const std::size_t size : SmallerChipSizes(reads.size(), reads[0].size())) {
+        ChipSpans chips;
+        for (const auto& read : reads)
+            if (const auto chip = ChipInRead(read, size)) chips.push_back(*chip);
+        if (chips.size() < reads.size()) continue;
+        auto image = Interleaved(chips);
+        if (HeaderNamesSet(image, chips.size(), size)) return image;
+    }
+    auto image = Interleaved(reads);
     if (const auto size = BlankFilledImageSize(image)) image.resize(*size);
     return image;
 }
 
-JoinResult JoinChecked(const ChipSpans& chips, bool anyOrder) {
-    std::vector<std::size_t> given(chips.size());
-    std::iota(given.begin(), given.end(), 0);
-    JoinResult result{JoinChips(chips), given};
-    if (Judge(result.image) != JoinVerdict::NoImage) return result;
+struct Candidate {
+    std::vector<std::size_t> order;
+    std::vector<std::uint8_t> image;
+};
 
-    // Every other order, the confirmed ones apart from the merely plausible.
-    std::vector<std::vector<std::size_t>> confirmed, plausible;
-    for (auto order = given; std::next_permutation(order.begin(), order.end());) {
-        const auto image = JoinChips(InOrder(chips, order));
+// The orders of one verdict, each image once: identical chip files give one
+// image in several orders.
+void AddOnce(std::vector<Candidate>& candidates, std::vector<std::size_t> order, std::vector<std::uint8_t> image) {
+    for (const auto& candidate : candidates)
+        if (candidate.image == image) return;
+    candidates.push_back({std::move(order), std::move(image)});
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> JoinChips(const ChipSpans& reads) {
+    CheckSizes(reads);
+    return JoinReads(reads);
+}
+
+JoinResult JoinChecked(const ChipSpans& reads, bool anyOrder) {
+    CheckSizes(reads);
+    const ChipLayout set = JoinedChipSet(reads.size(), reads[0].size());
+
+    // Every order, the given one first: the confirmed apart from the merely plausible.
+    std::vector<std::size_t> given(reads.size());
+    std::iota(given.begin(), given.end(), 0);
+    std::vector<Candidate> confirmed, plausible;
+    JoinVerdict givenVerdict = JoinVerdict::NoImage;
+    auto order = given;
+    do {
+        // Most orders give no header: told from the image's first bytes alone.
+        if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
+        auto image = JoinReads(InOrder(reads, order));
         const JoinVerdict verdict = Judge(image);
-        if (verdict == JoinVerdict::Confirmed) confirmed.push_back(order);
-        if (verdict == JoinVerdict::Plausible) plausible.push_back(order);
-    }
-    const auto& found = confirmed.empty() ? plausible : confirmed;
-    const ChipLayout set = JoinedChipSet(chips.size(), chips[0].size());
-    if (found.empty())
+        if (order == given) givenVerdict = verdict;
+        if (verdict == JoinVerdict::Confirmed) AddOnce(confirmed, order, std::move(image));
+        if (verdict == JoinVerdict::Plausible) AddOnce(plausible, order, std::move(image));
+    } while (std::next_permutation(order.begin(), order.end()));
+
+    const auto chosen = [&](const std::vector<Candidate>& found, JoinOrder sureness) -> JoinResult {
+        const Candidate& only = found.front();
+        if (only.order != given && givenVerdict != JoinVerdict::NoImage && !anyOrder)
+            throw Refusal("The chips give an image in the order given, but only the order " + OrderText(set, only.order) +
+                          " gives one that " +
+                          (sureness == JoinOrder::Confirmed ? "the catalogue or Atari's checksums confirm"
+                                                            : "is as plausible") +
+                          ". Give them in that order, or add --any-order.");
+        if (only.order != given && !anyOrder)
+            throw Refusal("The chips give no TOS image in the order given; they do in the order " +
+                          OrderText(set, only.order) + ". Give them in that order, or add --any-order.");
+        return {only.image, only.order, sureness, 0};
+    };
+    if (confirmed.size() == 1) return chosen(confirmed, JoinOrder::Confirmed);
+    if (confirmed.size() > 1)
+        throw Refusal(std::to_string(confirmed.size()) + " orders of the chips give images that the catalogue or the "
+                      "checksums confirm (" + OrderText(set, confirmed[0].order) + ", or " +
+                      OrderText(set, confirmed[1].order) + (confirmed.size() > 2 ? ", ..." : "") +
+                      "): nothing tells which. Give the chips of one set.");
+    if (plausible.empty())
         throw Refusal("The chips give no TOS image in the order given, nor in any other: they are not one set, or one "
                       "was read badly.");
-    if (found.size() > 1)
-        throw Refusal("The chips give no TOS image in the order given, and " + std::to_string(found.size()) +
-                      " other orders could be right (" + OrderText(set, found[0]) + ", or " +
-                      OrderText(set, found[1]) + (found.size() > 2 ? ", ..." : "") +
+    if (givenVerdict == JoinVerdict::Plausible) {
+        JoinResult result = chosen(plausible, plausible.size() == 1 ? JoinOrder::HeaderOnly : JoinOrder::Unconfirmed);
+        result.otherOrders = plausible.size() - 1;
+        return result;
+    }
+    if (plausible.size() > 1)
+        throw Refusal("The chips give no TOS image in the order given, and " + std::to_string(plausible.size()) +
+                      " other orders could be right (" + OrderText(set, plausible[0].order) + ", or " +
+                      OrderText(set, plausible[1].order) + (plausible.size() > 2 ? ", ..." : "") +
                       "): nothing tells which. Give the chips in board order.");
-    if (!anyOrder)
-        throw Refusal("The chips give no TOS image in the order given; they do in the order " + OrderText(set, found[0]) +
-                      ". Give them in that order, or add --any-order.");
-    return {JoinChips(InOrder(chips, found[0])), found[0]};
+    return chosen(plausible, JoinOrder::HeaderOnly);
 }
 
 }  // namespace quenlow

@@ -8,18 +8,24 @@
 
 // Mending a faulty dump where the fault the report names can be undone:
 // bytes swapped in every word, an image repeated to fill the file, an image
-// followed by blank fill.
+// followed by blank fill. A file with several of these faults has each
+// undone in turn; the result is checked before it is handed back.
 namespace quenlow {
 
-struct RepairResult {
-    std::vector<std::uint8_t> image;
+struct RepairStep {
     std::string_view fault;  // the problem's code: "byte-swapped", "over-dump" or "blank-fill"
     std::string done;        // "swapped every pair of bytes back"
 };
 
+struct RepairResult {
+    std::vector<std::uint8_t> image;
+    std::vector<RepairStep> steps;  // in the order done
+};
+
 // Throws Refusal, saying why and what to do instead, for a dump with no fault
-// that can be undone: a good image, missing bytes, one chip of a set, copies
-// that differ, a bad checksum, or no image at all.
+// that can be undone (a good image, missing bytes, one chip of a set, copies
+// that differ or other data after the image, a bad checksum, no image at
+// all), and for one whose repaired image still has a problem.
 RepairResult RepairDump(std::span<const std::uint8_t> dump);
 
 }  // namespace quenlow

@@ -3,10 +3,23 @@
 #include <algorithm>
 
 #include "inspect/dump/ByteReading.h"
-#include "inspect/workbench/ChipSets.h"
+#include "inspect/dump/DumpReport.h"
 #include "inspect/workbench/Refusal.h"
 
 namespace quenlow {
+namespace {
+
+// What the dump report finds wrong with each image, in its words.
+std::vector<std::string> ProblemsOf(const std::vector<std::span<const std::uint8_t>>& images) {
+    std::vector<std::string> problems;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (const DumpProblem& problem : ReportDump(images[i], true).problems)
+            problems.push_back((images.size() > 1 ? "image " + std::to_string(i + 1) + ": " : "") +
+                               std::string(problem.code) + ": " + problem.text);
+    return problems;
+}
+
+}  // namespace
 
 void SwapWords(std::span<std::uint8_t> bytes) {
     for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) std::swap(bytes[at], bytes[at + 1]);
@@ -18,24 +31,39 @@ SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images
         if (image.size() != images[0].size())
             throw Refusal("The images differ in size (" + SizeText(images[0].size()) + " and " + SizeText(image.size()) +
                           "): banks of one EPROM set hold images of one size.");
-    SplitResult result{ChooseChipSet(images[0], options.chips), {}};
-    const std::size_t chipSize = ChipSize(result.set) * images.size();
-    if (options.epromSize && chipSize > *options.epromSize)
-        throw Refusal("Each chip holds " + SizeText(chipSize) + ", more than the EPROM's " + SizeText(*options.epromSize) +
+    std::vector<std::string> problems = ProblemsOf(images);
+    if (!problems.empty() && !options.asIs) {
+        std::string text = "The image has a problem, and its chips would carry it:";
+        for (const auto& problem : problems) text += "\n  " + problem;
+        throw Refusal(text + "\nRepair it first (quenlow-cli repair), or add --as-is to split exactly these bytes.");
+    }
+    SplitResult result{ChooseChipSet(images[0], options.chips), {}, std::move(problems)};
+    const ChipLayout& set = result.set;
+    const std::size_t chipSize = ChipSize(set) * images.size();
+    if (options.swapWords && set.width != 16)
+        throw Refusal("--swap exchanges the bytes of 16-bit words, for 16-bit chips; the chips of " + std::string(set.set) +
+                      " are 8 bits wide, and are burnt as they are.");
+    if (options.eprom && !HoldsWidth(*options.eprom, set.width))
+        throw Refusal("That EPROM is made " + std::string(set.width == 16 ? "8" : "16") + " bits wide, and the chips of " +
+                      std::string(set.set) + " are " + std::to_string(set.width) + " bits wide: choose " +
+                      EpromTypesFor(set.width, chipSize) + ".");
+    if (options.eprom && chipSize > options.eprom->size)
+        throw Refusal("Each chip holds " + SizeText(chipSize) + ", more than the EPROM's " + SizeText(options.eprom->size) +
                       ": choose a larger EPROM or more chips.");
-    if (options.swapWords && chipSize % 2 != 0) throw Refusal("A chip of an odd size has no 16-bit words to swap.");
 
-    for (std::size_t chip = 0; chip < ChipCount(result.set); ++chip) {
-        ChipFile file{chip, ChipTag(result.set, chip), {}};
-        file.bytes.reserve(options.epromSize.value_or(chipSize));
+    for (std::size_t chip = 0; chip < ChipCount(set); ++chip) {
+        ChipFile file{chip, ChipTag(set, chip), {}};
+        file.bytes.reserve(options.eprom ? options.eprom->size : chipSize);
         for (const auto& image : images) {
-            const auto bank = ChipBytes(result.set, image, chip);
+            const auto bank = ChipBytes(set, image, chip);
             file.bytes.insert(file.bytes.end(), bank.begin(), bank.end());
         }
-        // An erased EPROM reads FF: the fill burns nothing.
-        if (options.epromSize) file.bytes.resize(*options.epromSize, 0xFF);
-        if (options.swapWords) SwapWords(file.bytes);
         result.chips.push_back(std::move(file));
+    }
+    for (ChipFile& file : result.chips) {
+        // An erased EPROM reads FF: the fill burns nothing.
+        if (options.eprom) file.bytes.resize(options.eprom->size, 0xFF);
+        if (options.swapWords) SwapWords(file.bytes);
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/workbench/ChipSets.h"
 
 // Splitting images into the files an EPROM programmer burns: one file per
 // chip of the set, each holding its chip's bytes of every image in turn (the
@@ -21,19 +22,22 @@ struct ChipFile {
 };
 
 struct SplitOptions {
-    std::size_t chips = 0;                  // 0: the set the table gives the image's kind
-    std::optional<std::size_t> epromSize{};  // pad each chip file to this size with FF
-    bool swapWords = false;                 // exchange the bytes of each 16-bit word
+    std::size_t chips = 0;          // 0: the set the table gives the image's kind
+    std::optional<Eprom> eprom{};   // pad each chip file to this EPROM's size with FF
+    bool swapWords = false;         // exchange the bytes of each 16-bit word
+    bool asIs = false;              // split an image the dump report finds a problem with, on purpose
 };
 
 struct SplitResult {
     ChipLayout set;
     std::vector<ChipFile> chips;
+    std::vector<std::string> problems;  // with asIs: what the report found wrong with the images
 };
 
 // Splits `images`, all of one size, as the first one's set says. Throws
-// Refusal when the images differ in size, no set fits, or a chip's bytes do
-// not fit the EPROM.
+// Refusal when an image has a problem the dump report names (unless
+// `asIs`), the images differ in size, no set fits, --swap or the EPROM does
+// not suit the chips' width, or a chip's bytes do not fit the EPROM.
 SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options);
 
 // Exchanges the two bytes of each 16-bit word, in place.

@@ -2,6 +2,10 @@
 // the same tests run on Linux, under Wine and in the emulated 32-bit PC.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +118,13 @@ TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
         {"an unknown EPROM", {"split", image, "--eprom", "27C999"}, 2, "no EPROM type or size 27C999"},
         {"too small an EPROM", {"split", image, "--eprom", "27C512"}, 1, "more than the EPROM's 64 KiB"},
         {"three chips", {"split", image, "--chips", "3"}, 2, "--chips takes 1, 2, 4 or 6"},
+        // Which of two values was meant, nothing tells.
+        {"-o twice", {"repair", image, "-o", out, "-o", folder / "other.img"}, 2, "-o is given twice"},
+        {"--chips twice", {"split", image, "--chips", "2", "--chips", "4"}, 2, "--chips is given twice"},
+        {"a folder where a file is meant", {"join", image, image, "-o", folder.path()}, 2, "is a folder: join writes one file"},
+        {"a file where a folder is meant", {"split", image, "-o", image}, 2, "is a file: split writes its chips' files into a folder"},
+        {"--swap for 8-bit chips", {"split", image, "--swap"}, 1, "are 8 bits wide"},
+        {"a 16-bit EPROM for 8-bit chips", {"split", image, "--eprom", "27C1024"}, 1, "choose 27C010 or 27C1001"},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(c.arguments);
@@ -123,6 +134,78 @@ TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
         EXPECT_EQ(testing::ReadFile(image), kTos206) << c.name;
     }
 }
+
+// The dump report's verdict comes before any write: split and repair refuse
+// what they would carry or leave wrong.
+TEST_F(WorkbenchCommands, AnImageWithAProblemIsSplitOnlyAsItIsOnPurpose) {
+    Bytes bad = kTos206;
+    bad[0x3000] ^= 4;
+    const fs::path badPath = folder.Write("bad.img", bad);
+    const CliRun refused = Cli({"split", badPath});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("bad-rom-crc: The ROM checksum of chip 0"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Repair it first (quenlow-cli repair), or add --as-is"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(folder / "bad-HI.bin"));
+
+    const CliRun asIs = Cli({"split", badPath, "--as-is"});
+    ASSERT_EQ(asIs.status, 0) << asIs.err;
+    EXPECT_EQ(asIs.out.rfind("Split as it is (--as-is), though the dump report finds a problem:\n  bad-rom-crc: ", 0), 0u)
+        << asIs.out;
+    EXPECT_EQ(testing::ReadFile(folder / "bad-HI.bin"), testing::Lane(bad, 2, 0));
+
+    const fs::path swappedBad = folder.Write("swapped-bad.img", testing::ByteSwapped(bad));
+    const CliRun repair = Cli({"repair", swappedBad, "-o", folder / "repaired.img"});
+    EXPECT_EQ(repair.status, 1);
+    EXPECT_NE(repair.err.find("the image still has a problem: bad-rom-crc"), std::string::npos) << repair.err;
+    EXPECT_FALSE(fs::exists(folder / "repaired.img"));
+}
+
+// Six chips of an image neither the catalogue nor checksums confirm: the
+// header tells block 0, nothing tells blocks 1 and 2 apart.
+TEST_F(WorkbenchCommands, AJoinWhoseOrderNothingConfirmsSaysSoAndExitsWith3) {
+    const fs::path tos104 = folder.Write("tos104.img", testing::TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000}));
+    ASSERT_EQ(Cli({"split", tos104, "--chips", "6"}).status, 0);
+    std::vector<fs::path> arguments{"join"};
+    for (const char* chip : {"block0-HI", "block0-LO", "block1-HI", "block1-LO", "block2-HI", "block2-LO"})
+        arguments.push_back(folder / ("tos104-" + std::string(chip) + ".bin"));
+    arguments.insert(arguments.end(), {"-o", folder / "joined.img"});
+    const CliRun join = Cli(arguments);
+    EXPECT_EQ(join.status, 3) << join.err;
+    EXPECT_NE(join.out.find("Nothing confirms the order of the blocks: 23 other orders give an image as plausible"),
+              std::string::npos) << join.out;
+    EXPECT_EQ(testing::ReadFile(folder / "joined.img"), testing::ReadFile(tos104));
+
+    arguments.insert(arguments.end(), {"--json", "--force"});
+    const CliRun json = Cli(arguments);
+    EXPECT_EQ(json.status, 3);
+    EXPECT_EQ(Json::parse(json.out)["order_check"], "unconfirmed");
+}
+
+// With --force, the files a set replaces are kept aside until the whole set
+// is in place: a later rename that fails puts them back.
+TEST_F(WorkbenchCommands, AFailedSplitWithForceLeavesTheFolderAsItWas) {
+    const fs::path oldHi = folder.Write("tos206-HI.bin", Bytes{'o', 'l', 'd'});
+    fs::create_directory(folder / "tos206-LO.bin");
+    const CliRun split = Cli({"split", image, "--force"});
+    EXPECT_EQ(split.status, 1);
+    EXPECT_EQ(testing::ReadFile(oldHi), (Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(fs::is_directory(folder / "tos206-LO.bin"));
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"tos206-HI.bin", "tos206-LO.bin", "tos206.img"}));
+}
+
+#ifndef _WIN32
+// A pipe is read without waiting, and would give its bytes cut short.
+TEST_F(WorkbenchCommands, APipeOrADeviceIsNoInput) {
+    const fs::path pipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& input : {pipe, fs::path("/dev/zero")}) {
+        const CliRun run = Cli({"split", input, "-o", folder.path()});
+        EXPECT_EQ(run.status, 1) << input;
+        EXPECT_NE(run.err.find("is no regular file (a pipe or a device)"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"pipe", "tos206.img"}));
+}
+#endif
 
 TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
     const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));

@@ -65,7 +65,12 @@ Bytes EmuTosImage(std::size_t size, std::uint16_t machines, const std::string& v
 }
 
 Bytes LayoutImage(const ChipLayout& layout, std::uint16_t seed) {
-    if (layout.family == RomFamily::EmuTos) return EmuTosImage(layout.imageSize, 0x0002, "1.3." + std::to_string(seed));
+    if (layout.family == RomFamily::EmuTos) {
+        Bytes image = EmuTosImage(layout.imageSize, 0x0002, "1.3." + std::to_string(seed));
+        PutLong(image, 4, layout.base + 0x30);
+        PutLong(image, header::kOsBase, layout.base);
+        return image;
+    }
     const std::uint16_t gemdosDate =
         layout.family == RomFamily::StBook ? header::kStBookGemdosDate : static_cast<std::uint16_t>(0x1786 + seed);
     Bytes image = TosImage(layout.imageSize, {.version = layout.lastVersion, .base = layout.base, .gemdosDate = gemdosDate});

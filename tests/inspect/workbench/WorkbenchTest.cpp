@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <optional>
 #include <string>
 
 #include "inspect/dump/ChipLayouts.h"
@@ -28,6 +31,21 @@ ChipSpans Unswapped(std::vector<ChipFile>& chips) {
     return Spans(chips);
 }
 
+Bytes Followed(Bytes image, std::size_t size, std::uint8_t fill) {
+    image.resize(size, fill);
+    return image;
+}
+
+const ChipLayout& LayoutNamed(std::string_view images, std::string_view set) {
+    for (const auto& layout : kChipLayouts)
+        if (layout.images == images && layout.set == set) return layout;
+    throw std::runtime_error("no such chip layout");
+}
+
+const ChipLayout& kTos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+const ChipLayout& kTwoTos104 = LayoutNamed("TOS 1.00-1.04", "two 96 KiB chips");
+const ChipLayout& kTt = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
+
 std::string RefusalOf(const std::function<void()>& job) {
     try {
         job();
@@ -43,30 +61,81 @@ TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
         for (const std::size_t chips : {std::size_t{0}, ChipCount(layout), std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
             if (chips == 6 && ChipCount(layout) != 6) continue;
             for (const bool eprom : {false, true}) {
-                for (const bool swap : {false, true}) {
-                    SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", chips " +
-                                 std::to_string(chips) + (eprom ? ", EPROM" : "") + (swap ? ", swapped" : ""));
-                    SplitOptions options{.chips = chips, .swapWords = swap};
-                    if (eprom) options.epromSize = 2 * layout.imageSize;
-                    SplitResult split = SplitImages({image}, options);
-                    if (chips != 0) {
-                        EXPECT_EQ(split.chips.size(), chips);
-                    }
-                    for (const auto& chip : split.chips)
-                        EXPECT_EQ(chip.bytes.size(), options.epromSize.value_or(image.size() / split.chips.size()));
-                    const ChipSpans spans = swap ? Unswapped(split.chips) : Spans(split.chips);
-                    if (split.chips.size() == 1) {
-                        // One chip is the image itself, padded.
-                        EXPECT_TRUE(std::equal(image.begin(), image.end(), spans[0].begin()));
-                        continue;
-                    }
-                    if (eprom && layout.family == RomFamily::EmuTos) continue;  // EmuTOS's end is not trimmed
-                    const JoinResult joined = JoinChecked(spans, false);
-                    EXPECT_EQ(joined.image, image);
+                // Only 16-bit chips have words to swap: a set of one chip.
+                const bool swap = chips == 1 || (chips == 0 && layout.width == 16);
+                SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", chips " +
+                             std::to_string(chips) + (eprom ? ", EPROM" : "") + (swap ? ", swapped" : ""));
+                SplitOptions options{.chips = chips, .swapWords = swap};
+                // An EPROM twice the image's size holds any of its chips, the rest blank.
+                if (eprom) options.eprom = Eprom{2 * std::bit_ceil(layout.imageSize), kEightBit | kSixteenBit};
+                SplitResult split = SplitImages({image}, options);
+                if (chips != 0) {
+                    EXPECT_EQ(split.chips.size(), chips);
                 }
+                for (const auto& chip : split.chips)
+                    EXPECT_EQ(chip.bytes.size(), eprom ? options.eprom->size : image.size() / split.chips.size());
+                const ChipSpans spans = swap ? Unswapped(split.chips) : Spans(split.chips);
+                if (split.chips.size() == 1) {
+                    // One chip is the image itself, padded.
+                    EXPECT_TRUE(std::equal(image.begin(), image.end(), spans[0].begin()));
+                    continue;
+                }
+                // A plain set of an EmuTOS image read from larger EPROMs: its
+                // header does not name its size, and EmuTOS may end in blank fill.
+                if (eprom && layout.family == RomFamily::EmuTos && split.set.images.empty()) continue;
+                const JoinResult joined = JoinChecked(spans, false);
+                EXPECT_EQ(joined.image, image);
             }
         }
     }
+}
+
+// Each chip file holds the bytes its socket gives the CPU: which file takes
+// which lane, typed here for every row of the table.
+TEST(Workbench, EachChipFileHoldsItsOwnLaneOfTheImage) {
+    const struct {
+        const char* images;
+        const char* set;
+        std::vector<std::pair<const char*, std::array<std::size_t, 3>>> files;  // tag, image offsets of its first bytes
+    } cases[] = {
+        {"TOS 1.00-1.04", "six 32 KiB chips",
+         {{"block0-HI", {0x00000, 0x00002, 0x00004}}, {"block0-LO", {0x00001, 0x00003, 0x00005}},
+          {"block1-HI", {0x10000, 0x10002, 0x10004}}, {"block1-LO", {0x10001, 0x10003, 0x10005}},
+          {"block2-HI", {0x20000, 0x20002, 0x20004}}, {"block2-LO", {0x20001, 0x20003, 0x20005}}}},
+        {"TOS 1.00-1.04", "two 96 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
+        {"TOS 1.06 or 1.62", "two 128 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
+        {"TOS 2.05 or 2.06", "two 128 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
+        {"EmuTOS 192 KiB", "six 32 KiB chips",
+         {{"block0-HI", {0x00000, 0x00002, 0x00004}}, {"block0-LO", {0x00001, 0x00003, 0x00005}},
+          {"block1-HI", {0x10000, 0x10002, 0x10004}}, {"block1-LO", {0x10001, 0x10003, 0x10005}},
+          {"block2-HI", {0x20000, 0x20002, 0x20004}}, {"block2-LO", {0x20001, 0x20003, 0x20005}}}},
+        {"EmuTOS 192 KiB", "two 96 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
+        {"EmuTOS 256 KiB", "two 128 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
+        {"TOS 2.08 (ST Book)", "one 16-bit chip", {{"16-bit", {0, 1, 2}}}},
+        {"TOS 3.0x (TT)", "four 128 KiB chips",
+         {{"lane0", {0, 4, 8}}, {"lane1", {1, 5, 9}}, {"lane2", {2, 6, 10}}, {"lane3", {3, 7, 11}}}},
+        {"EmuTOS 512 KiB", "four 128 KiB chips",
+         {{"lane0", {0, 4, 8}}, {"lane1", {1, 5, 9}}, {"lane2", {2, 6, 10}}, {"lane3", {3, 7, 11}}}},
+        {"EmuTOS 512 KiB", "one 16-bit chip", {{"16-bit", {0, 1, 2}}}},
+        {"TOS 4.0x (Falcon)", "one 16-bit chip", {{"16-bit", {0, 1, 2}}}},
+    };
+    std::size_t rows = 0;
+    for (const ChipLayout& layout : kChipLayouts) {
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const auto& row) { return layout.images == row.images && layout.set == row.set; });
+        ASSERT_NE(c, std::end(cases)) << "no case for " << layout.images << ", " << layout.set;
+        ++rows;
+        SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set));
+        const Bytes image = LayoutImage(layout);
+        const SplitResult split = SplitImages({image}, {.chips = ChipCount(layout)});
+        ASSERT_EQ(split.chips.size(), c->files.size());
+        for (std::size_t i = 0; i < split.chips.size(); ++i) {
+            EXPECT_EQ(split.chips[i].tag, c->files[i].first);
+            for (std::size_t at = 0; at < 3; ++at)
+                EXPECT_EQ(split.chips[i].bytes[at], image[c->files[i].second[at]]) << c->files[i].first << " byte " << at;
+        }
+    }
+    EXPECT_EQ(rows, std::size(cases));
 }
 
 // The chips' first bytes as an EPROM programmer sees them, typed here.
@@ -74,17 +143,18 @@ TEST(Workbench, ChipFilesHoldTheirLanes) {
     Bytes image(256 * kKiB);
     for (std::size_t at = 0; at < image.size(); ++at) image[at] = static_cast<std::uint8_t>(at);
     image[0] = 0x60, image[1] = 0x2E, image[2] = 0x02, image[3] = 0x06;
-    const SplitResult two = SplitImages({image}, {.chips = 2});
+    // Counting bytes are no good image: split as it is, on purpose.
+    const SplitResult two = SplitImages({image}, {.chips = 2, .asIs = true});
     ASSERT_EQ(two.chips.size(), 2u);
     EXPECT_EQ(two.chips[0].tag, "HI");
     EXPECT_EQ(two.chips[1].tag, "LO");
     EXPECT_EQ(Bytes(two.chips[0].bytes.begin(), two.chips[0].bytes.begin() + 4), (Bytes{0x60, 0x02, 0x04, 0x06}));
     EXPECT_EQ(Bytes(two.chips[1].bytes.begin(), two.chips[1].bytes.begin() + 4), (Bytes{0x2E, 0x06, 0x05, 0x07}));
 
-    const SplitResult swapped = SplitImages({image}, {.chips = 2, .swapWords = true});
-    EXPECT_EQ(Bytes(swapped.chips[0].bytes.begin(), swapped.chips[0].bytes.begin() + 4), (Bytes{0x02, 0x60, 0x06, 0x04}));
+    const SplitResult swapped = SplitImages({image}, {.chips = 1, .swapWords = true, .asIs = true});
+    EXPECT_EQ(Bytes(swapped.chips[0].bytes.begin(), swapped.chips[0].bytes.begin() + 4), (Bytes{0x2E, 0x60, 0x06, 0x02}));
 
-    const SplitResult four = SplitImages({image}, {.chips = 4, .epromSize = 128 * kKiB});
+    const SplitResult four = SplitImages({image}, {.chips = 4, .eprom = EpromNamed("27C010"), .asIs = true});
     ASSERT_EQ(four.chips.size(), 4u);
     EXPECT_EQ(four.chips[2].tag, "lane2");
     EXPECT_EQ(Bytes(four.chips[2].bytes.begin(), four.chips[2].bytes.begin() + 3), (Bytes{0x02, 0x06, 0x0A}));
@@ -104,9 +174,9 @@ TEST(Workbench, SixChipsOfTos104AreThreeBlocksOfHiAndLo) {
 }
 
 TEST(Workbench, BanksStackImagesInEachChipFirstImageLowest) {
-    const ChipLayout& tos206 = kChipLayouts[3];
+    const ChipLayout& tos206 = kTos206;
     const Bytes first = LayoutImage(tos206), second = LayoutImage(tos206, 1);
-    const SplitResult banks = SplitImages({first, second}, {.epromSize = 512 * kKiB});
+    const SplitResult banks = SplitImages({first, second}, {.eprom = EpromNamed("27C040")});
     ASSERT_EQ(banks.chips.size(), 2u);
     for (std::size_t bank = 0; bank < 2; ++bank) {
         ChipSpans chips;
@@ -118,49 +188,201 @@ TEST(Workbench, BanksStackImagesInEachChipFirstImageLowest) {
 }
 
 TEST(Workbench, SplitRefusals) {
-    const Bytes tos206 = LayoutImage(kChipLayouts[3]);
+    const Bytes tos206 = LayoutImage(kTos206);
     const struct {
         const char* name;
         std::function<void()> job;
         const char* says;
     } cases[] = {
-        {"too small an EPROM", [&] { SplitImages({tos206}, {.epromSize = 64 * kKiB}); }, "more than the EPROM's 64 KiB"},
-        {"six chips of a 256 KiB image", [&] { SplitImages({tos206}, {.chips = 6}); }, "A set of 6 chips does not fit"},
+        {"too small an EPROM", [&] { SplitImages({tos206}, {.eprom = EpromNamed("64K")}); }, "more than the EPROM's 64 KiB"},
+        {"six chips of a 256 KiB image", [&] { SplitImages({tos206}, {.chips = 6}); },
+         "A set of 6 chips does not fit this 256 KiB image: 6 chips hold only a 192 KiB TOS 1.00-1.04 or a 192 KiB "
+         "EmuTOS 192 KiB; 1, 2 or 4 chips"},
         {"three chips", [&] { SplitImages({tos206}, {.chips = 3}); }, "A set of 3 chips does not fit"},
         {"banks of two sizes", [&] { SplitImages({tos206, Bytes(tos206.begin(), tos206.end() - 2)}, {}); },
          "The images differ in size"},
-        {"no kind the table knows", [] { SplitImages({Noise(300 * kKiB)}, {}); }, "choose a set with --chips"},
-    };
-    for (const auto& c : cases) EXPECT_NE(RefusalOf(c.job).find(c.says), std::string::npos) << c.name << ": " << RefusalOf(c.job);
-}
-
-TEST(Workbench, AJoinInAWrongOrderIsRefusedAndTheRightOneNamed) {
-    const struct {
-        const ChipLayout* layout;
-        std::vector<std::size_t> order;
-        const char* named;
-    } cases[] = {
-        {&kChipLayouts[3], {1, 0}, "HI = file 2, LO = file 1"},
-        {&kChipLayouts[1], {1, 0}, "HI = file 2, LO = file 1"},
-        {&kChipLayouts[6], {0, 1, 3, 2}, "lane0 = file 1, lane1 = file 2, lane2 = file 4, lane3 = file 3"},
-        {&kChipLayouts[6], {3, 2, 1, 0}, "lane0 = file 4, lane1 = file 3, lane2 = file 2, lane3 = file 1"},
+        {"no kind the table knows, as it is", [] { SplitImages({Noise(300 * kKiB)}, {.asIs = true}); },
+         "choose a set with --chips"},
+        // What the report finds wrong, the chips would carry.
+        {"no TOS header", [] { SplitImages({Noise(256 * kKiB)}, {.chips = 2}); }, "not-tos: "},
+        {"a bad checksum", [&] { Bytes bad = tos206; bad[0x3000] ^= 4; SplitImages({bad}, {}); }, "bad-rom-crc: "},
+        {"byte-swapped, as two chips", [&] { SplitImages({ByteSwapped(tos206)}, {.chips = 2}); }, "byte-swapped: "},
+        {"an over-dump", [&] { SplitImages({Repeated(tos206, 512 * kKiB)}, {}); }, "over-dump: "},
+        {"one chip", [&] { SplitImages({Lane(tos206, 2, 0)}, {.chips = 2}); }, "split-chip: "},
+        {"the second bank", [&] { Bytes bad = tos206; bad[5] ^= 1; SplitImages({tos206, bad}, {}); },
+         "image 2: bad-rom-crc: "},
+        // Only 16-bit chips have words to swap; an EPROM has a width.
+        {"--swap for 8-bit chips", [&] { SplitImages({tos206}, {.swapWords = true}); },
+         "the chips of two 128 KiB chips are 8 bits wide"},
+        {"a 16-bit EPROM for 8-bit chips", [&] { SplitImages({tos206}, {.eprom = EpromNamed("27C1024")}); },
+         "That EPROM is made 16 bits wide, and the chips of two 128 KiB chips are 8 bits wide: choose 27C010 or 27C1001."},
+        {"an 8-bit EPROM for the Falcon's 16-bit chip",
+         [] { SplitImages({LayoutImage(LayoutNamed("TOS 4.0x (Falcon)", "one 16-bit chip"))}, {.eprom = EpromNamed("27C040")}); },
+         "That EPROM is made 8 bits wide, and the chips of one 16-bit chip are 16 bits wide: choose 27C4096, 27C4002 or "
+         "27C400."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.named);
+        const std::string refusal = RefusalOf(c.job);
+        EXPECT_NE(refusal.find(c.says), std::string::npos) << c.name << ": " << refusal;
+        if (std::string_view(c.says).ends_with(": "))
+            EXPECT_NE(refusal.find("Repair it first (quenlow-cli repair), or add --as-is"), std::string::npos) << c.name;
+    }
+}
+
+TEST(Workbench, SplitAsItIsSaysWhatIsWrong) {
+    Bytes bad = LayoutImage(kTos206);
+    bad[0x3000] ^= 4;
+    const SplitResult split = SplitImages({bad}, {.asIs = true});
+    ASSERT_EQ(split.chips.size(), 2u);
+    ASSERT_EQ(split.problems.size(), 1u);
+    EXPECT_EQ(split.problems[0].rfind("bad-rom-crc: The ROM checksum of chip 0, HI", 0), 0u) << split.problems[0];
+    EXPECT_EQ(split.chips[0].bytes, Lane(bad, 2, 0)) << "exactly these bytes";
+    EXPECT_TRUE(SplitImages({LayoutImage(kTos206)}, {}).problems.empty());
+}
+
+TEST(Workbench, EmuTosSplitsForTheBoardsItIsBuiltFor) {
+    const struct {
+        const char* set;
+        std::size_t chips;
+        std::size_t expected;
+    } cases[] = {
+        {"two 96 KiB chips", 0, 2}, {"six 32 KiB chips", 6, 6}, {"two 96 KiB chips", 2, 2},
+    };
+    const Bytes emuTos192 = LayoutImage(LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
+    for (const auto& c : cases) {
+        const SplitResult split = SplitImages({emuTos192}, {.chips = c.chips});
+        EXPECT_EQ(split.set.set, c.set);
+        EXPECT_EQ(split.set.images, "EmuTOS 192 KiB");
+        EXPECT_EQ(split.chips.size(), c.expected);
+    }
+    const Bytes emuTos512 = LayoutImage(LayoutNamed("EmuTOS 512 KiB", "four 128 KiB chips"));
+    EXPECT_EQ(SplitImages({emuTos512}, {}).set.set, "one 16-bit chip") << "the fewest chips: the Falcon's";
+    EXPECT_EQ(SplitImages({emuTos512}, {.chips = 4}).set.images, "EmuTOS 512 KiB") << "the TT's lanes";
+}
+
+// An image the catalogue knows for as long as the object lives, by all its hashes.
+class InTheCatalogue {
+public:
+    explicit InTheCatalogue(const Bytes& image)
+        : hashes_(*ReportDump(image, true).hashes),
+          row_{"test", "UK", "ST", image.size(), "whole", hashes_.crc32, hashes_.sha1, hashes_.md5, "a test", "", false},
+          added_(std::span(&row_, 1)) {}
+
+private:
+    DumpHashes hashes_;
+    KnownDump row_;
+    AddedKnownDumps added_;
+};
+
+enum class Outcome { RefusedNamingTheOrder, RefusedAsAmbiguous, WrittenUnconfirmed };
+
+// Chips given in a wrong order, for every set of two or more chips, of an
+// image the catalogue knows and of one it does not: the order the catalogue
+// or the checksums confirm wins; where nothing but the header can tell, only
+// an order that gives no image at all is refused.
+TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
+    const auto& six = LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
+    const auto& emuSix = LayoutNamed("EmuTOS 192 KiB", "six 32 KiB chips");
+    const auto& emuTt = LayoutNamed("EmuTOS 512 KiB", "four 128 KiB chips");
+    const std::vector<std::size_t> blocksExchanged{0, 1, 4, 5, 2, 3}, block1HiLo{0, 1, 3, 2, 4, 5},
+        block0HiLo{1, 0, 2, 3, 4, 5}, inOrder{0, 1, 2, 3, 4, 5};
+    const struct {
+        const ChipLayout* layout;
+        bool known;
+        std::vector<std::size_t> order;
+        Outcome outcome;
+        JoinOrder withAnyOrder;  // how sure a join with --any-order is
+        const char* says;
+    } cases[] = {
+        {&kTos206, true, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
+        {&kTos206, false, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
+        {&kTwoTos104, true, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
+        {&kTwoTos104, false, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::HeaderOnly, "HI = file 2, LO = file 1"},
+        {&LayoutNamed("TOS 1.06 or 1.62", "two 128 KiB chips"), false, {1, 0}, Outcome::RefusedNamingTheOrder,
+         JoinOrder::HeaderOnly, "HI = file 2, LO = file 1"},
+        {&LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"), true, {1, 0}, Outcome::RefusedNamingTheOrder,
+         JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
+        {&LayoutNamed("EmuTOS 256 KiB", "two 128 KiB chips"), false, {1, 0}, Outcome::RefusedNamingTheOrder,
+         JoinOrder::HeaderOnly, "HI = file 2, LO = file 1"},
+        {&kTt, false, {0, 1, 3, 2}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "lane0 = file 1, lane1 = file 2, lane2 = file 4, lane3 = file 3"},
+        {&kTt, true, {3, 2, 1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "lane0 = file 4, lane1 = file 3, lane2 = file 2, lane3 = file 1"},
+        {&emuTt, false, {1, 0, 2, 3}, Outcome::RefusedNamingTheOrder, JoinOrder::HeaderOnly,
+         "lane0 = file 2, lane1 = file 1, lane2 = file 3, lane3 = file 4"},
+        {&emuTt, true, {2, 3, 0, 1}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "lane0 = file 3, lane1 = file 4, lane2 = file 1, lane3 = file 2"},
+        // Six chips: the header lies in block 0 alone.
+        {&six, true, blocksExchanged, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "block0-HI = file 1, block0-LO = file 2, block1-HI = file 5, block1-LO = file 6, block2-HI = file 3"},
+        {&six, true, block1HiLo, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "block1-HI = file 4, block1-LO = file 3"},
+        {&six, false, blocksExchanged, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
+        {&six, false, block1HiLo, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
+        {&six, false, inOrder, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
+        {&six, false, block0HiLo, Outcome::RefusedAsAmbiguous, JoinOrder::Unconfirmed, "24 other orders could be right"},
+        {&emuSix, true, blocksExchanged, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "block1-HI = file 5, block1-LO = file 6, block2-HI = file 3, block2-LO = file 4"},
+        {&emuSix, false, blocksExchanged, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout->images) + ", " + std::string(c.layout->set) + (c.known ? ", known" : ", unknown") +
+                     ", " + c.says);
         const Bytes image = LayoutImage(*c.layout);
+        std::optional<InTheCatalogue> listed;
+        if (c.known) listed.emplace(image);
         const SplitResult split = SplitImages({image}, {.chips = ChipCount(*c.layout)});
         ChipSpans chips;
         for (const std::size_t place : c.order) chips.push_back(split.chips[place].bytes);
+        if (c.outcome == Outcome::WrittenUnconfirmed) {
+            const JoinResult joined = JoinChecked(chips, false);
+            EXPECT_EQ(joined.sureness, JoinOrder::Unconfirmed);
+            EXPECT_EQ(joined.otherOrders, 23u);
+            EXPECT_EQ(joined.order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << "in the order given";
+            EXPECT_EQ(joined.image == image, c.order == inOrder);
+            continue;
+        }
         const std::string refusal = RefusalOf([&] { JoinChecked(chips, false); });
-        EXPECT_NE(refusal.find(std::string("they do in the order ") + c.named), std::string::npos) << refusal;
-        EXPECT_EQ(JoinChecked(chips, true).image, image);
+        EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
+        if (c.outcome == Outcome::RefusedAsAmbiguous) {
+            EXPECT_NE(RefusalOf([&] { JoinChecked(chips, true); }).find(c.says), std::string::npos);
+            continue;
+        }
+        const JoinResult joined = JoinChecked(chips, true);
+        EXPECT_EQ(joined.image, image);
+        EXPECT_EQ(joined.sureness, c.withAnyOrder);
+    }
+}
+
+TEST(Workbench, AJoinInTheRightOrderSaysHowSureItIs) {
+    const auto& six = LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
+    const struct {
+        const ChipLayout* layout;
+        bool known;
+        JoinOrder sureness;
+    } cases[] = {
+        {&kTos206, false, JoinOrder::Confirmed},      // its checksums
+        {&kTwoTos104, true, JoinOrder::Confirmed},    // the catalogue
+        {&kTwoTos104, false, JoinOrder::HeaderOnly},  // the other order gives no image
+        {&six, true, JoinOrder::Confirmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout->images) + ", " + std::string(c.layout->set) + (c.known ? ", known" : ""));
+        const Bytes image = LayoutImage(*c.layout);
+        std::optional<InTheCatalogue> listed;
+        if (c.known) listed.emplace(image);
+        const SplitResult split = SplitImages({image}, {.chips = ChipCount(*c.layout)});
+        const JoinResult joined = JoinChecked(Spans(split.chips), false);
+        EXPECT_EQ(joined.image, image);
+        EXPECT_EQ(joined.sureness, c.sureness);
     }
 }
 
 TEST(Workbench, JoinRefusals) {
     const Bytes tos104 = TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000});
     const SplitResult six = SplitImages({tos104}, {.chips = 6});
-    // Block 0 in place, the blocks after it exchanged: nothing stored tells.
+    // Block 0's HI and LO exchanged: no image, and nothing stored tells
+    // which of the orders that give one is right.
     ChipSpans blocksExchanged{six.chips[1].bytes, six.chips[0].bytes, six.chips[4].bytes,
                               six.chips[5].bytes, six.chips[2].bytes, six.chips[3].bytes};
     const Bytes a = Noise(64 * kKiB, 1), b = Noise(64 * kKiB, 2), c = Noise(32 * kKiB, 3);
@@ -178,44 +400,76 @@ TEST(Workbench, JoinRefusals) {
         EXPECT_NE(RefusalOf([&] { JoinChecked(c.chips, true); }).find(c.says), std::string::npos) << c.name;
 }
 
+Bytes Twice(const Bytes& chip) { return Repeated(chip, 2 * chip.size()); }
+
+// A chip read as an EPROM twice its size gives its bytes twice, or its
+// bytes and blank: the header says which part is the chip.
 TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
     const Bytes tos104 = TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000});
-    SplitResult two = SplitImages({tos104}, {.chips = 2, .epromSize = 128 * kKiB});
+    SplitResult two = SplitImages({tos104}, {.chips = 2, .eprom = EpromNamed("27C010")});
     EXPECT_EQ(JoinChecked(Spans(two.chips), false).image, tos104);
-    SplitResult six = SplitImages({tos104}, {.chips = 6, .epromSize = 64 * kKiB});
+    SplitResult six = SplitImages({tos104}, {.chips = 6, .eprom = EpromNamed("27C512")});
     EXPECT_EQ(JoinChecked(Spans(six.chips), false).image, tos104);
-}
 
-Bytes Followed(Bytes image, std::size_t size, std::uint8_t fill) {
-    image.resize(size, fill);
-    return image;
+    const Bytes tos206 = LayoutImage(kTos206), tt = LayoutImage(kTt);
+    const Bytes emuTos192 = LayoutImage(LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
+    // An EmuTOS 256 KiB image that ends in blank fill of its own.
+    Bytes emuTos256 = LayoutImage(LayoutNamed("EmuTOS 256 KiB", "two 128 KiB chips"));
+    std::fill(emuTos256.begin() + 192 * kKiB, emuTos256.end(), 0xFF);
+    const struct {
+        const char* name;
+        std::vector<Bytes> reads;
+        const Bytes& image;
+    } cases[] = {
+        {"TOS 2.06 from two 27C020", {Twice(Lane(tos206, 2, 0)), Twice(Lane(tos206, 2, 1))}, tos206},
+        {"TOS 1.04 from six 27C512",
+         [&] {
+             std::vector<Bytes> reads;
+             for (const auto& chip : SplitImages({tos104}, {.chips = 6}).chips) reads.push_back(Twice(chip.bytes));
+             return reads;
+         }(),
+         tos104},
+        {"TT from four 27C020",
+         {Twice(Lane(tt, 4, 0)), Twice(Lane(tt, 4, 1)), Twice(Lane(tt, 4, 2)), Twice(Lane(tt, 4, 3))}, tt},
+        {"EmuTOS 192 KiB from two 27C010 left blank", {Followed(Lane(emuTos192, 2, 0), 128 * kKiB, 0xFF),
+                                                       Followed(Lane(emuTos192, 2, 1), 128 * kKiB, 0xFF)}, emuTos192},
+        {"EmuTOS 256 KiB ending blank, from two 27C010", {Lane(emuTos256, 2, 0), Lane(emuTos256, 2, 1)}, emuTos256},
+    };
+    for (const auto& c : cases) {
+        ChipSpans chips(c.reads.begin(), c.reads.end());
+        EXPECT_EQ(JoinChecked(chips, false).image, c.image) << c.name;
+    }
 }
 
 TEST(Workbench, RepairUndoesEachFaultThatCanBeUndone) {
-    const Bytes tos206 = LayoutImage(kChipLayouts[3]);
+    const Bytes tos206 = LayoutImage(kTos206);
     const struct {
         const char* name;
         Bytes dump;
-        const char* fault;
+        std::vector<std::string_view> faults;
     } cases[] = {
-        {"byte-swapped", ByteSwapped(tos206), "byte-swapped"},
-        {"over-dump", Repeated(tos206, 1024 * kKiB), "over-dump"},
-        {"blank fill", Followed(tos206, 512 * kKiB, 0xFF), "blank-fill"},
+        {"byte-swapped", ByteSwapped(tos206), {"byte-swapped"}},
+        {"over-dump", Repeated(tos206, 1024 * kKiB), {"over-dump"}},
+        {"blank fill", Followed(tos206, 512 * kKiB, 0xFF), {"blank-fill"}},
+        {"byte-swapped and over-dumped", ByteSwapped(Repeated(tos206, 512 * kKiB)), {"byte-swapped", "over-dump"}},
+        {"byte-swapped and blank-filled", ByteSwapped(Followed(tos206, 512 * kKiB, 0xFF)), {"byte-swapped", "blank-fill"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const RepairResult repaired = RepairDump(c.dump);
-        EXPECT_EQ(repaired.fault, c.fault);
+        std::vector<std::string_view> faults;
+        for (const auto& step : repaired.steps) faults.push_back(step.fault);
+        EXPECT_EQ(faults, c.faults);
         EXPECT_EQ(repaired.image, tos206);
     }
 }
 
 TEST(Workbench, RepairRefusals) {
-    const Bytes tos206 = LayoutImage(kChipLayouts[3]);
+    const Bytes tos206 = LayoutImage(kTos206);
     Bytes badRead = tos206;
     badRead[0x1000] ^= 1;
     Bytes differingCopies = tos206;
-    const Bytes other = LayoutImage(kChipLayouts[3], 1);
+    const Bytes other = LayoutImage(kTos206, 1);
     differingCopies.insert(differingCopies.end(), other.begin(), other.end());
     const struct {
         const char* name;
@@ -227,6 +481,16 @@ TEST(Workbench, RepairRefusals) {
         {"one chip", Lane(tos206, 2, 0), "join it with the other chips' files"},
         {"a bad checksum", badRead, "a bad read cannot be repaired"},
         {"copies that differ", differingCopies, "2 images of 256 KiB that are not copies"},
+        // Copies that differ in their very last byte are no over-dump.
+        {"copies that differ at the end", [&] { Bytes b = Repeated(tos206, 512 * kKiB); b.back() ^= 1; return b; }(),
+         "2 images of 256 KiB that are not copies"},
+        {"other data after the image", [&] { Bytes b = tos206; const Bytes n = Noise(64 * kKiB); b.insert(b.end(), n.begin(), n.end()); return b; }(),
+         "its last 64 KiB are neither a copy of the image nor blank fill"},
+        // The fault undone, the checksums still fail: nothing to write.
+        {"byte-swapped with a bad checksum", ByteSwapped(badRead), "Once repaired (swapped every pair of bytes back), the "
+                                                                   "image still has a problem: bad-rom-crc"},
+        {"an over-dump with a bad checksum", Repeated(badRead, 512 * kKiB),
+         "Once repaired (kept the first 262144 bytes, the first of the copies), the image still has a problem: bad-rom-crc"},
         {"noise", Noise(100 * kKiB), "Nothing here can be undone: The file has no TOS header"},
     };
     for (const auto& c : cases) {
@@ -282,7 +546,22 @@ TEST(Workbench, EpromSizes) {
         {"12Q", std::nullopt}, {"", std::nullopt}, {"64M", 67108864}, {"65M", std::nullopt},
         {"99999999999999999999999", std::nullopt}, {"4194304K", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(EpromSize(c.name), c.size) << c.name;
+    for (const auto& c : cases) {
+        const auto eprom = EpromNamed(c.name);
+        EXPECT_EQ(eprom ? std::optional(eprom->size) : std::nullopt, c.size) << c.name;
+    }
+    // The width a type is made in; a size alone says none.
+    const struct {
+        const char* name;
+        bool eightBit, sixteenBit;
+    } widths[] = {
+        {"27C010", true, false}, {"27C1024", false, true}, {"27C040", true, false}, {"27C4096", false, true},
+        {"27C4002", false, true}, {"27C400", true, true}, {"27C160", true, true}, {"128K", true, true},
+    };
+    for (const auto& w : widths) {
+        EXPECT_EQ(HoldsWidth(*EpromNamed(w.name), 8), w.eightBit) << w.name;
+        EXPECT_EQ(HoldsWidth(*EpromNamed(w.name), 16), w.sixteenBit) << w.name;
+    }
 }
 
 }  // namespace
