@@ -41,11 +41,11 @@ SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images
     const ChipLayout& set = result.set;
     const std::size_t chipSize = ChipSize(set) * images.size();
     if (options.swapWords && set.width != 16)
-        throw Refusal("--swap exchanges the bytes of 16-bit words, for 16-bit chips; the chips of " + std::string(set.set) +
-                      " are 8 bits wide, and are burnt as they are.");
+        throw Refusal("--swap exchanges the bytes of 16-bit words, for 16-bit chips; the chips here (" +
+                      std::string(set.set) + ") are 8 bits wide, and are burnt as they are.");
     if (options.eprom && !HoldsWidth(*options.eprom, set.width))
-        throw Refusal("That EPROM is made " + std::string(set.width == 16 ? "8" : "16") + " bits wide, and the chips of " +
-                      std::string(set.set) + " are " + std::to_string(set.width) + " bits wide: choose " +
+        throw Refusal("That EPROM is made " + std::string(set.width == 16 ? "8" : "16") + " bits wide, and the chips here (" +
+                      std::string(set.set) + ") are " + std::to_string(set.width) + " bits wide: choose " +
                       EpromTypesFor(set.width, chipSize) + ".");
     if (options.eprom && chipSize > options.eprom->size)
         throw Refusal("Each chip holds " + SizeText(chipSize) + ", more than the EPROM's " + SizeText(options.eprom->size) +

@@ -213,12 +213,12 @@ TEST(Workbench, SplitRefusals) {
          "image 2: bad-rom-crc: "},
         // Only 16-bit chips have words to swap; an EPROM has a width.
         {"--swap for 8-bit chips", [&] { SplitImages({tos206}, {.swapWords = true}); },
-         "the chips of two 128 KiB chips are 8 bits wide"},
+         "the chips here (two 128 KiB chips) are 8 bits wide"},
         {"a 16-bit EPROM for 8-bit chips", [&] { SplitImages({tos206}, {.eprom = EpromNamed("27C1024")}); },
-         "That EPROM is made 16 bits wide, and the chips of two 128 KiB chips are 8 bits wide: choose 27C010 or 27C1001."},
+         "That EPROM is made 16 bits wide, and the chips here (two 128 KiB chips) are 8 bits wide: choose 27C010 or 27C1001."},
         {"an 8-bit EPROM for the Falcon's 16-bit chip",
          [] { SplitImages({LayoutImage(LayoutNamed("TOS 4.0x (Falcon)", "one 16-bit chip"))}, {.eprom = EpromNamed("27C040")}); },
-         "That EPROM is made 8 bits wide, and the chips of one 16-bit chip are 16 bits wide: choose 27C4096, 27C4002 or "
+         "That EPROM is made 8 bits wide, and the chips here (one 16-bit chip) are 16 bits wide: choose 27C4096, 27C4002 or "
          "27C400."},
     };
     for (const auto& c : cases) {
