@@ -91,13 +91,16 @@ std::string SetText(const ChipLayout& layout) {
            std::string(layout.images) + " image";
 }
 
+std::string TimesText(const ChipMatch& match) {
+    const std::size_t times = match.readSize / ChipSize(*match.layout);
+    return times == 2 ? "twice" : std::to_string(times) + " times";
+}
+
 std::string MatchText(const ChipMatch& match) {
     std::string text = "chip " + ChipName(*match.layout, match.chip) + " of " + SetText(*match.layout);
     if (match.largerRead)
         text += ", read as a " + SizeText(match.readSize) + " EPROM" +
-                (match.blankRest ? " with the rest blank" : " that gives its bytes " +
-                                                               std::to_string(match.readSize / ChipSize(*match.layout)) +
-                                                               " times");
+                (match.blankRest ? std::string(" with the rest blank") : " that gives its bytes " + TimesText(match));
     text += match.checksumGood ? "; its header bytes and its checksum say so" : "; its header bytes say so";
     return text;
 }

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "inspect/system/OutputFilesSeams.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
@@ -167,15 +168,8 @@ std::string NameBeside(const std::string& target, const char* ending) {
         digit = kDigits[bits % 32];
         bits /= 32;
     }
-    const auto slash = target.rfind('/');
-    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-    return target.substr(0, name) + "." + target.substr(name) + "." + random + "." + ending;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::u16string path = Utf16(target);
+    return Utf8(FolderPart(path)) + "." + Utf8(FileNamePart(path)) + "." + random + "." + ending;
 }
 
 // Writes `bytes` to a new temporary file beside the target, flushed to disk.
@@ -249,8 +243,9 @@ void Place(Entry& entry, bool replace) {
 void SyncFolders(const Journal& journal) {
     std::vector<std::string> folders;
     for (const auto& entry : journal.entries)
-        if (std::find(folders.begin(), folders.end(), FolderOf(entry.target)) == folders.end())
-            folders.push_back(FolderOf(entry.target));
+        if (const std::string folder = Utf8(FolderOf(Utf16(entry.target)));
+            std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
     for (const auto& path : folders) {
         const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) continue;

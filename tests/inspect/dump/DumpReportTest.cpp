@@ -143,6 +143,17 @@ const ReportCase kReportCases[] = {
      "ST/Mega ST", {}, RomCrc::None, {}, {"over-dump"}},
     {"copies that agree for a KiB are no over-dump", AlmostRepeated(kTos206), RomKind::Tos, "E00000", "PAL", 3,
      "STE/Mega STE", {}, RomCrc::Unchecked, {}, {"extra-data"}},
+    // A copy that differs in its very last byte is no copy.
+    {"copies that differ in their last byte", [] { Bytes b = Repeated(kTos206, 512 * kKiB); b.back() ^= 1; return b; }(),
+     RomKind::Tos, "E00000", "PAL", 3, "STE/Mega STE", {}, RomCrc::Unchecked, {}, {"extra-data"}},
+    // More than the image its header names, and no copy or blank after it.
+    {"TOS 1.04 followed by 64 KiB of other data",
+     [] { Bytes b = kTos104; const Bytes n = Noise(64 * kKiB, 3); b.insert(b.end(), n.begin(), n.end()); return b; }(),
+     RomKind::Tos, "FC0000", "NTSC", 0, "ST/Mega ST", {}, RomCrc::None, {}, {"extra-data"}},
+    {"two different TOS 2.06 images",
+     [] { Bytes b = kTos206; const Bytes other = SealChips(TosImage(256 * kKiB, {.gemdosDate = 0x1234}), 2);
+          b.insert(b.end(), other.begin(), other.end()); return b; }(),
+     RomKind::Tos, "E00000", "PAL", 3, "STE/Mega STE", {}, RomCrc::Unchecked, {}, {"extra-data"}},
     {"TOS 1.04 followed by blank fill", Followed(kTos104, 256 * kKiB, 0xFF), RomKind::Tos, "FC0000", "NTSC", 0,
      "ST/Mega ST", {}, RomCrc::None, {}, {"blank-fill"}},
     {"TOS 2.06 followed by zeros: its chips are checked", Followed(kTos206, 512 * kKiB, 0x00), RomKind::Tos, "E00000",
@@ -352,6 +363,10 @@ TEST(DumpReport, ChipFilesTypedByteByByte) {
     } cases[] = {
         {"TT lane 2", ttLane2, "chip lane 2 (bytes 2, 6, 10, ..., D15-D8) of the four 128 KiB chips of a 512 KiB TOS 3.0x"},
         {"six chips, block 0 HI", sixChipEven, "chip HI (even bytes, D15-D8) of block 0 (bytes 0x00000-0x0FFFF) of the six"},
+        {"six chips, block 0 HI in a 27C512", Followed(sixChipEven, 64 * kKiB, 0xFF),
+         "of the six 32 KiB chips of a 192 KiB TOS 1.00-1.04 image, read as a 64 KiB EPROM with the rest blank"},
+        {"six chips, block 0 HI twice", Repeated(sixChipEven, 64 * kKiB),
+         "read as a 64 KiB EPROM that gives its bytes twice"},
         {"two chips in EPROMs, LO", epromOdd, "chip LO (odd bytes, D7-D0) of the two 96 KiB chips of a 192 KiB TOS 1.00-1.04 "
                                               "image, read as a 128 KiB EPROM with the rest blank"},
     };
