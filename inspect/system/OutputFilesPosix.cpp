@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <random>
 
 #include "inspect/system/OutputFilesSeams.h"
 #include "inspect/system/PathParts.h"
@@ -21,11 +20,7 @@
 namespace quenlow {
 namespace {
 
-detail::WriteSeams seams;
-
-void Reached(detail::WriteStep step, std::size_t index) {
-    if (seams.reached != nullptr) seams.reached(step, index);
-}
+using detail::Reached;
 
 // Where each file of a set is, for undoing the set from the write's own code
 // or from a signal handler, which may only read what is already here and
@@ -149,25 +144,9 @@ private:
     throw WriteError("cannot " + std::string(doing) + " " + path + ": " + std::strerror(error));
 }
 
-// Names a new temporary or backup file may take before the write gives up:
-// each is random, so a taken one means a stale file, and the next is free.
-constexpr int kMostAttempts = 100;
-
-std::uint64_t RandomBits() {
-    if (seams.randomBits != nullptr) return seams.randomBits();
-    std::random_device random;
-    return (std::uint64_t{random()} << 32) | random();
-}
-
 // ".NAME.RANDOM.ENDING" beside `target`: hidden, and telling whose it is.
 std::string NameBeside(const std::string& target, const char* ending) {
-    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
-    std::string random(8, '0');
-    std::uint64_t bits = RandomBits();
-    for (char& digit : random) {
-        digit = kDigits[bits % 32];
-        bits /= 32;
-    }
+    const std::string random = detail::RandomNamePart();
     const std::u16string path = Utf16(target);
     return Utf8(FolderPart(path)) + "." + Utf8(FileNamePart(path)) + "." + random + "." + ending;
 }
@@ -185,7 +164,7 @@ void WriteTemporary(Entry& entry, std::span<const std::uint8_t> bytes, std::size
             if (fd >= 0) {
                 file.Own(fd);
                 entry.hasTemporary = true;
-            } else if (errno != EEXIST || attempt == kMostAttempts) {
+            } else if (errno != EEXIST || attempt == detail::kMostNameAttempts) {
                 Fail(entry.target, "create a temporary file for", errno);
             }
         }
@@ -218,7 +197,7 @@ void MoveAside(Entry& entry, std::size_t index) {
                 entry.hasBackup = true;
             else if (errno == ENOENT)
                 return;  // removed meanwhile: nothing to keep
-            else if (errno != EEXIST || attempt == kMostAttempts)
+            else if (errno != EEXIST || attempt == detail::kMostNameAttempts)
                 Fail(entry.target, "replace", errno);
         }
     }
@@ -256,7 +235,6 @@ void SyncFolders(const Journal& journal) {
 
 }  // namespace
 
-void detail::SetWriteSeams(const WriteSeams& chosen) { seams = chosen; }
 
 void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
     Journal journal;

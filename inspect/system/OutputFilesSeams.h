@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // For the tests of OutputFiles only: the points of a write where a test acts,
 // to bring about at a chosen moment what users meet by chance (a file that
@@ -16,6 +17,12 @@ enum class WriteStep {
     Committed,   // the whole set is in place, the replaced files not yet removed
 };
 
+// A step's name, for a test's trace.
+inline const char* NameOf(WriteStep step) {
+    constexpr const char* kNames[] = {"Writing", "Written", "MovedAside", "Placed", "Committed"};
+    return kNames[static_cast<int>(step)];
+}
+
 struct WriteSeams {
     // Called at each step, outside the write's own locks, on its thread.
     void (*reached)(WriteStep step, std::size_t index) = nullptr;
@@ -25,5 +32,14 @@ struct WriteSeams {
 
 // Sets the seams of the writes that follow; WriteSeams{} for none.
 void SetWriteSeams(const WriteSeams& seams);
+
+// What both systems' writes share of the seams: the step reached, and the
+// random part of a temporary or backup name (eight letters and digits).
+void Reached(WriteStep step, std::size_t index);
+std::string RandomNamePart();
+
+// Names a new temporary or backup file may take before the write gives up:
+// each is random, so a taken one means a stale file, and the next is free.
+inline constexpr int kMostNameAttempts = 100;
 
 }  // namespace quenlow::detail

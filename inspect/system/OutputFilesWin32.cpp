@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <type_traits>
 
 #include "inspect/system/OutputFilesSeams.h"
@@ -29,11 +28,7 @@ UniqueFile Owned(HANDLE file) { return UniqueFile(file == INVALID_HANDLE_VALUE ?
 
 bool Exists(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-detail::WriteSeams seams;
-
-void Reached(detail::WriteStep step, std::size_t index) {
-    if (seams.reached != nullptr) seams.reached(step, index);
-}
+using detail::Reached;
 
 // Where each file of a set is, for undoing the set from the write's own code
 // or from a console event's handler.
@@ -116,27 +111,10 @@ private:
     std::lock_guard<std::mutex> lock_;
 };
 
-// Names a new temporary or backup file may take before the write gives up:
-// each is random, so a taken one means a stale file, and the next is free.
-constexpr int kMostAttempts = 100;
-
-std::uint64_t RandomBits() {
-    if (seams.randomBits != nullptr) return seams.randomBits();
-    std::random_device random;
-    return (std::uint64_t{random()} << 32) | random();
-}
-
 // "TARGET.RANDOM.ENDING": beside the target and telling whose it is. Not a
 // dot file, which Wine would show as hidden.
 std::u16string NameBeside(const std::u16string& target, const char16_t* ending) {
-    constexpr char16_t kDigits[] = u"0123456789abcdefghijklmnopqrstuv";
-    std::u16string random(8, u'0');
-    std::uint64_t bits = RandomBits();
-    for (char16_t& digit : random) {
-        digit = kDigits[bits % 32];
-        bits /= 32;
-    }
-    return target + u"." + random + u"." + ending;
+    return target + u"." + Ascii(detail::RandomNamePart()) + u"." + ending;
 }
 
 // Writes `bytes` to a new temporary file beside the target, flushed to disk.
@@ -155,7 +133,7 @@ void WriteTemporary(Entry& entry, std::span<const std::uint8_t> bytes, std::size
                 entry.hasTemporary = true;
             } else {
                 const DWORD error = GetLastError();
-                if (!Exists(error) || attempt == kMostAttempts)
+                if (!Exists(error) || attempt == detail::kMostNameAttempts)
                     Fail(entry.target, "create a temporary file for", error);
             }
         }
@@ -194,7 +172,7 @@ void MoveAside(Entry& entry, std::size_t index) {
             } else {
                 const DWORD error = GetLastError();
                 if (error == ERROR_FILE_NOT_FOUND) return;  // removed meanwhile: nothing to keep
-                if (!Exists(error) || attempt == kMostAttempts) Fail(entry.target, "replace", error);
+                if (!Exists(error) || attempt == detail::kMostNameAttempts) Fail(entry.target, "replace", error);
             }
         }
     }
@@ -218,7 +196,6 @@ void Place(Entry& entry, bool replace) {
 
 }  // namespace
 
-void detail::SetWriteSeams(const WriteSeams& chosen) { seams = chosen; }
 
 void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
     Journal journal;

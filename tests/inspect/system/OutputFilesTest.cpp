@@ -293,11 +293,6 @@ TEST(OutputFiles, StaleFilesNamedLikeOursDoNotBlockTheWrite) {
     for (std::size_t i = 0; i < stale; ++i) EXPECT_EQ(testing::ReadFile(folder / ours[i]), Bytes(1, 0xEE)) << ours[i];
 }
 
-const char* NameOf(detail::WriteStep step) {
-    constexpr const char* kNames[] = {"Writing", "Written", "MovedAside", "Placed", "Committed"};
-    return kNames[static_cast<int>(step)];
-}
-
 // A child process writes a set and stops at one step; SIGINT comes from
 // outside, as from the terminal. Until the whole set is in place the folder
 // goes back to what it was; after that, the replaced files go.

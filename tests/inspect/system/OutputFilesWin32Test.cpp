@@ -230,11 +230,6 @@ DWORD ExitCodeOf(HANDLE process) {
     return code;
 }
 
-const char* NameOf(detail::WriteStep step) {
-    constexpr const char* kNames[] = {"Writing", "Written", "MovedAside", "Placed", "Committed"};
-    return kNames[static_cast<int>(step)];
-}
-
 // A child process with a console of its own writes a set and stops at one
 // step; a second one joins that console and presses Ctrl+C there, the event
 // a user's key press makes. Until the whole set is in place the folder goes
