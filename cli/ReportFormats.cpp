@@ -41,11 +41,11 @@ Json KnownJson(const std::vector<const KnownDump*>& rows) {
 Json DumpJson(const DumpReport& dump) {
     Json repaired = nullptr;
     if (dump.knownRepaired)
-        repaired = {{"repair", dump.knownRepaired->repair},
+        repaired = {{"repair", NameOf(dump.knownRepaired->repair)},
                     {"how", dump.knownRepaired->how},
                     {"known", KnownJson(dump.knownRepaired->known)}};
     Json problems = Json::array();
-    for (const auto& problem : dump.problems) problems.push_back({{"code", problem.code}, {"text", problem.text}});
+    for (const auto& problem : dump.problems) problems.push_back({{"code", NameOf(problem.code)}, {"text", problem.text}});
     const auto hash = [&](std::string DumpHashes::*which) {
         return dump.hashes ? Json((*dump.hashes).*which) : Json(nullptr);
     };
@@ -136,7 +136,7 @@ std::string Joined(const std::vector<T>& items, std::string (*text)(const T&)) {
 
 std::string KnownCell(const KnownDump* const& row) { return KnownText(*row); }
 std::string ChipCell(const int& chip) { return std::to_string(chip); }
-std::string ProblemCell(const DumpProblem& problem) { return std::string(problem.code); }
+std::string ProblemCell(const DumpProblem& problem) { return std::string(NameOf(problem.code)); }
 
 // The dump report's cells, in the order of kDumpKeys: an absent value is an
 // empty cell, a list is joined with ';', a known dump is given by its text,

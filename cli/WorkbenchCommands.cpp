@@ -281,8 +281,8 @@ private:
         json_["repair"] = Json::array();
         std::string done;
         for (const auto& step : repaired.steps) {
-            json_["repair"].push_back({{"fault", step.fault}, {"done", step.done}});
-            done += (done.empty() ? "" : ", then ") + std::string(step.fault) + ": " + step.done;
+            json_["repair"].push_back({{"fault", NameOf(step.fault)}, {"done", step.done}});
+            done += (done.empty() ? "" : ", then ") + std::string(NameOf(step.fault)) + ": " + step.done;
         }
         return Finish(WriteImage(repaired.image, "Repaired (" + done + ") into ", nullptr));
     }
@@ -312,7 +312,7 @@ private:
         const DumpReport before = ReportDump(image, true);
         if (!before.problems.empty())
             throw Refusal("The result would have a problem, and nothing was written: " +
-                          std::string(before.problems.front().code) + ": " + before.problems.front().text);
+                          std::string(NameOf(before.problems.front().code)) + ": " + before.problems.front().text);
         const std::u16string& path = *command_.output;
         Write({{path, image}});
         if (!command_.json && reordered) {

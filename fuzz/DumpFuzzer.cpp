@@ -48,9 +48,7 @@ std::uint32_t Long(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 void Check(const std::vector<std::uint8_t>& bytes, const DumpReport& report, bool complete) {
-    static const std::set<std::string_view> codes{"byte-swapped", "split-chip", "over-dump", "blank-fill",
-                                                  "under-dump",   "odd-size",   "bad-rom-crc", "not-tos",
-                                                  "too-large",    "known-bad-dump"};
+
     const bool header = report.kind == RomKind::Tos || report.kind == RomKind::EmuTos;
     if (!header) Require(!report.base && !report.video && !report.countryCode && !report.machine);
     if (report.base) {
@@ -81,19 +79,19 @@ void Check(const std::vector<std::uint8_t>& bytes, const DumpReport& report, boo
     for (const int chip : report.badChips) Require(chip >= 0 && chip < 4);
     if (report.romCrc != RomCrc::None) Require(report.kind == RomKind::Tos);
     for (const KnownDump* row : report.known) Require(row->size == bytes.size());
-    std::set<std::string_view> seen;
+    std::set<Problem> seen;
     for (const auto& problem : report.problems) {
-        Require(codes.contains(problem.code) && seen.insert(problem.code).second && !problem.text.empty());
+        Require(seen.insert(problem.code).second && !problem.text.empty());
     }
-    Require(seen.contains("too-large") == !complete);
+    Require(seen.contains(Problem::TooLarge) == !complete);
     // A known dump once the fault is undone, only for a fault the report names.
     if (report.knownRepaired) {
         Require(seen.contains(report.knownRepaired->repair) && !report.knownRepaired->known.empty());
         for (const KnownDump* row : report.knownRepaired->known) Require(row->size <= bytes.size());
     }
-    Require(report.kind != RomKind::RamTos || (seen.empty() || seen == std::set<std::string_view>{"too-large"}));
+    Require(report.kind != RomKind::RamTos || (seen.empty() || seen == std::set<Problem>{Problem::TooLarge}));
     // A file without a header is never both a chip and no TOS image.
-    Require(!(seen.contains("split-chip") && seen.contains("not-tos")));
+    Require(!(seen.contains(Problem::SplitChip) && seen.contains(Problem::NotTos)));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void Repair(const Bytes& dump) {
         const RepairResult repaired = RepairDump(dump);
         Require(!repaired.steps.empty() && repaired.image.size() <= dump.size());
         Bytes start = dump;
-        if (repaired.steps.front().fault == "byte-swapped") SwapWords(start);
+        if (repaired.steps.front().fault == Problem::ByteSwapped) SwapWords(start);
         Require(std::equal(repaired.image.begin(), repaired.image.end(), start.begin()));
         Require(ReportDump(repaired.image, true).problems.empty());
     } catch (const Refusal&) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Reading a dump's bytes as the 68000 stores them (big-endian), bounds
 // checked, and the texts the report writes of numbers and sizes.
@@ -44,6 +45,12 @@ inline std::string SizeText(std::size_t size) {
     if (size != 0 && size % (1024 * 1024) == 0) return std::to_string(size / (1024 * 1024)) + " MiB";
     if (size != 0 && size % 1024 == 0) return std::to_string(size / 1024) + " KiB";
     return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+// Exchanges the two bytes of each 16-bit word, in place: what a programmer
+// that reads 16-bit EPROMs little-endian does to a dump.
+inline void SwapWords(std::span<std::uint8_t> bytes) {
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) std::swap(bytes[at], bytes[at + 1]);
 }
 
 // The value every byte of `bytes` has when they are the blank fill of an

@@ -170,13 +170,13 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
             texts.push_back(MatchText(match));
             layouts.push_back(match.layout);
         }
-        return DumpProblem{"split-chip", "The file holds one chip of a ROM split over several chips: " + Listed(texts) +
+        return DumpProblem{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: " + Listed(texts) +
                                              ". " + JoinTexts(layouts)};
     }
     if (!checking.empty()) {
         std::vector<std::string> sets;
         for (const ChipLayout* layout : checking) sets.push_back(SetText(*layout));
-        return DumpProblem{"split-chip", "The file holds one chip of a ROM split over several chips: its own checksum "
+        return DumpProblem{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: its own checksum "
                                          "is good, as that of a chip of " + Listed(sets) + " is; which chip, its header "
                                          "bytes do not say. " + JoinTexts(checking)};
     }
@@ -185,12 +185,12 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
         std::string text = "The catalogue lists the file as one chip of a split ROM: " + std::string(row.part) + " of TOS " +
                            std::string(row.version) + ".";
         if (!sized.empty()) text += " " + JoinTexts(sized);
-        return DumpProblem{"split-chip", text};
+        return DumpProblem{Problem::SplitChip, text};
     }
     if (sized.empty()) return std::nullopt;
     std::vector<std::string> sets;
     for (const ChipLayout* layout : sized) sets.push_back("one of " + SetText(*layout));
-    return DumpProblem{"split-chip",
+    return DumpProblem{Problem::SplitChip,
                        "The file is possibly one chip of a split ROM: its size is that of " + Listed(sets) +
                            ", but no header bytes, no checksum and no catalogue entry confirm it. Joined with the "
                            "other chips' files as that set is joined, it would give an image that starts 60 2E; if it "

@@ -108,20 +108,20 @@ DumpProblem BadRomCrc(const std::vector<int>& chips, const ChipLayout& layout) {
         which += ChipCount(layout) == 1 ? "the chip (the whole image)"
                                         : "chip " + std::to_string(chip) + ", " + ChipName(layout, chip);
     }
-    return {"bad-rom-crc", "The ROM checksum of " + which + " does not match: that chip was read badly, or the image "
+    return {Problem::BadRomCrc, "The ROM checksum of " + which + " does not match: that chip was read badly, or the image "
                            "was changed after it was built. Read the chip again, or compare with a good dump."};
 }
 
 // What is wrong with a file that has no header where an image has it.
 void DiagnoseHeaderless(std::span<const std::uint8_t> bytes, DumpReport& report) {
     if (Word(bytes, header::kBranch) == kSwappedBranchWord) {
-        report.problems.push_back({"byte-swapped", "The two bytes of every 16-bit word are exchanged (the file "
+        report.problems.push_back({Problem::ByteSwapped, "The two bytes of every 16-bit word are exchanged (the file "
                                                    "starts 2E 60, not 60 2E): swap every pair of bytes to get the "
                                                    "image."});
     } else if (auto chip = DiagnoseChipFile(bytes, report.known)) {
         report.problems.push_back(std::move(*chip));
     } else if (report.known.empty()) {
-        report.problems.push_back({"not-tos", "The file has no TOS header: it starts neither 60 2E, as TOS and "
+        report.problems.push_back({Problem::NotTos, "The file has no TOS header: it starts neither 60 2E, as TOS and "
                                               "EmuTOS images do, nor 46 FC 27 00, as a RAM TOS does. It is no TOS "
                                               "ROM image, or a kind this program does not know."});
     }
@@ -136,11 +136,11 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
     const std::string keep = ": keep only its first " + std::to_string(image.size()) + " bytes.";
     if (repeated) {
         report.problems.push_back(
-            {"over-dump", "The file holds a " + SizeText(image.size()) + " image repeated to fill " + SizeText(size) + keep});
+            {Problem::OverDump, "The file holds a " + SizeText(image.size()) + " image repeated to fill " + SizeText(size) + keep});
         return;
     }
     if (image.size() < size) {
-        report.problems.push_back({"blank-fill", "The file holds a " + SizeText(image.size()) + " image followed by " +
+        report.problems.push_back({Problem::BlankFill, "The file holds a " + SizeText(image.size()) + " image followed by " +
                                                      SizeText(size - image.size()) + " of blank fill (" +
                                                      HexDigits(bytes.back(), 2) + ")" + keep});
         return;
@@ -148,12 +148,12 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
     if (named && size > *named) {
         const auto rest = bytes.subspan(*named);
         if (size % *named == 0 && HeaderOf(rest))
-            report.problems.push_back({"extra-data", "The file holds " + std::to_string(size / *named) + " images of " +
+            report.problems.push_back({Problem::ExtraData, "The file holds " + std::to_string(size / *named) + " images of " +
                                                          SizeText(*named) + " that are not copies of each other. Dump "
                                                          "the ROM again, or keep the one you want (the first is its "
                                                          "first " + std::to_string(*named) + " bytes)."});
         else
-            report.problems.push_back({"extra-data", "The file is larger than the " + SizeText(*named) + " image its "
+            report.problems.push_back({Problem::ExtraData, "The file is larger than the " + SizeText(*named) + " image its "
                                                      "header names: its last " + SizeText(rest.size()) + " are neither "
                                                      "a copy of the image nor blank fill. If they are data of "
                                                      "something else, keep only its first " + std::to_string(*named) +
@@ -163,18 +163,18 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
     if (std::find(kRomSizes.begin(), kRomSizes.end(), size) != kRomSizes.end()) return;
     const auto above = std::find_if(kRomSizes.begin(), kRomSizes.end(), [&](std::size_t rom) { return rom > size; });
     if (above != kRomSizes.end() && *above - size <= *above / kUnderDumpShare) {
-        report.problems.push_back({"under-dump", "The file is " + SizeText(*above - size) + " short of a " +
+        report.problems.push_back({Problem::UnderDump, "The file is " + SizeText(*above - size) + " short of a " +
                                                      SizeText(*above) + " image: its end was not read. Dump the ROM "
                                                      "again."});
         return;
     }
-    report.problems.push_back({"odd-size", "The file is " + std::to_string(size) + " bytes, a size no TOS ROM image "
+    report.problems.push_back({Problem::OddSize, "The file is " + std::to_string(size) + " bytes, a size no TOS ROM image "
                                            "has (16 KiB, 192 KiB, 256 KiB, 512 KiB or 1 MiB): bytes are missing or "
                                            "extra. Compare it with a good dump of the same version."});
 }
 
 // The known dumps `repaired` is, the file once its fault `code` is undone.
-void FindRepaired(std::span<const std::uint8_t> repaired, std::string_view code, std::string how, DumpReport& report) {
+void FindRepaired(std::span<const std::uint8_t> repaired, Problem code, std::string how, DumpReport& report) {
     auto known = KnownDumpsOf(repaired, HashesOf(repaired));
     if (!known.empty()) report.knownRepaired = RepairedMatch{code, std::move(how), std::move(known)};
 }
@@ -214,7 +214,7 @@ void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpRepor
     if (!report.badChips.empty()) report.problems.push_back(BadRomCrc(report.badChips, *checked));
     if (image.size() < bytes.size()) report.heldImageSize = image.size();
     if (image.size() < bytes.size())
-        FindRepaired(image, repeated ? "over-dump" : "blank-fill", "once cut to its first " + std::to_string(image.size()) + " bytes",
+        FindRepaired(image, repeated ? Problem::OverDump : Problem::BlankFill, "once cut to its first " + std::to_string(image.size()) + " bytes",
                      report);
 }
 
@@ -232,19 +232,19 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     }
     if (hasHeader) DiagnoseImage(bytes, complete, report);
     if (!complete)
-        report.problems.push_back({"too-large", "The file is larger than " + SizeText(kDumpReadLimit) + ", more than "
+        report.problems.push_back({Problem::TooLarge, "The file is larger than " + SizeText(kDumpReadLimit) + ", more than "
                                                 "any TOS ROM image: it was neither hashed nor checked."});
     if (!hasHeader && report.kind != RomKind::RamTos) DiagnoseHeaderless(bytes, report);
 
-    if (complete && !report.problems.empty() && report.problems.back().code == "byte-swapped") {
+    if (complete && !report.problems.empty() && report.problems.back().code == Problem::ByteSwapped) {
         std::vector<std::uint8_t> swapped(bytes.begin(), bytes.end());
-        for (std::size_t at = 0; at + 1 < swapped.size(); at += 2) std::swap(swapped[at], swapped[at + 1]);
-        FindRepaired(swapped, "byte-swapped", "once swapped back", report);
+        SwapWords(swapped);
+        FindRepaired(swapped, Problem::ByteSwapped, "once swapped back", report);
     }
 
     const auto bad = std::find_if(report.known.begin(), report.known.end(), [](const KnownDump* row) { return row->badDump; });
     if (bad != report.known.end())
-        report.problems.push_back({"known-bad-dump", "The catalogue lists this file as a bad dump (" +
+        report.problems.push_back({Problem::KnownBadDump, "The catalogue lists this file as a bad dump (" +
                                                          std::string((*bad)->note) + "; " + std::string((*bad)->source) +
                                                          "): look for another dump."});
     return report;

@@ -25,7 +25,7 @@ inline constexpr std::size_t kDumpReadLimit = 2 * 1024 * 1024;
 // Something wrong with a dump: a short code for scripts and a sentence for a
 // person that says what to do about it where anything can be done.
 struct DumpProblem {
-    std::string_view code;  // "byte-swapped", "split-chip", "over-dump", ...
+    Problem code;
     std::string text;
 };
 
@@ -35,7 +35,7 @@ struct DumpHashes {
 
 // The known dumps a faulty file becomes once its fault is undone.
 struct RepairedMatch {
-    std::string_view repair;  // the problem's code: "byte-swapped", "over-dump" or "blank-fill"
+    Problem repair;  // ByteSwapped, OverDump or BlankFill
     std::string how;          // "once swapped back", "once cut to its first 262144 bytes"
     std::vector<const KnownDump*> known;
 };

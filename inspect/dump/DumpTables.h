@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-// The fixed tables of the dump report: the kinds of image and the states of
-// the ROM checksum with their names, the machines of Atari's TOS versions
+// The fixed tables of the dump report: the kinds of image, the states of
+// the ROM checksum and the problems with their names, the machines of Atari's TOS versions
 // and of EmuTOS's machine mask, and the countries of the header's country
 // codes. The catalogue of known dumps speaks the same words.
 namespace quenlow {
@@ -15,6 +15,11 @@ enum class RomKind { Tos, RamTos, EmuTos, Unknown };
 // Whether the ROM checksums Atari's build tools stored hold. Unchecked: the
 // image stores them, but the file is not the size they were stored for.
 enum class RomCrc { Good, Bad, None, Unchecked };
+
+// What can be wrong with a dump; its key is the short code scripts read.
+enum class Problem {
+    ByteSwapped, SplitChip, OverDump, BlankFill, UnderDump, ExtraData, OddSize, BadRomCrc, NotTos, TooLarge, KnownBadDump
+};
 
 struct RomKindName {
     RomKind kind;
@@ -39,8 +44,27 @@ inline constexpr RomCrcName kRomCrcNames[] = {
     {RomCrc::Unchecked, "unchecked"},
 };
 
+struct ProblemName {
+    Problem problem;
+    std::string_view key;
+};
+inline constexpr ProblemName kProblemNames[] = {
+    {Problem::ByteSwapped, "byte-swapped"},
+    {Problem::SplitChip, "split-chip"},
+    {Problem::OverDump, "over-dump"},
+    {Problem::BlankFill, "blank-fill"},
+    {Problem::UnderDump, "under-dump"},
+    {Problem::ExtraData, "extra-data"},
+    {Problem::OddSize, "odd-size"},
+    {Problem::BadRomCrc, "bad-rom-crc"},
+    {Problem::NotTos, "not-tos"},
+    {Problem::TooLarge, "too-large"},
+    {Problem::KnownBadDump, "known-bad-dump"},
+};
+
 const RomKindName& NameOf(RomKind kind);
 std::string_view NameOf(RomCrc state);
+std::string_view NameOf(Problem problem);
 
 // The bits of the EmuTOS machine mask, in the order they are named.
 struct MachineBit {

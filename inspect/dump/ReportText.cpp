@@ -47,7 +47,7 @@ std::string VerdictText(const DumpReport& dump) {
         for (const KnownDump* row : dump.knownRepaired->known)
             text += "Known dump " + dump.knownRepaired->how + ": " + KnownText(*row) + '\n';
     if (dump.problems.empty()) text += "Problems: none\n";
-    for (const auto& problem : dump.problems) text += "Problem: " + std::string(problem.code) + ": " + problem.text + '\n';
+    for (const auto& problem : dump.problems) text += "Problem: " + std::string(NameOf(problem.code)) + ": " + problem.text + '\n';
     return text;
 }
 

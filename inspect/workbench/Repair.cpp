@@ -15,7 +15,7 @@ namespace {
 // A swapped, over-dumped and blank-filled file has at most these three undone.
 constexpr int kMostSteps = 3;
 
-const DumpProblem* Find(const DumpReport& report, std::string_view code) {
+const DumpProblem* Find(const DumpReport& report, Problem code) {
     const auto found = std::find_if(report.problems.begin(), report.problems.end(),
                                     [&](const DumpProblem& problem) { return problem.code == code; });
     return found == report.problems.end() ? nullptr : &*found;
@@ -23,14 +23,14 @@ const DumpProblem* Find(const DumpReport& report, std::string_view code) {
 
 // Undoes one fault the report names, in place; nothing when none can be.
 std::optional<RepairStep> UndoOne(const DumpReport& report, std::vector<std::uint8_t>& bytes) {
-    if (Find(report, "byte-swapped")) {
+    if (Find(report, Problem::ByteSwapped)) {
         SwapWords(bytes);
-        return RepairStep{"byte-swapped", "swapped every pair of bytes back"};
+        return RepairStep{Problem::ByteSwapped, "swapped every pair of bytes back"};
     }
-    const bool overDump = Find(report, "over-dump") != nullptr;
-    if (report.heldImageSize && (overDump || Find(report, "blank-fill"))) {
+    const bool overDump = Find(report, Problem::OverDump) != nullptr;
+    if (report.heldImageSize && (overDump || Find(report, Problem::BlankFill))) {
         bytes.resize(*report.heldImageSize);
-        return RepairStep{overDump ? "over-dump" : "blank-fill",
+        return RepairStep{overDump ? Problem::OverDump : Problem::BlankFill,
                           "kept the first " + std::to_string(bytes.size()) + " bytes, " +
                               (overDump ? "the first of the copies" : "the image before the blank fill")};
     }
@@ -38,15 +38,15 @@ std::optional<RepairStep> UndoOne(const DumpReport& report, std::vector<std::uin
 }
 
 [[noreturn]] void RefuseUnrepairable(const DumpReport& report) {
-    if (Find(report, "under-dump"))
+    if (Find(report, Problem::UnderDump))
         throw Refusal("The file is an under-dump: bytes at its end are missing, and nothing can make them up. Dump the "
                       "ROM again.");
-    if (Find(report, "split-chip"))
+    if (Find(report, Problem::SplitChip))
         throw Refusal("The file holds one chip of a split ROM: join it with the other chips' files (quenlow-cli join).");
-    if (Find(report, "bad-rom-crc"))
+    if (Find(report, Problem::BadRomCrc))
         throw Refusal("The ROM checksums do not match: a bad read cannot be repaired. Read the chips again, or compare "
                       "with a good dump; fix-crc is only for an image patched on purpose.");
-    if (const DumpProblem* extra = Find(report, "extra-data"))
+    if (const DumpProblem* extra = Find(report, Problem::ExtraData))
         throw Refusal(extra->text + " Which part is right, nothing tells: repair does not guess.");
     if (report.problems.empty()) throw Refusal("The image has no fault to repair.");
     throw Refusal("Nothing here can be undone: " + report.problems.front().text);
@@ -68,7 +68,7 @@ RepairResult RepairDump(std::span<const std::uint8_t> dump) {
         std::string done;
         for (const auto& step : result.steps) done += (done.empty() ? "" : ", then ") + step.done;
         throw Refusal("Once repaired (" + done + "), the image still has a problem: " +
-                      std::string(report.problems.front().code) + ": " + report.problems.front().text +
+                      std::string(NameOf(report.problems.front().code)) + ": " + report.problems.front().text +
                       " Nothing was written.");
     }
     return result;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump/DumpTables.h"
+
 // Mending a faulty dump where the fault the report names can be undone:
 // bytes swapped in every word, an image repeated to fill the file, an image
 // followed by blank fill. A file with several of these faults has each
@@ -13,7 +15,7 @@
 namespace quenlow {
 
 struct RepairStep {
-    std::string_view fault;  // the problem's code: "byte-swapped", "over-dump" or "blank-fill"
+    Problem fault;     // ByteSwapped, OverDump or BlankFill
     std::string done;        // "swapped every pair of bytes back"
 };
 

@@ -15,15 +15,11 @@ std::vector<std::string> ProblemsOf(const std::vector<std::span<const std::uint8
     for (std::size_t i = 0; i < images.size(); ++i)
         for (const DumpProblem& problem : ReportDump(images[i], true).problems)
             problems.push_back((images.size() > 1 ? "image " + std::to_string(i + 1) + ": " : "") +
-                               std::string(problem.code) + ": " + problem.text);
+                               std::string(NameOf(problem.code)) + ": " + problem.text);
     return problems;
 }
 
 }  // namespace
-
-void SwapWords(std::span<std::uint8_t> bytes) {
-    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) std::swap(bytes[at], bytes[at + 1]);
-}
 
 SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options) {
     if (images.empty()) throw Refusal("No image to split.");

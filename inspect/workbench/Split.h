@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/workbench/ChipSets.h"
 
@@ -39,8 +40,5 @@ struct SplitResult {
 // `asIs`), the images differ in size, no set fits, --swap or the EPROM does
 // not suit the chips' width, or a chip's bytes do not fit the EPROM.
 SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options);
-
-// Exchanges the two bytes of each 16-bit word, in place.
-void SwapWords(std::span<std::uint8_t> bytes);
 
 }  // namespace quenlow

@@ -56,7 +56,7 @@ DumpReport Unchecked() {
     dump.video = "PAL";
     dump.countryCode = 3;
     dump.romCrc = RomCrc::Unchecked;
-    dump.problems.push_back({"under-dump", "The file is 100 bytes short of a 256 KiB image: its end was not read."});
+    dump.problems.push_back({Problem::UnderDump, "The file is 100 bytes short of a 256 KiB image: its end was not read."});
     return dump;
 }
 
@@ -71,8 +71,8 @@ TEST(ReportFormats, TextSaysWhichCountryCodeAndWhyTheChecksumWasNotChecked) {
 TEST(ReportFormats, KnownDumpsOnceTheFaultIsUndoneStandApart) {
     const KnownDump& row = KnownDumps().front();
     DumpReport dump;
-    dump.problems.push_back({"byte-swapped", "swap every pair of bytes"});
-    dump.knownRepaired = RepairedMatch{"byte-swapped", "once swapped back", {&row}};
+    dump.problems.push_back({Problem::ByteSwapped, "swap every pair of bytes"});
+    dump.knownRepaired = RepairedMatch{Problem::ByteSwapped, "once swapped back", {&row}};
 
     const std::string text = Written(ReportFormat::Text, u"tos.img", dump);
     EXPECT_NE(text.find("Known dump: none\nKnown dump once swapped back: " + std::string(row.version)), std::string::npos)

@@ -26,7 +26,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 Codes ProblemCodes(const DumpReport& report) {
     Codes codes;
-    for (const auto& problem : report.problems) codes.push_back(problem.code);
+    for (const auto& problem : report.problems) codes.push_back(NameOf(problem.code));
     return codes;
 }
 
@@ -468,7 +468,7 @@ TEST(DumpReport, AFaultyFileIsLookedUpOnceTheFaultIsUndone) {
         const DumpReport report = ReportDump(c.bytes, true);
         EXPECT_TRUE(report.known.empty()) << "the file as it is is no known dump";
         ASSERT_TRUE(report.knownRepaired);
-        EXPECT_EQ(report.knownRepaired->repair, c.repair);
+        EXPECT_EQ(NameOf(report.knownRepaired->repair), c.repair);
         EXPECT_EQ(report.knownRepaired->how, c.how);
         EXPECT_EQ(report.knownRepaired->known, std::vector<const KnownDump*>{&row});
         EXPECT_EQ(ProblemCodes(report), Codes{c.repair});
@@ -487,7 +487,7 @@ TEST(DumpReport, AFileNoLargerThanTheLimitIsReadWholeAndTheBufferServesTheNextFi
     EXPECT_FALSE(report(large).hashes);
     const DumpReport atLimit = report(limit);
     ASSERT_TRUE(atLimit.hashes);
-    EXPECT_EQ(atLimit.problems[0].code, "over-dump");
+    EXPECT_EQ(NameOf(atLimit.problems[0].code), "over-dump");
     const DumpReport last = report(small);
     ASSERT_TRUE(last.hashes);
     EXPECT_EQ(last.hashes->crc32, "352441c2");
@@ -505,7 +505,7 @@ TEST(DumpVerdict, ConfirmedOnlyWhenNothingIsWrong) {
         DumpReport dump;
         dump.romCrc = crc;
         if (known) dump.known.push_back(&row);
-        if (problem) dump.problems.push_back({"byte-swapped", "swap it back"});
+        if (problem) dump.problems.push_back({Problem::ByteSwapped, "swap it back"});
         return dump;
     };
     const struct {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <utility>
+
+#include <iterator>
 #include <string>
 
 namespace quenlow {
@@ -52,6 +55,18 @@ TEST(DumpTables, KindsAndChecksumStatesHaveTheirNames) {
     EXPECT_EQ(NameOf(RomCrc::Bad), "bad");
     EXPECT_EQ(NameOf(RomCrc::None), "none");
     EXPECT_EQ(NameOf(RomCrc::Unchecked), "unchecked");
+}
+
+// The codes scripts read, typed here: a typo in the table shows.
+TEST(DumpTables, EveryProblemHasItsCode) {
+    const std::pair<Problem, std::string_view> cases[] = {
+        {Problem::ByteSwapped, "byte-swapped"}, {Problem::SplitChip, "split-chip"},  {Problem::OverDump, "over-dump"},
+        {Problem::BlankFill, "blank-fill"},     {Problem::UnderDump, "under-dump"},  {Problem::ExtraData, "extra-data"},
+        {Problem::OddSize, "odd-size"},         {Problem::BadRomCrc, "bad-rom-crc"}, {Problem::NotTos, "not-tos"},
+        {Problem::TooLarge, "too-large"},       {Problem::KnownBadDump, "known-bad-dump"},
+    };
+    for (const auto& [problem, code] : cases) EXPECT_EQ(NameOf(problem), code);
+    EXPECT_EQ(std::size(kProblemNames), std::size(cases));
 }
 
 }  // namespace

@@ -454,11 +454,12 @@ TEST(Workbench, RepairUndoesEachFaultThatCanBeUndone) {
         {"byte-swapped and over-dumped", ByteSwapped(Repeated(tos206, 512 * kKiB)), {"byte-swapped", "over-dump"}},
         {"byte-swapped and blank-filled", ByteSwapped(Followed(tos206, 512 * kKiB, 0xFF)), {"byte-swapped", "blank-fill"}},
     };
+    // The codes as scripts read them, typed here.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const RepairResult repaired = RepairDump(c.dump);
         std::vector<std::string_view> faults;
-        for (const auto& step : repaired.steps) faults.push_back(step.fault);
+        for (const auto& step : repaired.steps) faults.push_back(NameOf(step.fault));
         EXPECT_EQ(faults, c.faults);
         EXPECT_EQ(repaired.image, tos206);
     }
