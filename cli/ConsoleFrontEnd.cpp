@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cli/CompareCommand.h"
 #include "cli/FolderImages.h"
 #include "cli/ReportFormats.h"
 #include "cli/WorkbenchCommands.h"
@@ -258,6 +259,7 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, std::ostream& o
 int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
     try {
         if (const auto status = RunWorkbenchCommand(arguments, out, err)) return *status;
+        if (const auto status = RunCompareCommand(arguments, out, err)) return *status;
         return RunCommandLine(arguments, out, err);
     } catch (...) {
         err << "quenlow-cli: " << CurrentFailure() << '\n';

@@ -1,0 +1,262 @@
+#include "cli/CompareCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "inspect/compare/Compare.h"
+#include "inspect/dump/ByteReading.h"
+#include "inspect/dump/DumpReport.h"
+#include "inspect/dump/ReportText.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/system/FolderListing.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/Text.h"
+#include "inspect/workbench/ChipSets.h"
+
+namespace quenlow {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr char kUsage[] =
+    "usage: quenlow-cli compare DUMP REFERENCE [--json]\n"
+    "Compares a dump with a good image of the same ROM and says what went wrong with a bad read. DUMP is\n"
+    "an image, or one chip's file: it is then compared with the chip of REFERENCE it equals, or else the\n"
+    "one it differs least from. Prints whether they are identical, what each file is (its kind and the\n"
+    "known dumps it matches), the ranges that differ on each of REFERENCE's chips (bytes closer than 16\n"
+    "apart make one range), with the image offset of each range's first byte, its length in chip bytes,\n"
+    "the chip, its offset in the chip and the data lines (D0-D31) whose bits differ; then for each chip\n"
+    "the bytes and bits that differ and a diagnosis, the most specific that fits: stuck-data-line,\n"
+    "address-line, swapped-chips, other-chip, blank, bit-flips, patched (saying whether the chip's\n"
+    "checksum was stored again), or different. When DUMP is itself another known image, it is said first\n"
+    "and every chip is different.\n"
+    "  --json  print one JSON object: identical, dump, reference, ranges and chips\n"
+    "  --help  print this text\n"
+    "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line or a file that cannot\n"
+    "be read.\n";
+
+// The most ranges the text lists; --json lists them all.
+constexpr std::size_t kRangesShown = 100;
+
+enum ExitStatus { kIdentical = 0, kDiffer = 1, kTrouble = 2 };
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class Unreadable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A whole input file, read as the workbench reads its inputs: more than any
+// image is refused unread, and a pipe or a device is refused too. Read into
+// room never cleared: a 512 KiB image costs the pages it fills, not 2 MiB of
+// zeros, and is never copied.
+struct Input {
+    std::u16string path;
+    DumpBuffer buffer;
+    std::size_t size = 0;
+    DumpReport report;
+    std::span<const std::uint8_t> Bytes() { return {buffer.Bytes().data(), size}; }
+};
+
+Input Read(const std::u16string& path) {
+    if (IsFolder(path)) throw Unreadable(Utf8(path) + " is a folder, not a file.");
+    if (TroubleWith(path) == PathTrouble::None && !IsRegularFile(path))
+        throw Unreadable(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
+    Input input{path, {}, 0, {}};
+    input.size = ReadHead(path, input.buffer.Bytes());
+    if (input.size > kDumpReadLimit)
+        throw Unreadable(Utf8(path) + " is larger than " + SizeText(kDumpReadLimit) +
+                         ", more than any TOS ROM image.");
+    input.report = ReportDump(input.Bytes(), true);
+    return input;
+}
+
+std::string Hex(std::size_t value, int digits = 6) { return "0x" + HexDigits(value, digits); }
+
+std::vector<std::string> LineNames(std::uint32_t lines) {
+    std::vector<std::string> names;
+    for (int line = 31; line >= 0; --line)
+        if (lines >> line & 1) names.push_back(LineName('D', line));
+    return names;
+}
+
+Json Identity(const Input& input) {
+    Json known = Json::array();
+    for (const KnownDump* row : input.report.known) known.push_back(KnownText(*row));
+    return {{"path", Utf8(input.path)},
+            {"size", input.size},
+            {"kind", std::string(NameOf(input.report.kind).key)},
+            {"known", known}};
+}
+
+std::string IdentityText(const char* label, const Input& input) {
+    std::string text = std::string(label) + Utf8(input.path) + ": " + std::to_string(input.size) + " bytes, " +
+                       std::string(NameOf(input.report.kind).title) + "; known dump: ";
+    if (input.report.known.empty()) return text + "none\n";
+    for (std::size_t i = 0; i < input.report.known.size(); ++i)
+        text += (i ? ", " : "") + KnownText(*input.report.known[i]);
+    return text + '\n';
+}
+
+// The image of the catalogue that a dump differing from the reference is:
+// another image, never a bad dump of the reference that its source lists.
+const KnownDump* OtherKnownImage(const DumpReport& dump) {
+    for (const KnownDump* row : dump.known)
+        if (!row->badDump && row->part == "whole") return row;
+    return nullptr;
+}
+
+class Compare {
+public:
+    Compare(Input dump, Input reference, bool json, std::ostream& out)
+        : dump_(std::move(dump)), reference_(std::move(reference)), json_(json), out_(out) {}
+
+    int Run() {
+        Json result;
+        std::string text = IdentityText("Dump: ", dump_) + IdentityText("Reference: ", reference_);
+        const bool chipFile = IsChipOf(dump_.Bytes(), reference_.Bytes());
+        const bool same = std::ranges::equal(dump_.Bytes(), reference_.Bytes());
+        const KnownDump* other = chipFile || same ? nullptr : OtherKnownImage(dump_.report);
+        const bool otherKnown = other != nullptr;
+        if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
+        if (!chipFile && dump_.size != reference_.size) {
+            result = Header(false);
+            result["ranges"] = Json::array();
+            result["chips"] = Json::array();
+            text += "Not identical: the dump is " + std::to_string(dump_.size) + " bytes, the reference " +
+                    std::to_string(reference_.size) + ", and the dump is no chip of the reference's board.\n";
+            return Finish(result, text, kDiffer);
+        }
+        const Comparison comparison = chipFile ? CompareChip(dump_.Bytes(), reference_.Bytes())
+                                               : CompareImages(dump_.Bytes(), reference_.Bytes(), otherKnown);
+        const ChipLayout& layout = comparison.layout;
+        result = Header(comparison.Identical());
+        if (comparison.dumpChip) {
+            const std::string tag = ChipTag(layout, *comparison.dumpChip);
+            result["dump_chip"] = {{"chip", tag}, {"exact", comparison.Identical()}};
+            text += "The dump is one chip's file, compared with chip " + tag + " of the reference's " +
+                    std::string(layout.set) +
+                    (comparison.Identical() ? ".\n" : ", the one it differs least from: it equals none.\n");
+        }
+        if (comparison.Identical()) return Finish(result, text + "Identical.\n", kIdentical);
+
+        std::size_t bytes = 0;
+        for (const auto& chip : comparison.chips) bytes += chip.bytes;
+        text += "Not identical: " + std::to_string(bytes) + (bytes == 1 ? " byte differs" : " bytes differ");
+        text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of the " +
+                                             std::string(layout.set) + " of a " + std::string(layout.images) +
+                                             " image.\n"
+                                       : "; the reference's chips are unknown.\n";
+        text += "Ranges:\n";
+        result["ranges"] = Json::array();
+        for (std::size_t i = 0; i < comparison.ranges.size(); ++i) {
+            const DifferingRange& range = comparison.ranges[i];
+            const std::size_t lane = range.chip % layout.lanes, block = range.chip / layout.lanes;
+            Json entry = {{"offset", range.imageOffset}, {"length", range.length}};
+            if (comparison.layoutKnown) {
+                entry["chip"] = ChipTag(layout, range.chip);
+                entry["lane"] = lane;
+                entry["block"] = block;
+                entry["chip_offset"] = range.chipOffset;
+                entry["lines"] = LineNames(range.lines);
+            }
+            result["ranges"].push_back(entry);
+            if (i == kRangesShown) text += "  and " + std::to_string(comparison.ranges.size() - i) + " more (--json lists all)\n";
+            if (i >= kRangesShown) continue;
+            text += "  image " + Hex(range.imageOffset) + ": " + std::to_string(range.length) +
+                    (range.length == 1 ? " byte" : " bytes");
+            if (comparison.layoutKnown) {
+                text += " of chip " + ChipTag(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
+                for (const auto& name : LineNames(range.lines)) text += ' ' + name;
+            }
+            text += '\n';
+        }
+        text += "Chips:\n";
+        result["chips"] = Json::array();
+        for (const auto& chip : comparison.chips) {
+            const std::string tag = ChipTag(layout, chip.chip);
+            Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))}, {"text", chip.diagnosis.text}};
+            if (chip.diagnosis.line) diagnosis["line"] = *chip.diagnosis.line;
+            if (chip.diagnosis.value) diagnosis["value"] = *chip.diagnosis.value;
+            result["chips"].push_back({{"chip", tag},
+                                       {"lane", chip.chip % layout.lanes},
+                                       {"block", chip.chip / layout.lanes},
+                                       {"bytes", chip.bytes},
+                                       {"bits", chip.bits},
+                                       {"diagnosis", diagnosis}});
+            text += "  " + tag + ": " + std::to_string(chip.bytes) + (chip.bytes == 1 ? " byte, " : " bytes, ") +
+                    std::to_string(chip.bits) + (chip.bits == 1 ? " bit" : " bits") + " differ: " +
+                    std::string(CodeOf(chip.diagnosis.fault)) + ": " + chip.diagnosis.text + '\n';
+        }
+        return Finish(result, text, kDiffer);
+    }
+
+private:
+    Json Header(bool identical) const {
+        return {{"identical", identical}, {"dump", Identity(dump_)}, {"reference", Identity(reference_)}};
+    }
+
+    int Finish(const Json& result, const std::string& text, int status) {
+        errno = 0;
+        if (json_)
+            out_ << result.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+        else
+            out_ << text;
+        out_.flush();
+        if (!out_)
+            throw Unreadable("cannot write the output: " +
+                             (errno != 0 ? std::generic_category().message(errno) : std::string("the stream failed")));
+        return status;
+    }
+
+    Input dump_, reference_;
+    bool json_;
+    std::ostream& out_;
+};
+
+}  // namespace
+
+std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, std::ostream& out,
+                                     std::ostream& err) {
+    if (arguments.empty() || arguments[0] != u"compare") return std::nullopt;
+    try {
+        std::vector<std::u16string> paths;
+        bool json = false, optionsEnded = false;
+        for (std::size_t i = 1; i < arguments.size(); ++i) {
+            const std::u16string& argument = arguments[i];
+            if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
+                paths.push_back(argument);
+            } else if (argument == u"--") {
+                optionsEnded = true;
+            } else if (argument == u"--help") {
+                out << kUsage;
+                return kIdentical;
+            } else if (argument == u"--json") {
+                if (json) throw UsageError("--json is given twice: give it once");
+                json = true;
+            } else {
+                throw UsageError("compare takes no option " + Utf8(argument));
+            }
+        }
+        if (paths.size() != 2)
+            throw UsageError("compare takes two files, DUMP and REFERENCE, not " + std::to_string(paths.size()));
+        return Compare(Read(paths[0]), Read(paths[1]), json, out).Run();
+    } catch (const UsageError& error) {
+        err << "quenlow-cli compare: " << error.what() << '\n' << kUsage;
+    } catch (const Unreadable& error) {
+        err << "quenlow-cli compare: " << error.what() << '\n';
+    } catch (const InspectError& error) {
+        err << "quenlow-cli compare: " << Utf8(WithFullStop(error.text())) << '\n';
+    }
+    return kTrouble;
+}
+
+}  // namespace quenlow

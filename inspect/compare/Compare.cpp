@@ -1,0 +1,171 @@
+#include "inspect/compare/Compare.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <tuple>
+
+namespace quenlow {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Equal stretches of this many bytes are passed over with one memcmp.
+constexpr std::size_t kStretch = 64;
+
+// The layouts of the reference's kind at its size, in the table's order.
+std::vector<const ChipLayout*> LayoutsAtSize(std::span<const std::uint8_t> reference) {
+    std::vector<const ChipLayout*> layouts;
+    if (const auto head = HeaderOf(reference))
+        for (const ChipLayout* layout : LayoutsOf(*head))
+            if (layout->imageSize == reference.size()) layouts.push_back(layout);
+    return layouts;
+}
+
+// An image of a board the table does not know, seen as one 8-bit chip.
+ChipLayout WholeImage(std::size_t size) {
+    return {"", RomFamily::Tos, 0, 0, 0, size, 1, 1, false, 8, "", {"image"}, ""};
+}
+
+std::vector<Bytes> AllChips(const ChipLayout& layout, std::span<const std::uint8_t> image) {
+    std::vector<Bytes> chips;
+    for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) chips.push_back(ChipBytes(layout, image, chip));
+    return chips;
+}
+
+// The ranges and counts of one chip, whose differing chip offsets are
+// `differing`, and its diagnosis: `given` where set, else the one it shows.
+void AddChip(Comparison& comparison, std::size_t chip, const std::vector<std::size_t>& differing,
+             std::span<const std::uint8_t> dumpChip, std::span<const std::uint8_t> referenceChip,
+             const std::vector<Bytes>& referenceChips, const std::vector<Bytes>* dumpChips,
+             const std::optional<Diagnosis>& given) {
+    const ChipLayout& layout = comparison.layout;
+    ChipDifference difference{chip, differing.size(), 0, {}};
+    std::size_t ranges = 0;
+    for (std::size_t i = 0; i < differing.size(); ++i) {
+        const std::size_t at = differing[i];
+        const std::size_t imageOffset = ImageOffset(layout, chip, at);
+        if (i == 0 || at - differing[i - 1] - 1 >= kRangeGap) {
+            comparison.ranges.push_back({imageOffset, chip, at, 0, 0});
+            ++ranges;
+        }
+        DifferingRange& range = comparison.ranges.back();
+        range.length = at - range.chipOffset + 1;
+        const unsigned bits = dumpChip[at] ^ referenceChip[at];
+        range.lines |= std::uint32_t{bits} << DataLine(layout, imageOffset, 0);
+        difference.bits += static_cast<std::size_t>(std::popcount(bits));
+    }
+    difference.diagnosis =
+        given ? *given
+              : Diagnose({layout, chip, dumpChip, referenceChip, referenceChips, dumpChips, differing, ranges});
+    comparison.chips.push_back(std::move(difference));
+}
+
+std::size_t DifferingBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, std::size_t enough) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size() && count < enough; ++i) count += a[i] != b[i];
+    return count;
+}
+
+// The comparison seen through one layout's chips.
+Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<const std::uint8_t> dump,
+                          std::span<const std::uint8_t> reference, bool dumpIsOtherKnown) {
+    Comparison comparison{layout, layoutKnown, {}, {}, {}};
+    const std::size_t size = std::min(dump.size(), reference.size()), blockSize = BlockSize(layout);
+    std::vector<std::vector<std::size_t>> differing(ChipCount(layout));
+    // Room for every byte of each chip, so that a dump unlike the reference
+    // is never copied as its lists grow; the system gives only the pages used.
+    for (auto& chip : differing) chip.reserve(ChipSize(layout));
+    // One, two or four lanes: a byte's lane and chip offset by mask and shift.
+    const std::size_t laneMask = layout.lanes - 1, laneShift = static_cast<std::size_t>(std::countr_zero(layout.lanes));
+    bool any = false;
+    for (std::size_t block = 0, start = 0; start < size; ++block, start += blockSize) {
+        const std::uint8_t *dumpBlock = dump.data() + start, *referenceBlock = reference.data() + start;
+        const std::size_t length = std::min(blockSize, size - start);
+        std::vector<std::size_t>* chips = &differing[block * layout.lanes];
+        for (std::size_t i = 0; i < length;) {
+            if (i + kStretch <= length && std::memcmp(dumpBlock + i, referenceBlock + i, kStretch) == 0) {
+                i += kStretch;
+                continue;
+            }
+            for (const std::size_t end = std::min(length, i + kStretch); i < end; ++i)
+                if (dumpBlock[i] != referenceBlock[i]) {
+                    chips[i & laneMask].push_back(i >> laneShift);
+                    any = true;
+                }
+        }
+    }
+    if (!any) return comparison;
+
+    const std::optional<Diagnosis> given =
+        dumpIsOtherKnown ? std::optional<Diagnosis>(Diagnosis{
+                               Fault::Different, "the dump is another image the catalogue knows", {}, {}})
+                         : std::nullopt;
+    const std::vector<Bytes> referenceChips = AllChips(layout, reference), dumpChips = AllChips(layout, dump);
+    for (std::size_t chip = 0; chip < differing.size(); ++chip)
+        if (!differing[chip].empty())
+            AddChip(comparison, chip, differing[chip], dumpChips[chip], referenceChips[chip], referenceChips,
+                    &dumpChips, given);
+    return comparison;
+}
+
+// How well a layout explains the differences, the smaller the better:
+// fewer chips with no pattern, then more specific diagnoses, then fewer
+// chips that differ.
+std::tuple<std::size_t, std::size_t, std::size_t> Fit(const Comparison& comparison) {
+    std::size_t different = 0, vagueness = 0;
+    for (const auto& chip : comparison.chips) {
+        different += chip.diagnosis.fault == Fault::Different;
+        vagueness += static_cast<std::size_t>(chip.diagnosis.fault);
+    }
+    return {different, vagueness, comparison.chips.size()};
+}
+
+}  // namespace
+
+Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
+                         bool dumpIsOtherKnown) {
+    const auto layouts = LayoutsAtSize(reference);
+    if (layouts.empty()) return CompareThrough(WholeImage(reference.size()), false, dump, reference, dumpIsOtherKnown);
+    // Some images lie on more than one board's chips (six chips or two for
+    // TOS 1.0x): the one that explains the differences best is the board
+    // the dump was most likely read from.
+    std::optional<Comparison> best;
+    for (const ChipLayout* layout : layouts) {
+        Comparison comparison = CompareThrough(*layout, true, dump, reference, dumpIsOtherKnown);
+        if (comparison.Identical()) return comparison;
+        if (!best || Fit(comparison) < Fit(*best)) best = std::move(comparison);
+    }
+    return std::move(*best);
+}
+
+bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
+    if (dump.size() == reference.size()) return false;
+    const auto layouts = LayoutsAtSize(reference);
+    return std::any_of(layouts.begin(), layouts.end(),
+                       [&](const ChipLayout* layout) { return ChipSize(*layout) == dump.size(); });
+}
+
+Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
+    const ChipLayout* bestLayout = nullptr;
+    std::size_t bestChip = 0, fewest = dump.size() + 1;
+    for (const ChipLayout* layout : LayoutsAtSize(reference)) {
+        if (ChipSize(*layout) != dump.size()) continue;
+        for (std::size_t chip = 0; chip < ChipCount(*layout) && fewest > 0; ++chip) {
+            const std::size_t count = DifferingBytes(dump, ChipBytes(*layout, reference, chip), fewest);
+            if (count < fewest) bestLayout = layout, bestChip = chip, fewest = count;
+        }
+    }
+    Comparison comparison{bestLayout ? *bestLayout : WholeImage(dump.size()), bestLayout != nullptr, bestChip, {},
+                          {}};
+    if (!bestLayout || fewest == 0) return comparison;
+    const std::vector<Bytes> referenceChips = AllChips(*bestLayout, reference);
+    const Bytes& referenceChip = referenceChips[bestChip];
+    std::vector<std::size_t> differing;
+    for (std::size_t at = 0; at < dump.size(); ++at)
+        if (dump[at] != referenceChip[at]) differing.push_back(at);
+    AddChip(comparison, bestChip, differing, dump, referenceChip, referenceChips, nullptr, std::nullopt);
+    return comparison;
+}
+
+}  // namespace quenlow

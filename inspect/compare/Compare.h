@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "inspect/compare/Diagnosis.h"
+#include "inspect/dump/ChipLayouts.h"
+
+// Comparing a dump with a good image byte for byte, seen through the chips
+// of the good image's board: where they differ, on which chip and data
+// lines, and what kind of fault that looks like on each chip.
+namespace quenlow {
+
+// Bytes that differ close together on one chip: a gap under kRangeGap bytes
+// joins two runs into one range.
+inline constexpr std::size_t kRangeGap = 16;
+
+struct DifferingRange {
+    std::size_t imageOffset;  // where the range's first chip byte lies in the image
+    std::size_t chip;         // counted block by block, lane by lane, from 0
+    std::size_t chipOffset;
+    std::size_t length;       // in chip bytes, from the first differing byte to the last
+    std::uint32_t lines;      // data lines whose bits differ: bit n for Dn
+};
+
+struct ChipDifference {
+    std::size_t chip;
+    std::size_t bytes = 0, bits = 0;
+    Diagnosis diagnosis;
+};
+
+struct Comparison {
+    ChipLayout layout;  // the reference's chips, or one chip of the whole image when its board is unknown
+    bool layoutKnown = false;
+    // For a dump of one chip: the reference's chip it was compared with,
+    // and whether it matched that chip exactly.
+    std::optional<std::size_t> dumpChip;
+    std::vector<DifferingRange> ranges;
+    std::vector<ChipDifference> chips;  // the chips that differ, in order
+    bool Identical() const { return ranges.empty(); }
+};
+
+// Compares two images of one size. `dumpIsOtherKnown`: the dump is a known
+// image other than the reference, so that every differing chip is only
+// "different".
+Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
+                         bool dumpIsOtherKnown);
+
+// Whether `dump` has the size of one chip of a layout of `reference`.
+bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+
+// Compares one chip's file with the chip of `reference` it is meant to be:
+// the one it equals, found by trying every chip of every layout of the
+// reference's size, else the one it differs least from.
+Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+
+}  // namespace quenlow

@@ -1,0 +1,197 @@
+// quenlow-cli compare in process, so that the same tests run on Linux, under
+// Wine and in the emulated 32-bit PC.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/ConsoleFrontEnd.h"
+#include "inspect/dump/ByteReading.h"
+#include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/KnownDumps.h"
+#include "inspect/dump/RomChecksums.h"
+#include "inspect/system/Text.h"
+#include "tests/support/DumpImages.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenlow {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::kKiB;
+using testing::TempFolder;
+using Json = nlohmann::json;
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun Cli(const std::vector<fs::path>& arguments) {
+    std::vector<std::u16string> texts;
+    for (const auto& argument : arguments) texts.push_back(argument.u16string());
+    std::ostringstream out, err;
+    const int status = RunConsoleFrontEnd(texts, out, err);
+    return {status, out.str(), err.str()};
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const Bytes kTos206 = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2);
+
+Bytes Patched() {
+    Bytes image = kTos206;
+    for (std::size_t at = 0x2000; at < 0x2008; ++at) image[at] = static_cast<std::uint8_t>(at * 5 + 1);
+    return image;
+}
+
+class CompareCommand : public ::testing::Test {
+protected:
+    TempFolder folder;
+    fs::path good = folder.Write("tos206.img", kTos206);
+};
+
+TEST_F(CompareCommand, IdenticalImages) {
+    const CliRun run = Cli({"compare", folder.Write("copy.img", kTos206), good});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "Dump: ")) << run.out;
+    EXPECT_TRUE(Has(run.out, "262144 bytes, TOS; known dump: none\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\nIdentical.\n")) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CompareCommand, APatchInTextAndJson) {
+    const fs::path patched = folder.Write("patched.img", Patched());
+    const CliRun text = Cli({"compare", patched, good});
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_TRUE(Has(text.out, "Not identical: 8 bytes differ on 2 of the two 128 KiB chips of a TOS 2.05 or 2.06 "
+                              "image.\n"))
+        << text.out;
+    EXPECT_TRUE(Has(text.out, "  image 0x002000: 4 bytes of chip HI from 0x01000, lines D15")) << text.out;
+    EXPECT_TRUE(Has(text.out, "  HI: 4 bytes, ")) << text.out;
+    EXPECT_TRUE(Has(text.out, ": patched: 4 bytes in 1 place hold other values, as a patch leaves them; the chip's "
+                              "checksum was not stored again"))
+        << text.out;
+
+    const CliRun json = Cli({"compare", "--json", patched, good});
+    EXPECT_EQ(json.status, 1) << json.err;
+    const Json result = Json::parse(json.out);
+    EXPECT_EQ(result["identical"], false);
+    EXPECT_EQ(result["dump"]["path"], Utf8(patched.u16string()));
+    EXPECT_EQ(result["dump"]["size"], 256 * kKiB);
+    EXPECT_EQ(result["reference"]["kind"], "tos");
+    ASSERT_EQ(result["ranges"].size(), 2u);
+    EXPECT_EQ(result["ranges"][1]["offset"], 0x2001);
+    EXPECT_EQ(result["ranges"][1]["length"], 4);
+    EXPECT_EQ(result["ranges"][1]["chip"], "LO");
+    EXPECT_EQ(result["ranges"][1]["lane"], 1);
+    EXPECT_EQ(result["ranges"][1]["block"], 0);
+    EXPECT_EQ(result["ranges"][1]["chip_offset"], 0x1000);
+    EXPECT_EQ(result["ranges"][1]["lines"].front(), "D7");
+    ASSERT_EQ(result["chips"].size(), 2u);
+    EXPECT_EQ(result["chips"][0]["chip"], "HI");
+    EXPECT_EQ(result["chips"][0]["bytes"], 4);
+    EXPECT_EQ(result["chips"][0]["diagnosis"]["code"], "patched");
+    EXPECT_FALSE(result["chips"][0]["diagnosis"].contains("line"));
+}
+
+TEST_F(CompareCommand, AStuckLineNamesItsLineAndValue) {
+    Bytes dump = kTos206;
+    for (std::size_t at = 1; at < dump.size(); at += 2) dump[at] |= 0x20;
+    const CliRun run = Cli({"compare", folder.Write("stuck.img", dump), good, "--json"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const Json chip = Json::parse(run.out)["chips"][0];
+    EXPECT_EQ(chip["chip"], "LO");
+    EXPECT_EQ(chip["diagnosis"]["code"], "stuck-data-line");
+    EXPECT_EQ(chip["diagnosis"]["line"], "D5");
+    EXPECT_EQ(chip["diagnosis"]["value"], 1);
+    EXPECT_EQ(chip["diagnosis"]["text"], "data line D5 (bit 5 of LO) reads 1 everywhere");
+}
+
+TEST_F(CompareCommand, OneChipsFile) {
+    const ChipLayout& layout = kChipLayouts[3];  // TOS 2.05 or 2.06, two 128 KiB chips
+    ASSERT_EQ(layout.images, "TOS 2.05 or 2.06");
+    Bytes lo = ChipBytes(layout, kTos206, 1);
+    const CliRun exact = Cli({"compare", folder.Write("lo.bin", lo), good});
+    EXPECT_EQ(exact.status, 0) << exact.err;
+    EXPECT_TRUE(Has(exact.out, "compared with chip LO of the reference's two 128 KiB chips.\nIdentical.\n")) << exact.out;
+
+    lo[0x400] ^= 0x10;
+    const CliRun flipped = Cli({"compare", folder.Write("lo-flipped.bin", lo), good, "--json"});
+    EXPECT_EQ(flipped.status, 1) << flipped.err;
+    const Json result = Json::parse(flipped.out);
+    EXPECT_EQ(result["dump_chip"]["chip"], "LO");
+    EXPECT_EQ(result["dump_chip"]["exact"], false);
+    EXPECT_EQ(result["ranges"][0]["offset"], 0x801);
+    EXPECT_EQ(result["ranges"][0]["lines"], Json::array({"D4"}));
+    EXPECT_EQ(result["chips"][0]["diagnosis"]["code"], "bit-flips");
+}
+
+TEST_F(CompareCommand, ADumpThatIsAnotherKnownImageSaysSoFirst) {
+    Bytes other = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206, .osConf = 0x0005}), 2);
+    const std::string crc32 = HexDigits(Crc32(other), 8, "0123456789abcdef");
+    const KnownDump row{"2.06", "FR", "STE/Mega STE", other.size(), "whole", crc32, "", "", "a test", "", false};
+    const AddedKnownDumps added({&row, 1});
+    const CliRun run = Cli({"compare", folder.Write("fr.img", other), good});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.out, "known dump: 2.06 FR STE/Mega STE")) << run.out;
+    EXPECT_TRUE(Has(run.out, "The dump is another image the catalogue knows: 2.06")) << run.out;
+    EXPECT_LT(run.out.find("The dump is another image"), run.out.find("Not identical")) << run.out;
+    EXPECT_TRUE(Has(run.out, ": different: the dump is another image the catalogue knows\n")) << run.out;
+    EXPECT_FALSE(Has(run.out, "patched")) << run.out;
+}
+
+// A catalogue's own bad dump of the image is no other image: its fault is
+// diagnosed as any other dump's.
+TEST_F(CompareCommand, AKnownBadDumpIsDiagnosedAsItsFault) {
+    Bytes bad = kTos206;
+    bad[0x100] ^= 0x02;
+    bad[0x30001] ^= 0x80;
+    const std::string crc32 = HexDigits(Crc32(bad), 8, "0123456789abcdef");
+    const KnownDump row{"2.06", "UK", "STE/Mega STE", bad.size(), "whole", crc32, "", "", "a test", "", true};
+    const AddedKnownDumps added({&row, 1});
+    const CliRun run = Cli({"compare", folder.Write("bad.img", bad), good});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.out, "known dump: 2.06 UK")) << run.out;
+    EXPECT_FALSE(Has(run.out, "another image")) << run.out;
+    EXPECT_TRUE(Has(run.out, "  HI: 1 byte, 1 bit differ: bit-flips: 1 bit differs in 1 byte")) << run.out;
+    EXPECT_TRUE(Has(run.out, "  LO: 1 byte, 1 bit differ: bit-flips")) << run.out;
+}
+
+TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {
+    const struct {
+        const char* name;
+        std::vector<fs::path> arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"one file", {"compare", good}, 2, "quenlow-cli compare: compare takes two files, DUMP and REFERENCE, not 1"},
+        {"three files", {"compare", good, good, good}, 2, "not 3"},
+        {"an unknown option", {"compare", good, good, "--csv"}, 2, "compare takes no option --csv"},
+        {"--json twice", {"compare", "--json", good, good, "--json"}, 2, "--json is given twice"},
+        {"a missing file", {"compare", folder / "missing.img", good}, 2, "quenlow-cli compare: "},
+        {"a folder", {"compare", good, folder.path()}, 2, "is a folder, not a file."},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_TRUE(Has(run.err, c.says)) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+    EXPECT_TRUE(Has(Cli({"compare", folder / "missing.img", good}).err, "missing.img"));
+    const CliRun help = Cli({"compare", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Has(help.out, "usage: quenlow-cli compare DUMP REFERENCE [--json]")) << help.out;
+}
+
+TEST_F(CompareCommand, ImagesOfDifferentSizesDiffer) {
+    const CliRun run = Cli({"compare", folder.Write("half.img", Bytes(kTos206.begin(), kTos206.begin() + 100 * kKiB)), good});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.out, "Not identical: the dump is 102400 bytes, the reference 262144")) << run.out;
+}
+
+}  // namespace
+}  // namespace quenlow

@@ -1,0 +1,309 @@
+// Comparing dumps with good images: each fault brought about on synthetic
+// images of the boards' chip layouts, and the diagnosis it must get.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "inspect/compare/Compare.h"
+#include "inspect/dump/ByteReading.h"
+#include "inspect/dump/KnownDumps.h"
+#include "inspect/dump/RomChecksums.h"
+#include "inspect/workbench/ChipSets.h"
+#include "inspect/workbench/FixChecksums.h"
+#include "tests/support/DumpImages.h"
+
+namespace quenlow {
+namespace {
+
+using testing::Bytes;
+using testing::kKiB;
+
+const ChipLayout& LayoutOf(std::string_view images, std::string_view set) {
+    for (const ChipLayout& layout : kChipLayouts)
+        if (layout.images == images && layout.set == set) return layout;
+    throw std::logic_error("no such layout");
+}
+
+const ChipLayout& kTt = LayoutOf("TOS 3.0x (TT)", "four 128 KiB chips");
+const ChipLayout& kSte = LayoutOf("TOS 2.05 or 2.06", "two 128 KiB chips");
+const ChipLayout& kSixChips = LayoutOf("TOS 1.00-1.04", "six 32 KiB chips");
+const ChipLayout& kTwoChips106 = LayoutOf("TOS 1.06 or 1.62", "two 128 KiB chips");
+const ChipLayout& kFalcon = LayoutOf("TOS 4.0x (Falcon)", "one 16-bit chip");
+
+// Applies `change` to the bytes of one chip of `image`, where they lie in it.
+void ChangeChip(const ChipLayout& layout, Bytes& image, std::size_t chip,
+                const std::function<void(std::size_t at, std::uint8_t& byte)>& change) {
+    for (std::size_t at = 0; at < ChipSize(layout); ++at) change(at, image[ImageOffset(layout, chip, at)]);
+}
+
+// What a chip must be diagnosed as: code, and the line and value where they apply.
+struct Expected {
+    std::string_view code;
+    std::optional<std::string> line = {};
+    std::optional<int> value = {};
+    std::string_view textHas = "";
+};
+
+struct Case {
+    const char* name;
+    const ChipLayout* layout;
+    std::function<Bytes(const Bytes& good)> fault;
+    std::map<std::string, Expected> chips;  // every chip that differs, by tag
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"a stuck bit in one lane of a TT", &kTt,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             ChangeChip(kTt, dump, 2, [](std::size_t, std::uint8_t& byte) { byte &= ~0x08; });
+             return dump;
+         },
+         {{"lane2", {"stuck-data-line", "D11", 0, "data line D11 (bit 3 of lane2) reads 0 everywhere"}}}},
+        {"a stuck bit of a Falcon's 16-bit chip, on its odd bytes", &kFalcon,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             for (std::size_t at = 1; at < dump.size(); at += 2) dump[at] |= 0x01;
+             return dump;
+         },
+         {{"16-bit", {"stuck-data-line", "D0", 1, "bit 0 of 16-bit"}}}},
+        {"the top address line of an STE's LO chip stuck at 0", &kSte,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             const std::size_t half = ChipSize(kSte) / 2;
+             for (std::size_t at = half; at < ChipSize(kSte); ++at)
+                 dump[ImageOffset(kSte, 1, at)] = good[ImageOffset(kSte, 1, at - half)];
+             return dump;
+         },
+         {{"LO", {"address-line", "A16", 0, "its upper half reads as its lower half"}}}},
+        {"a low address line of an STE's HI chip open", &kSte,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             for (std::size_t at = 0; at < ChipSize(kSte); ++at)
+                 dump[ImageOffset(kSte, 0, at)] = good[ImageOffset(kSte, 0, at | 0x4000)];
+             return dump;
+         },
+         {{"HI", {"address-line", "A14", 1, "stuck at 1 or open"}}}},
+        {"a six-chip set with two chips exchanged", &kSixChips,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             for (std::size_t at = 0; at < ChipSize(kSixChips); ++at)
+                 std::swap(dump[ImageOffset(kSixChips, 2, at)], dump[ImageOffset(kSixChips, 5, at)]);
+             return dump;
+         },
+         {{"block1-HI", {"swapped-chips", {}, {}, "block1-HI and block2-LO are in each other's sockets"}},
+          {"block2-LO", {"swapped-chips", {}, {}, "block2-LO and block1-HI are in each other's sockets"}}}},
+        {"a 192 KiB image read from 128 KiB EPROMs, the rest blank", &kSixChips,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             std::fill(dump.begin() + 128 * kKiB, dump.end(), 0xFF);
+             return dump;
+         },
+         {{"block2-HI", {"blank", {}, {}, "reads blank (FF) from chip offset 0x0: the EPROM is smaller"}},
+          {"block2-LO", {"blank", {}, {}, "reads blank (FF) from chip offset 0x0: the EPROM is smaller"}}}},
+        {"an area in the middle of a chip that reads 00", &kTwoChips106,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             for (std::size_t at = 0x100; at < 0x200; ++at) dump[ImageOffset(kTwoChips106, 1, at)] = 0x00;
+             return dump;
+         },
+         {{"LO", {"blank", {}, {}, "from chip offset 0x100 to 0x1FF"}}}},
+        {"three flipped bits", &kTwoChips106,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             dump[0x1000] ^= 0x01;
+             dump[0x2002] ^= 0x40;
+             dump[0x3004] ^= 0x08;
+             return dump;
+         },
+         {{"HI", {"bit-flips", {}, {}, "3 bits differ in 3 bytes: weak cells"}}}},
+        {"a patch whose checksums were not stored again", &kSte,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             for (std::size_t at = 0x2000; at < 0x2010; ++at) dump[at] = static_cast<std::uint8_t>(at * 7 + 3);
+             return dump;
+         },
+         {{"HI", {"patched", {}, {}, "was not stored again: if the patch is meant, quenlow-cli fix-crc"}},
+          {"LO", {"patched", {}, {}, "was not stored again"}}}},
+        {"a patch with its checksums stored again", &kSte,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             for (std::size_t at = 0x2000; at < 0x2010; ++at) dump[at] = static_cast<std::uint8_t>(at * 7 + 3);
+             return FixChecksums(dump);
+         },
+         {{"HI", {"patched", {}, {}, "the chip's checksum was stored again"}},
+          {"LO", {"patched", {}, {}, "the chip's checksum was stored again"}}}},
+        // A stuck line where the good image has the line's other value in
+        // only three bytes: three flipped bits too, but the stuck line says more.
+        {"a stuck line that also looks like flipped bits", &kTwoChips106,
+         [](const Bytes& good) {
+             Bytes dump = good;
+             ChangeChip(kTwoChips106, dump, 0, [](std::size_t, std::uint8_t& byte) { byte &= ~0x02; });
+             return dump;
+         },
+         {{"HI", {"stuck-data-line", "D9", 0, ""}}}},
+        {"noise in place of the whole image", &kTt,
+         [](const Bytes& good) { return testing::Noise(good.size(), 7); },
+         {{"lane0", {"different"}}, {"lane1", {"different"}}, {"lane2", {"different"}}, {"lane3", {"different"}}}},
+    };
+    return cases;
+}
+
+// The good image of a case: for the stuck line that also looks like flipped
+// bits, one whose D9 is 1 in only three bytes of the HI chip.
+Bytes GoodImage(const Case& test) {
+    Bytes good = testing::LayoutImage(*test.layout);
+    if (std::string_view(test.name) == "a stuck line that also looks like flipped bits") {
+        ChangeChip(kTwoChips106, good, 0, [](std::size_t at, std::uint8_t& byte) {
+            if (at > 0x10) byte &= ~0x02;
+        });
+        good[ImageOffset(kTwoChips106, 0, 0x100)] |= 0x02;
+        good[ImageOffset(kTwoChips106, 0, 0x2345)] |= 0x02;
+        good[ImageOffset(kTwoChips106, 0, 0x10000)] |= 0x02;
+    }
+    return good;
+}
+
+TEST(CompareImages, EachFaultGetsItsDiagnosis) {
+    for (const Case& test : Cases()) {
+        SCOPED_TRACE(test.name);
+        const Bytes good = GoodImage(test);
+        const Bytes dump = test.fault(good);
+        const Comparison comparison = CompareImages(dump, good, false);
+        ASSERT_TRUE(comparison.layoutKnown);
+        EXPECT_EQ(comparison.layout.set, test.layout->set);
+        ASSERT_EQ(comparison.chips.size(), test.chips.size());
+        for (const ChipDifference& chip : comparison.chips) {
+            const std::string tag = ChipTag(comparison.layout, chip.chip);
+            SCOPED_TRACE(tag);
+            ASSERT_TRUE(test.chips.contains(tag));
+            const Expected& expected = test.chips.at(tag);
+            EXPECT_EQ(CodeOf(chip.diagnosis.fault), expected.code) << chip.diagnosis.text;
+            EXPECT_EQ(chip.diagnosis.line, expected.line);
+            EXPECT_EQ(chip.diagnosis.value, expected.value);
+            EXPECT_NE(chip.diagnosis.text.find(expected.textHas), std::string::npos) << chip.diagnosis.text;
+            EXPECT_GT(chip.bytes, 0u);
+            EXPECT_GE(chip.bits, chip.bytes);
+        }
+    }
+}
+
+TEST(CompareImages, AStuckLineIsFoundOnTheLastChipOfEveryLayout) {
+    for (const ChipLayout& layout : kChipLayouts) {
+        SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set));
+        const Bytes good = testing::LayoutImage(layout);
+        ASSERT_TRUE(CompareImages(good, good, false).Identical());
+        // D0 is the lowest line: bit 0 of the last lane, or of a 16-bit chip's odd bytes.
+        Bytes dump = good;
+        for (std::size_t at = layout.lanes * layout.width / 8 - 1; at < dump.size(); at += layout.lanes * layout.width / 8)
+            dump[at] |= 0x01;
+        const Comparison comparison = CompareImages(dump, good, false);
+        ASSERT_FALSE(comparison.Identical());
+        for (const ChipDifference& chip : comparison.chips) {
+            EXPECT_EQ(chip.chip % comparison.layout.lanes, comparison.layout.lanes - 1);
+            EXPECT_EQ(CodeOf(chip.diagnosis.fault), "stuck-data-line") << chip.diagnosis.text;
+            EXPECT_EQ(chip.diagnosis.line, "D0");
+            EXPECT_EQ(chip.diagnosis.value, 1);
+        }
+        for (const DifferingRange& range : comparison.ranges) EXPECT_EQ(range.lines, 1u);
+    }
+}
+
+// Typed byte for byte: an image of no known board, seen as one 8-bit chip,
+// whose D5 reads 0.
+TEST(CompareImages, LiteralBytesWithAStuckLine) {
+    const Bytes good{0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9, 0xBA, 0xCB, 0xDC, 0xED, 0xFE, 0x0F, 0x10};
+    const Bytes dump{0x01, 0x12, 0x43, 0x54, 0x45, 0x56, 0x87, 0x98, 0x89, 0x9A, 0xCB, 0xDC, 0xCD, 0xDE, 0x0F, 0x10};
+    const Comparison comparison = CompareImages(dump, good, false);
+    EXPECT_FALSE(comparison.layoutKnown);
+    ASSERT_EQ(comparison.chips.size(), 1u);
+    EXPECT_EQ(comparison.chips[0].bytes, 8u);
+    EXPECT_EQ(comparison.chips[0].bits, 8u);
+    EXPECT_EQ(comparison.chips[0].diagnosis.text, "data line D5 (bit 5 of image) reads 0 everywhere");
+    // 0-1, 4-5, 8-9 and 12-13 lie closer than 16 bytes: one range.
+    ASSERT_EQ(comparison.ranges.size(), 1u);
+    EXPECT_EQ(comparison.ranges[0].imageOffset, 0u);
+    EXPECT_EQ(comparison.ranges[0].length, 14u);
+    EXPECT_EQ(comparison.ranges[0].lines, 1u << 5);
+}
+
+TEST(CompareImages, RangesMergeUnderSixteenBytesApartOnEachChip) {
+    const Bytes good = testing::LayoutImage(kTt);
+    Bytes dump = good;
+    // Lane 1 at chip offsets 0x100 and 0x10F (14 equal bytes between: one
+    // range), then 0x120 (16 equal bytes after 0x10F: a range of its own).
+    dump[ImageOffset(kTt, 1, 0x100)] ^= 0x80;
+    dump[ImageOffset(kTt, 1, 0x10F)] ^= 0x01;
+    dump[ImageOffset(kTt, 1, 0x120)] ^= 0x10;
+    const Comparison comparison = CompareImages(dump, good, false);
+    ASSERT_EQ(comparison.ranges.size(), 2u);
+    EXPECT_EQ(comparison.ranges[0].chip, 1u);
+    EXPECT_EQ(comparison.ranges[0].chipOffset, 0x100u);
+    EXPECT_EQ(comparison.ranges[0].imageOffset, 0x401u);
+    EXPECT_EQ(comparison.ranges[0].length, 0x10u);
+    EXPECT_EQ(comparison.ranges[0].lines, (1u << 23) | (1u << 16));  // lane 1 is D23-D16
+    EXPECT_EQ(comparison.ranges[1].chipOffset, 0x120u);
+    EXPECT_EQ(comparison.ranges[1].length, 1u);
+    EXPECT_EQ(comparison.ranges[1].lines, 1u << 20);
+}
+
+TEST(CompareImages, AChipOfAnotherKnownImageIsNamed) {
+    const Bytes good = testing::LayoutImage(kSte);
+    Bytes other = testing::Noise(good.size(), 3);
+    const Bytes otherLo = ChipBytes(kSte, other, 1);
+    const std::string crc32 = HexDigits(Crc32(otherLo), 8, "0123456789abcdef");
+    const KnownDump row{"2.06", "FR", "STE/Mega STE", otherLo.size(), "LO", crc32, "", "", "a test", "", false};
+    const AddedKnownDumps added({&row, 1});
+    Bytes dump = good;
+    for (std::size_t at = 0; at < otherLo.size(); ++at) dump[ImageOffset(kSte, 1, at)] = otherLo[at];
+    const Comparison comparison = CompareImages(dump, good, false);
+    ASSERT_EQ(comparison.chips.size(), 1u);
+    EXPECT_EQ(CodeOf(comparison.chips[0].diagnosis.fault), "other-chip");
+    EXPECT_NE(comparison.chips[0].diagnosis.text.find("chip LO is the LO chip of another image: 2.06"),
+              std::string::npos)
+        << comparison.chips[0].diagnosis.text;
+}
+
+TEST(CompareImages, ADumpThatIsAnotherKnownImageIsOnlyDifferent) {
+    const Bytes good = testing::LayoutImage(kSte);
+    Bytes dump = good;
+    dump[0x3000] ^= 0x04;  // would be a flipped bit
+    const Comparison comparison = CompareImages(dump, good, true);
+    ASSERT_EQ(comparison.chips.size(), 1u);
+    EXPECT_EQ(CodeOf(comparison.chips[0].diagnosis.fault), "different");
+}
+
+TEST(CompareChip, AChipFileIsComparedWithTheChipItIs) {
+    const Bytes good = testing::LayoutImage(kTt);
+    EXPECT_FALSE(IsChipOf(good, good));
+    const Bytes lane3 = ChipBytes(kTt, good, 3);
+    ASSERT_TRUE(IsChipOf(lane3, good));
+    const Comparison exact = CompareChip(lane3, good);
+    EXPECT_TRUE(exact.Identical());
+    EXPECT_EQ(exact.dumpChip, 3u);
+
+    Bytes flipped = ChipBytes(kTt, good, 1);
+    flipped[0x100] ^= 0x01;
+    flipped[0x5000] ^= 0x20;
+    const Comparison closest = CompareChip(flipped, good);
+    EXPECT_EQ(closest.dumpChip, 1u);
+    ASSERT_EQ(closest.chips.size(), 1u);
+    EXPECT_EQ(CodeOf(closest.chips[0].diagnosis.fault), "bit-flips");
+    ASSERT_EQ(closest.ranges.size(), 2u);
+    EXPECT_EQ(closest.ranges[0].imageOffset, ImageOffset(kTt, 1, 0x100));
+    EXPECT_EQ(closest.ranges[0].lines, 1u << 16);
+}
+
+TEST(CompareChip, SixChipSetsAreTriedBlockByBlock) {
+    const Bytes good = testing::LayoutImage(kSixChips);
+    const Bytes block2Lo = ChipBytes(kSixChips, good, 5);
+    const Comparison comparison = CompareChip(block2Lo, good);
+    EXPECT_TRUE(comparison.Identical());
+    EXPECT_EQ(comparison.dumpChip, 5u);
+    EXPECT_EQ(comparison.layout.set, kSixChips.set);
+}
+
+}  // namespace
+}  // namespace quenlow
