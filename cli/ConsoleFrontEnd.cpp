@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quenlow-cli [--json | --csv] [--recursive] FILE|FOLDER...\n"
-    "       quenlow-cli split|join|repair|fix-crc ... (each with --help)\n"
+    "       quenlow-cli split|join|repair|fix-crc|compare ... (each with --help)\n"
     "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
     "its kind and machine, video and country code, the EmuTOS version, Atari's ROM\n"
     "checksums, the known dumps it matches, what is wrong with it and how to mend\n"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the program's layers depend one way only: app -> ui -> win32 ->
-# inspect, and inside the core workbench -> dump -> header -> system. A file of a layer
+# inspect, and inside the core compare -> workbench -> dump -> header -> system. A file of a layer
 # may include its own layer's headers and those of the layers below it, never
 # one above. Only the core's platform files (named ...Posix, ...Win32, or
 # after the system library they wrap) include the operating system's headers.
@@ -10,10 +10,11 @@ cd "$(dirname "$0")/.."
 
 # layer: the folders it must not include from
 declare -A above=(
-  [inspect/system]="inspect/header inspect/dump inspect/workbench win32 ui app cli"
-  [inspect/header]="inspect/dump inspect/workbench win32 ui app cli"
-  [inspect/dump]="inspect/workbench win32 ui app cli"
-  [inspect/workbench]="win32 ui app cli"
+  [inspect/system]="inspect/header inspect/dump inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/header]="inspect/dump inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/dump]="inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/workbench]="inspect/compare win32 ui app cli"
+  [inspect/compare]="win32 ui app cli"
   [win32]="ui app cli"
   [ui]="app cli"
   [cli]="win32 ui app"

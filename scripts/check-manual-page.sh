@@ -46,7 +46,7 @@ check() {
 help=$("$program" --help) || fail "$program --help failed"
 check "the report" .SH REPORT "$help"
 
-# "quenlow-cli split|join|repair|fix-crc ... (each with --help)"
+# "quenlow-cli split|join|repair|fix-crc|compare ... (each with --help)"
 commands=$(grep -oE 'quenlow-cli [a-z][a-z-]*(\|[a-z][a-z-]*)+' <<<"$help" | head -n 1 | cut -d ' ' -f 2 | tr '|' ' ' || true)
 [ -n "$commands" ] || fail "found no commands in $program --help"
 for command in $commands; do
