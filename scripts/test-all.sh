@@ -29,9 +29,11 @@ cmake --preset win64 >/dev/null
 cmake --build --preset win64
 scripts/check-program-file.sh x86-64 build/win64/app/Quenlow.exe
 scripts/check-console-program.sh x86-64 build/win64/cli/quenlow-cli.exe
-# Wine now and then fails to start a process at all (no output, 0.01 s): such
-# a test runs once more, and its first failure stays in the log.
-scripts/with-wine.sh ctest --preset win64 --repeat until-pass:2
+# Wine now and then fails to start a process at all: cmake/wine-run.sh, which
+# CTest starts each test through, starts such a one once more. Any test that
+# fails fails the run: no test runs again.
+tests/scripts/wine-run-test.sh
+scripts/with-wine.sh ctest --preset win64
 
 echo "== Windows i686: the program users get, and its tests"
 cmake --preset win32 >/dev/null
@@ -41,6 +43,9 @@ scripts/check-console-program.sh i686 build/win32/cli/quenlow-cli.exe
 
 echo "== Windows i686 in an emulated 32-bit PC"
 scripts/i686-guest/run-tests.sh build/win32
+# A kernel fault in the PC, brought about on purpose: the PC stops at once and
+# a fresh one runs the tests that had not ended.
+tests/scripts/i686-guest-fault-test.sh
 
 echo "== Packages: the Windows zip and the Debian package, made and checked"
 # shellcheck disable=SC2046 # one path a line, none with spaces

@@ -6,7 +6,9 @@
 # used copy-on-write, so every boot starts from the same prepared state; with
 # --write it is written through (the first boot that prepares it). A guest
 # that has not switched itself off after TIMEOUT seconds is stopped and the
-# boot fails.
+# boot fails. A guest whose kernel faults stops within seconds; the boot then
+# fails with exit status 3 and leaves the console's line naming the fault in
+# RESULTS-FOLDER/kernel-fault (the job left no results).
 #   boot.sh GUEST-FOLDER JOB-FOLDER RESULTS-FOLDER TIMEOUT [--write]
 set -euo pipefail
 guest=$1 job=$2 results=$3 timeout=$4 write=${5:-}
@@ -26,10 +28,14 @@ truncate -s 256M "$work/results.tar"
 snapshot=on
 [ "$write" = --write ] && snapshot=off
 
+# The kernel can fault (a NULL pointer dereference in its memory maps was
+# seen once in two whole test runs) and would then go on half-dead until the
+# time-out: oops=panic makes any fault a panic, panic=1 restarts at once, and
+# -no-reboot turns the restart into QEMU's exit.
 # -cpu max without SMAP: with SMAP, QEMU's emulation faults Wine's return to
 # user mode and every 32-bit Wine process crashes at once.
 qemu-system-i386 -machine pc -accel tcg,tb-size=256 -cpu max,-smap -smp 2 -m 1024 \
-  -kernel "$guest/vmlinuz" -initrd "$guest/initrd.gz" -append "console=ttyS0 quiet panic=1" \
+  -kernel "$guest/vmlinuz" -initrd "$guest/initrd.gz" -append "console=ttyS0 quiet oops=panic panic=1" \
   -drive "file=$guest/disk.ext4,format=raw,if=virtio,snapshot=$snapshot" \
   -drive "file=$work/job.tar,format=raw,if=virtio,readonly=on" \
   -drive "file=$work/results.tar,format=raw,if=virtio" \
@@ -45,6 +51,15 @@ while kill -0 "$qemu_pid" 2>/dev/null; do
   fi
   sleep 1
 done
-wait "$qemu_pid" || { echo "boot: qemu failed" >&2; tail -n 30 "$results/console.log" >&2; qemu_pid=""; exit 1; }
+qemu_status=0
+wait "$qemu_pid" || qemu_status=$?
 qemu_pid=""
+# The kernel's first line about the fault: "BUG: kernel NULL pointer
+# dereference, address: ...", "Oops: ...", or the panic's own line.
+fault=$(grep -a -o -m 1 -E '(BUG: |Oops: |Kernel panic - not syncing).*' "$results/console.log" | tr -d '\r') || true
+if [ -n "$fault" ]; then
+  echo "$fault" >"$results/kernel-fault"
+  exit 3
+fi
+((qemu_status == 0)) || { echo "boot: qemu failed" >&2; tail -n 30 "$results/console.log" >&2; exit 1; }
 tar -xf "$work/results.tar" -C "$results"

@@ -5,8 +5,10 @@
 # and removed while the mounted folders' files stay; of the complete PCs, the
 # two used last stay; run through sudo, the cache's folders end up the
 # user's; run-tests.sh takes the PC from the last line build.sh prints and
-# names the tests that did not finish. Needs root, to mount and to act as
-# another user; without, it is skipped (exit code 77).
+# names the tests that did not finish, and when the PC's kernel faults, names
+# the fault on one line and runs only the tests that had not ended in a fresh
+# PC, once. Needs root, to mount and to act as another user; without, it is
+# skipped (exit code 77).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/cache.sh"
@@ -115,14 +117,25 @@ cat >"$scripts/build.sh" <<EOF
 echo "Installing: qemu-system-x86"
 echo "$pc"
 EOF
+# Its Nth boot gives back what boots/N holds, if that folder is there (exit
+# status 3, a kernel fault, with a kernel-fault file), and keeps the list of
+# tests handed to it in handed/N.
+boots=$tmp/boots
 cat >"$scripts/boot.sh" <<EOF
 #!/bin/sh
 [ "\$1" = "$pc" ] || { echo "boot.sh was given '\$1'" >&2; exit 1; }
-mkdir -p "\$3" && cp "$given"/* "\$3/"
+n=\$(ls "$tmp/handed" | wc -l)
+n=\$((n + 1))
+touch "$tmp/handed/\$n"
+[ ! -f "\$2/only-tests" ] || cp "\$2/only-tests" "$tmp/handed/\$n"
+from="$given"
+[ ! -d "$boots/\$n" ] || from="$boots/\$n"
+mkdir -p "\$3" && cp "\$from"/* "\$3/"
+[ ! -f "\$3/kernel-fault" ] || exit 3
 EOF
 chmod 755 "$scripts"/*.sh
 echo bookworm >"$pc/suite"
-touch "$tmp/toolchain/wine-run-i686.sh"
+touch "$tmp/toolchain/wine-run-i686.sh" "$tmp/toolchain/wine-run.sh"
 echo "CMAKE_TOOLCHAIN_FILE:FILEPATH=$tmp/toolchain/mingw-i686.cmake" >"$build/CMakeCache.txt"
 echo wine-8.0 >"$given/wine-version"
 echo 6.1.0-28-686 >"$given/kernel"
@@ -139,6 +152,7 @@ for case in "${run_cases[@]}"; do
   read -ra ran <<<"$ran"
   read -r status <<<"$status"
   wanted=$(xargs <<<"$wanted")
+  rm -rf "$tmp/handed" && mkdir "$tmp/handed"
   printf '%s\n' "${listed[@]}" >"$given/tests-listed"
   : >"$given/job.log"
   for i in "${!ran[@]}"; do
@@ -157,6 +171,68 @@ for case in "${run_cases[@]}"; do
   fi
   [[ $output == *"ran on wine-8.0, Linux 6.1.0-28-686, Debian bookworm"* ]] ||
     fail "run-tests ($case) did not name the Wine, kernel and release: $output"
+done
+
+# The PC's kernel faults during the run: what its console showed (the tests
+# listed, CTest's lines of those that ended), what a fresh PC then ran, and
+# what comes of it.
+ctest_line() { # NUMBER NAME=RESULT
+  local result=${2#*=}
+  if [ "$result" = Passed ]; then result="   Passed"; else result="***$result"; fi
+  printf '%d/4 Test #%d: %s ..........%s    1.25 sec\r\n' "$1" "$1" "${2%=*}" "$result"
+}
+# tests listed before the fault | CTest's lines before it | tests handed to a fresh PC ("-": no fresh
+# PC, "*": all of them) | how it ends them ("fault": it faults too) | exit status | what run-tests says
+fault_cases=(
+  "A.One B.Two C.Six D.Ten | A.One=Passed B.Two=Failed | C.Six D.Ten       | C.Six=Passed D.Ten=Passed | 1 | running the 2 tests that had not finished in a fresh PC"
+  "A.One B.Two C.Six D.Ten | A.One=Passed B.Two=Passed | C.Six D.Ten       | C.Six=Passed D.Ten=Passed | 0 | running the 2 tests that had not finished in a fresh PC"
+  "A.One B.Two C.Six D.Ten | A.One=Passed              | B.Two C.Six D.Ten | fault                     | 1 | faulted again: Kernel panic - not syncing: Fatal exception; the i686 tests fail"
+  "                        |                           | *                 | A.One=Passed B.Two=Passed | 0 | running all the tests in a fresh PC"
+  "A.One B.Two             | A.One=Passed B.Two=Failed | -                 |                           | 1 | every test had ended"
+)
+for case in "${fault_cases[@]}"; do
+  IFS='|' read -r listed ended wanted_handed fresh wanted_exit wanted_message <<<"$case"
+  read -ra listed <<<"$listed"
+  read -ra ended <<<"$ended"
+  read -ra fresh <<<"$fresh"
+  wanted_handed=$(xargs <<<"$wanted_handed")
+  read -r wanted_exit <<<"$wanted_exit"
+  wanted_message=$(sed 's/^ *//; s/ *$//' <<<"$wanted_message")
+  rm -rf "$tmp/handed" "$boots" && mkdir -p "$tmp/handed" "$boots/1" "$boots/2"
+  {
+    printf 'tests-job: listed %s\r\n' "${listed[@]}"
+    for i in "${!ended[@]}"; do ctest_line $((i + 1)) "${ended[i]}"; done
+    printf '[  101.250000] BUG: kernel NULL pointer dereference, address: 00000004\r\n'
+    printf '[  101.260000] Kernel panic - not syncing: Fatal exception\r\n'
+  } | sed '/listed \r$/d' >"$boots/1/console.log"
+  echo "BUG: kernel NULL pointer dereference, address: 00000004" >"$boots/1/kernel-fault"
+  cp "$given/wine-version" "$given/kernel" "$boots/2/"
+  if [ "${fresh[*]}" = fault ]; then
+    echo "Kernel panic - not syncing: Fatal exception" >"$boots/2/kernel-fault"
+  else
+    : >"$boots/2/job.log"
+    for i in "${!fresh[@]}"; do ctest_line $((i + 1)) "${fresh[i]}" | tr -d '\r' >>"$boots/2/job.log"; done
+    printf '%s\n' "${fresh[@]%=*}" >"$boots/2/tests-listed"
+    echo 0 >"$boots/2/ctest-status"
+  fi
+  output=$("$scripts/run-tests.sh" "$build" 2>&1) && ended_with=0 || ended_with=$?
+  [ "$ended_with" = "$wanted_exit" ] || fail "run-tests (fault: $case) ended with $ended_with: $output"
+  # One line for each fault.
+  wanted_lines=1
+  [ "${fresh[*]}" != fault ] || wanted_lines=2
+  [ "$(grep -c "kernel faulted" <<<"$output")" = "$wanted_lines" ] ||
+    fail "run-tests (fault: $case) did not name each fault on one line: $output"
+  [[ $output == *"i686-guest: the emulated PC's kernel faulted"*"$wanted_message"* ]] ||
+    fail "run-tests (fault: $case) did not say '$wanted_message': $output"
+  boots_made=$(find "$tmp/handed" -type f | wc -l)
+  handed=$(xargs 2>/dev/null <"$tmp/handed/2" || true)
+  wanted_boots=2
+  [ "$wanted_handed" != - ] || wanted_boots=1
+  # "*": every test again, so no list.
+  [ "$wanted_handed" != "*" ] && [ "$wanted_handed" != - ] || wanted_handed=""
+  [ "$boots_made" = "$wanted_boots" ] || fail "run-tests (fault: $case) booted $boots_made PCs"
+  [ "$handed" = "$wanted_handed" ] || fail "run-tests (fault: $case) handed '$handed' to the fresh PC"
+  [[ $output != *"did not finish"* ]] || fail "run-tests (fault: $case) found tests that did not finish: $output"
 done
 
 ((failures == 0)) || exit 1

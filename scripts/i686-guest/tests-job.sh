@@ -6,7 +6,8 @@
 # Wine's desktop process alive, all started before CTest, so that CTest does
 # not wait for Wine's background processes. Leaves the tests' names, CTest's
 # whole log (also of a run it stopped) and the Wine and kernel versions for
-# the host.
+# the host. With /job/only-tests (names, one a line: the tests that had not
+# finished when an earlier PC's kernel faulted) only those run.
 # CTest stops the tests 1,500 s after the job starts, before the host switches
 # the PC off at 1,800 s, so that what ran always comes back. It takes a time of
 # day, and ignores one it cannot read without a word.
@@ -22,13 +23,19 @@ xdpyinfo >/dev/null 2>&1 || { echo "tests-job: Xvfb does not answer"; exit 1; }
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 wine "$build/tests/support/wine-desktop-keeper.exe" >/dev/null 2>&1 </dev/null &
-# Listing them finds the GoogleTest tests, which the run then reuses.
-ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' >/results/tests-listed
+only=""
+if [ -f /job/only-tests ]; then
+  only="^($(sed 's/[][\\.*^$+?(){}|]/\\&/g' /job/only-tests | paste -sd '|'))\$"
+fi
+# Listing them finds the GoogleTest tests, which the run then reuses. The
+# list goes to the console too: should the kernel fault, the host learns from
+# it which tests had not finished.
+ctest --test-dir "$build" -N ${only:+-R "$only"} | sed -n 's/^ *Test *#[0-9]*: //p' >/results/tests-listed
+sed 's/^/tests-job: listed /' /results/tests-listed >/dev/ttyS0
 # Each test may take ten times what it takes on the host: the PC is emulated.
 # timeout is for a CTest that hangs on a stopped test's leftover processes.
-# A test whose process Wine failed to start runs once more, as on the host.
 timeout -k 10 1560 ctest --test-dir "$build" --output-on-failure --timeout 600 --stop-time "$stop" \
-  --repeat until-pass:2
+  ${only:+-R "$only"}
 echo $? >/results/ctest-status
 # LastTest.log.tmp when CTest did not end by itself.
 cp "$build"/Testing/Temporary/LastTest.log* /results/ 2>/dev/null
