@@ -105,7 +105,9 @@ TEST(ChipLayouts, ImagesFindTheirLayoutsByFamilyAndVersion) {
         EXPECT_EQ(LayoutsOf(head).size(), c.layouts);
         const ChipLayout* checked = ChecksummedLayoutOf(head);
         EXPECT_EQ(checked ? checked->images : "", c.checksummed);
-        if (c.family == RomFamily::EmuTos || c.named) EXPECT_EQ(NamedImageSize(head), c.named);
+        if (c.family == RomFamily::EmuTos || c.named) {
+            EXPECT_EQ(NamedImageSize(head), c.named);
+        }
     }
 }
 
@@ -168,7 +170,9 @@ TEST(ChipLayouts, AChipReadFromALargerEpromIsItsFirstBytes) {
     for (const auto& c : cases) {
         const auto found = ChipInRead(c.read, chip.size());
         EXPECT_EQ(found.has_value(), c.isChip) << c.name;
-        if (found) EXPECT_TRUE(std::equal(found->begin(), found->end(), chip.begin(), chip.end())) << c.name;
+        if (found) {
+            EXPECT_TRUE(std::equal(found->begin(), found->end(), chip.begin(), chip.end())) << c.name;
+        }
     }
 }
 

@@ -224,8 +224,9 @@ TEST(Workbench, SplitRefusals) {
     for (const auto& c : cases) {
         const std::string refusal = RefusalOf(c.job);
         EXPECT_NE(refusal.find(c.says), std::string::npos) << c.name << ": " << refusal;
-        if (std::string_view(c.says).ends_with(": "))
+        if (std::string_view(c.says).ends_with(": ")) {
             EXPECT_NE(refusal.find("Repair it first (quenlow-cli repair), or add --as-is"), std::string::npos) << c.name;
+        }
     }
 }
 
@@ -546,6 +547,10 @@ TEST(Workbench, EpromSizes) {
         {"1M", 1048576},    {"65536", 65536},   {"0", std::nullopt}, {"012K", std::nullopt}, {"27C999", std::nullopt},
         {"12Q", std::nullopt}, {"", std::nullopt}, {"64M", 67108864}, {"65M", std::nullopt},
         {"99999999999999999999999", std::nullopt}, {"4194304K", std::nullopt},
+        // Every other type of the table, typed here.
+        {"27C512", 65536},    {"27C1001", 131072}, {"27C1024", 131072}, {"27C2001", 262144}, {"27C2048", 262144},
+        {"27C040", 524288},   {"27C4001", 524288}, {"27C4002", 524288}, {"27C400", 524288},  {"27C080", 1048576},
+        {"27C801", 1048576},  {"27C800", 1048576}, {"27C160", 2097152},
     };
     for (const auto& c : cases) {
         const auto eprom = EpromNamed(c.name);
@@ -558,6 +563,9 @@ TEST(Workbench, EpromSizes) {
     } widths[] = {
         {"27C010", true, false}, {"27C1024", false, true}, {"27C040", true, false}, {"27C4096", false, true},
         {"27C4002", false, true}, {"27C400", true, true}, {"27C160", true, true}, {"128K", true, true},
+        {"27C256", true, false}, {"27C512", true, false}, {"27C1001", true, false}, {"27C020", true, false},
+        {"27C2001", true, false}, {"27C2048", false, true}, {"27C4001", true, false}, {"27C080", true, false},
+        {"27C801", true, false}, {"27C800", true, true},
     };
     for (const auto& w : widths) {
         EXPECT_EQ(HoldsWidth(*EpromNamed(w.name), 8), w.eightBit) << w.name;
