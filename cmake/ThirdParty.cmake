@@ -32,3 +32,9 @@ if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(librhash REQUIRED IMPORTED_TARGET librhash)
 endif()
+
+# pugixml, for reading DAT files: Debian's own on Linux. Windows builds take
+# the target of the same name, pugixml::pugixml, built from Debian's source.
+if(NOT WIN32)
+  find_package(pugixml REQUIRED)
+endif()

@@ -12,6 +12,9 @@ packages=(
   # The packages: the console program's manual page, the Debian package's
   # library dependencies and its check against Debian's policy.
   help2man dpkg-dev lintian
+  # DAT files: the XML library, and xmllint to check the DATs the program
+  # writes against the Logiqx DTD.
+  libpugixml-dev libxml2-utils
 )
 
 # With their recommended companions: Wine needs its fonts and X libraries to
