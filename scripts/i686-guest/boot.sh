@@ -33,8 +33,10 @@ snapshot=on
 # time-out: oops=panic makes any fault a panic, panic=1 restarts at once, and
 # -no-reboot turns the restart into QEMU's exit.
 # -cpu max without SMAP: with SMAP, QEMU's emulation faults Wine's return to
-# user mode and every 32-bit Wine process crashes at once.
-qemu-system-i386 -machine pc -accel tcg,tb-size=256 -cpu max,-smap -smp 2 -m 1024 \
+# user mode and every 32-bit Wine process crashes at once. QUENLOW_PC_CPU and
+# QUENLOW_PC_CPUS set another model or number of processors, to measure how
+# often each setting faults (fault-rate.sh).
+qemu-system-i386 -machine pc -accel tcg,tb-size=256 -cpu "${QUENLOW_PC_CPU:-max,-smap}" -smp "${QUENLOW_PC_CPUS:-2}" -m 1024 \
   -kernel "$guest/vmlinuz" -initrd "$guest/initrd.gz" -append "console=ttyS0 quiet oops=panic panic=1" \
   -drive "file=$guest/disk.ext4,format=raw,if=virtio,snapshot=$snapshot" \
   -drive "file=$work/job.tar,format=raw,if=virtio,readonly=on" \
