@@ -13,6 +13,7 @@
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/system/Text.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
 
@@ -25,20 +26,9 @@ using testing::kKiB;
 using testing::TempFolder;
 using Json = nlohmann::json;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<fs::path>& arguments) {
-    std::vector<std::u16string> texts;
-    for (const auto& argument : arguments) texts.push_back(argument.u16string());
-    std::ostringstream out, err;
-    const int status = RunConsoleFrontEnd(texts, out, err);
-    return {status, out.str(), err.str()};
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Cli;
+using testing::CliRun;
+using testing::Has;
 
 const Bytes kTos206 = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2);
 

@@ -15,6 +15,7 @@
 
 #include "cli/ConsoleFrontEnd.h"
 #include "inspect/system/Text.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,19 +28,8 @@ using testing::kKiB;
 using testing::TempFolder;
 using Json = nlohmann::json;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<fs::path>& arguments) {
-    std::vector<std::u16string> texts;
-    for (const auto& argument : arguments) texts.push_back(argument.u16string());
-    std::ostringstream out, err;
-    const int status = RunConsoleFrontEnd(texts, out, err);
-    return {status, out.str(), err.str()};
-}
-
+using testing::Cli;
+using testing::CliRun;
 const Bytes kTos206 = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2);
 
 class WorkbenchCommands : public ::testing::Test {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/ConsoleFrontEnd.h"
+
+// quenlow-cli run in process, so that its tests run on Linux, under Wine and
+// in the emulated 32-bit PC alike.
+namespace quenlow::testing {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+inline CliRun Cli(const std::vector<std::filesystem::path>& arguments) {
+    std::vector<std::u16string> texts;
+    for (const auto& argument : arguments) texts.push_back(argument.u16string());
+    std::ostringstream out, err;
+    const int status = RunConsoleFrontEnd(texts, out, err);
+    return {status, out.str(), err.str()};
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace quenlow::testing
