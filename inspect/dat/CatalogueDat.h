@@ -1,0 +1,31 @@
+#pragma once
+
+#include <span>
+
+#include "inspect/dat/Dat.h"
+#include "inspect/dump/KnownDumps.h"
+
+// The catalogue of known dumps as a DAT, so that ROM managers can check and
+// name a collection by it. One game per image; rows of several sources are
+// one image when they have its size and part, a hash they both list agrees
+// and none disagrees, and its rom then carries every hash they list. A rom
+// is a bad dump when a source flags it. The chips of one set, as one source
+// lists them, are the roms of one game.
+//
+// The names, as the DAT's header comment says them too:
+// - Atari's TOS: tos + the version's digits + the country in lower case, sg
+//   for CH-DE and sf for CH-FR (Swiss German, Swiss French), nothing when
+//   the catalogue gives no country: tos206de, tos104sg, tos404.
+// - EmuTOS: etos + the size in KiB + the language, k for all languages, as
+//   EmuTOS names its own files: etos192uk, etos1024k.
+// - Where names clash, EmuTOS images add their version (etos192uk-1.3); what
+//   still clashes adds -2, -3, ... in the catalogue's order, whole images
+//   before chip sets (tos104de, tos104de-2).
+// - A rom is the game's name + .img; a chip's rom adds its chip, hi or lo
+//   for the even or odd bytes and the block counted from 0 where the set has
+//   several: tos10xde-hi0.img.
+namespace quenlow {
+
+Dat CatalogueDat(std::span<const KnownDump> rows);
+
+}  // namespace quenlow
