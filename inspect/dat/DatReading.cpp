@@ -60,8 +60,8 @@ Dat ReadDatText(std::string_view text, const std::u16string& fileName) {
     const auto first = std::find_if_not(body.begin(), body.end(), IsSpace);
     if (first == body.end()) throw DatError(fileName, 0, "empty, not a DAT file");
     // XML starts with its declaration, a comment or the root element; a
-    // clrmamepro DAT with a word and its parenthesis. A UTF-16 XML file
-    // starts with a byte-order mark, which pugixml reads.
+    // clrmamepro DAT with a word and its parenthesis. Text in UTF-16 starts
+    // with a byte-order mark: the XML reader knows it, and refuses it.
     if (*first == '<' || text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return ReadLogiqx(text, fileName);
     return ReadClrmamepro(body, fileName);
 }

@@ -13,7 +13,7 @@
 // hashes may be in either case, as ROM managers allow; a malformed DAT is
 // refused with a DatError naming its line. The XML is read without fetching
 // any DTD, and no entity is expanded beyond XML's own five and character
-// references: a DTD that declares entities of its own is refused.
+// references: a DOCTYPE that declares entities of its own is refused.
 namespace quenlow {
 
 // Far more than any DAT of Atari's ROMs needs, and little enough to hold in

@@ -59,7 +59,7 @@ Dat ReadLogiqx(std::string_view text, const std::u16string& fileName) {
     const pugi::xml_parse_result parsed =
         document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype);
     if (parsed.encoding != pugi::encoding_utf8 && parsed.encoding != pugi::encoding_latin1)
-        throw DatError(fileName, 0, "XML in UTF-16 or UTF-32; DAT files are UTF-8");
+        throw DatError(fileName, 0, "text in UTF-16 or UTF-32; DAT files are UTF-8");
     Lines lines(text, parsed.encoding);
     if (!parsed) throw DatError(fileName, lines.At(parsed.offset), std::string("not well-formed XML: ") + parsed.description());
 

@@ -233,7 +233,7 @@ TEST(DatReading, AMalformedDatIsRefusedWithItsNameAndLine) {
          "bad.dat:3: game without a name"},
         {"XML hash", "<datafile><game name=\"a\">\n<rom name=\"a.img\" size=\"1\" sha1=\"735793\"/></game></datafile>",
          "bad.dat:2: sha1 '735793' is not 40 hexadecimal digits"},
-        {"XML in UTF-16", std::string_view("\xFF\xFE<\0d\0/\0>\0", 10), "bad.dat: XML in UTF-16 or UTF-32; DAT files are UTF-8"},
+        {"UTF-16", std::string_view("\xFF\xFE<\0d\0/\0>\0", 10), "bad.dat: text in UTF-16 or UTF-32; DAT files are UTF-8"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorReading(c.text), c.error) << c.name;
 }
