@@ -33,8 +33,35 @@ if(NOT WIN32)
   pkg_check_modules(librhash REQUIRED IMPORTED_TARGET librhash)
 endif()
 
-# pugixml, for reading DAT files: Debian's own on Linux. Windows builds take
-# the target of the same name, pugixml::pugixml, built from Debian's source.
-if(NOT WIN32)
+# libarchive, for reading archives as folders of items, and pugixml, for
+# reading DAT files: Debian's own packages on Linux. Debian has no MinGW
+# build of either, so for Windows scripts/windows-libraries.sh builds them
+# (libarchive with the liblzma and bzip2 it decodes 7z data with) as static
+# libraries from Debian's source packages, once, into a cache that every
+# later configure of either preset takes as it is. Both platforms name them
+# LibArchive::LibArchive and pugixml::pugixml.
+if(WIN32)
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-libraries.sh ${CMAKE_SYSTEM_PROCESSOR}
+                  OUTPUT_VARIABLE windows_libraries RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "scripts/windows-libraries.sh ${CMAKE_SYSTEM_PROCESSOR} failed")
+  endif()
+  string(REGEX REPLACE ".*\n" "" windows_libraries "${windows_libraries}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/windows-libraries.sh)
+
+  add_library(LibArchive::LibArchive STATIC IMPORTED)
+  set_target_properties(LibArchive::LibArchive PROPERTIES
+    IMPORTED_LOCATION ${windows_libraries}/lib/libarchive.a
+    INTERFACE_INCLUDE_DIRECTORIES ${windows_libraries}/include
+    # archive.h declares its functions as a DLL's without it.
+    INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC
+    INTERFACE_LINK_LIBRARIES "${windows_libraries}/lib/liblzma.a;${windows_libraries}/lib/libbz2.a;ZLIB::ZLIB")
+  add_library(pugixml::pugixml STATIC IMPORTED)
+  set_target_properties(pugixml::pugixml PROPERTIES
+    IMPORTED_LOCATION ${windows_libraries}/lib/libpugixml.a
+    INTERFACE_INCLUDE_DIRECTORIES ${windows_libraries}/include)
+else()
+  pkg_check_modules(libarchive REQUIRED IMPORTED_TARGET libarchive)
+  add_library(LibArchive::LibArchive ALIAS PkgConfig::libarchive)
   find_package(pugixml REQUIRED)
 endif()

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Checks that the program's layers depend one way only: app -> ui -> win32 ->
-# inspect, and inside the core compare -> workbench -> dump -> header -> system
-# and dat -> dump. A file of a layer may include its own layer's headers and
-# those of the layers below it, never one above. Only the core's platform
-# files (named ...Posix, ...Win32, or after the system library they wrap)
-# include the operating system's headers.
+# inspect, and inside the core compare -> workbench -> dump -> header -> system,
+# dat -> dump and collection -> dump. A file of a layer may include its own
+# layer's headers and those of the layers below it, never one above. Only the
+# core's platform files (named ...Posix, ...Win32, or after the system library
+# they wrap) include the operating system's headers.
 # Prints each offending include and fails when there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # layer: the folders it must not include from
 declare -A above=(
-  [inspect/system]="inspect/header inspect/dump inspect/dat inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/header]="inspect/dump inspect/dat inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/dump]="inspect/dat inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/dat]="inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/system]="inspect/header inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/header]="inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/dump]="inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/dat]="inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/collection]="inspect/dat inspect/workbench inspect/compare win32 ui app cli"
   [inspect/workbench]="inspect/compare win32 ui app cli"
   [inspect/compare]="win32 ui app cli"
   [win32]="ui app cli"

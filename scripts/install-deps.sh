@@ -15,6 +15,8 @@ packages=(
   # DAT files: the XML library, and xmllint to check the DATs the program
   # writes against the Logiqx DTD.
   libpugixml-dev libxml2-utils
+  # Archives read as folders of items.
+  libarchive-dev
 )
 
 # With their recommended companions: Wine needs its fonts and X libraries to
