@@ -205,6 +205,18 @@ TEST(ArchiveReading, NamesBeyondAsciiComeInUtf8) {
     }
 }
 
+// Every method libarchive's 7z writer has, so that a build of the library
+// without one of the decoders shows.
+TEST(ArchiveReading, EachSevenZipMethodIsDecoded) {
+    const std::vector<Item> items = {{"TOS206DE.IMG", Image(100000, 23)}, {"blank.bin", std::vector<std::uint8_t>(50000, 0xFF)}};
+    const TempFolder folder;
+    for (const char* method : {"copy", "deflate", "bzip2", "lzma1", "lzma2", "ppmd"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(ReadAll(folder.Write("set.7z", MakeArchive(Writer::SevenZip, items, method))).members,
+                  (std::vector<Seen>{Read(items[0].name, items[0].bytes), Read(items[1].name, items[1].bytes)}));
+    }
+}
+
 TEST(ArchiveReading, Zip64IsWhatTheWriterMade) {
     const auto zip = MakeArchive(Writer::Zip64, {{"tos.img", Image(1024, 5)}});
     // The Zip64 end of central directory record.

@@ -32,7 +32,7 @@ void Check(archive* writing, int status) {
     if (status < ARCHIVE_WARN) throw std::runtime_error(std::string("libarchive: ") + archive_error_string(writing));
 }
 
-void SetFormat(archive* writing, Writer writer) {
+void SetFormat(archive* writing, Writer writer, const char* method) {
     switch (writer) {
     case Writer::ZipStored:
     case Writer::ZipDeflate:
@@ -47,6 +47,7 @@ void SetFormat(archive* writing, Writer writer) {
     case Writer::SevenZip:
         Check(writing, archive_write_set_format_7zip(writing));
         Check(writing, archive_write_set_format_option(writing, "7zip", "compression-level", "1"));
+        if (method != nullptr) Check(writing, archive_write_set_format_option(writing, "7zip", "compression", method));
         break;
     case Writer::Tar:
     case Writer::TarGzip:
@@ -114,12 +115,12 @@ void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeArchive(Writer writer, const std::vector<Item>& items) {
+std::vector<std::uint8_t> MakeArchive(Writer writer, const std::vector<Item>& items, const char* method) {
     // Names in UTF-8, as the reader takes them.
     const Utf8Names names;
     std::vector<std::uint8_t> out;
     const std::unique_ptr<archive, WriterCloser> writing(archive_write_new());
-    SetFormat(writing.get(), writer);
+    SetFormat(writing.get(), writer, method);
     // No padding after the archive's end.
     Check(writing.get(), archive_write_set_bytes_in_last_block(writing.get(), 1));
     Check(writing.get(), archive_write_open(writing.get(), &out, nullptr, Append, nullptr));

@@ -24,8 +24,9 @@ struct Item {
 
 enum class Writer { ZipStored, ZipDeflate, Zip64, SevenZip, Tar, TarGzip };
 
-// An archive of `items`, in that order, made by `writer`.
-std::vector<std::uint8_t> MakeArchive(Writer writer, const std::vector<Item>& items);
+// An archive of `items`, in that order, made by `writer`; a 7z with the
+// compression method named as libarchive's writer names it ("lzma2", ...).
+std::vector<std::uint8_t> MakeArchive(Writer writer, const std::vector<Item>& items, const char* method = nullptr);
 
 // A gzip file of `item`'s bytes, its header naming the item unless its name
 // is empty.
