@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cli/AuditCommand.h"
 #include "cli/CompareCommand.h"
 #include "cli/FolderImages.h"
 #include "cli/ReportFormats.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quenlow-cli [--json | --csv] [--recursive] FILE|FOLDER...\n"
-    "       quenlow-cli split|join|repair|fix-crc|compare ... (each with --help)\n"
+    "       quenlow-cli split|join|repair|fix-crc|compare|audit|dat ... (each with --help)\n"
     "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
     "its kind and machine, video and country code, the EmuTOS version, Atari's ROM\n"
     "checksums, the known dumps it matches, what is wrong with it and how to mend\n"
@@ -260,6 +261,7 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostrea
     try {
         if (const auto status = RunWorkbenchCommand(arguments, out, err)) return *status;
         if (const auto status = RunCompareCommand(arguments, out, err)) return *status;
+        if (const auto status = RunAuditCommand(arguments, out, err)) return *status;
         return RunCommandLine(arguments, out, err);
     } catch (...) {
         err << "quenlow-cli: " << CurrentFailure() << '\n';

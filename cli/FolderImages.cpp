@@ -28,7 +28,8 @@ void SortByName(std::vector<FolderEntry>& entries) {
     });
 }
 
-void Collect(const std::u16string& folder, bool recursive, std::vector<std::u16string>& images,
+void Collect(const std::u16string& folder, bool recursive, bool (*wanted)(const std::u16string& name),
+             std::vector<std::u16string>& images,
              const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
     std::vector<FolderEntry> entries;
     try {
@@ -40,8 +41,8 @@ void Collect(const std::u16string& folder, bool recursive, std::vector<std::u16s
     SortByName(entries);
     for (const auto& entry : entries) {
         const std::u16string path = PathInFolder(folder, entry.name);
-        if (entry.kind == EntryKind::Folder && recursive) Collect(path, recursive, images, unreadable);
-        if (entry.kind == EntryKind::File && IsImageName(entry.name)) images.push_back(path);
+        if (entry.kind == EntryKind::Folder && recursive) Collect(path, recursive, wanted, images, unreadable);
+        if (entry.kind == EntryKind::File && wanted(entry.name)) images.push_back(path);
     }
 }
 
@@ -59,8 +60,16 @@ std::vector<std::u16string> ImagesInFolder(
     const std::u16string& folder, bool recursive,
     const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
     std::vector<std::u16string> images;
-    Collect(folder, recursive, images, unreadable);
+    Collect(folder, recursive, IsImageName, images, unreadable);
     return images;
+}
+
+std::vector<std::u16string> FilesInFolder(
+    const std::u16string& folder, bool recursive,
+    const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
+    std::vector<std::u16string> files;
+    Collect(folder, recursive, [](const std::u16string&) { return true; }, files, unreadable);
+    return files;
 }
 
 bool IsPattern(const std::u16string& path) {

@@ -20,6 +20,11 @@ std::vector<std::u16string> ImagesInFolder(
     const std::u16string& folder, bool recursive,
     const std::function<void(const std::u16string& folder, const InspectError& error)>& unreadable);
 
+// Every file in `folder`, whatever its name, in the same order and way.
+std::vector<std::u16string> FilesInFolder(
+    const std::u16string& folder, bool recursive,
+    const std::function<void(const std::u16string& folder, const InspectError& error)>& unreadable);
+
 // Whether the last part of `path` holds the wildcards * or ?, which the
 // shells of Windows leave to the program to expand.
 bool IsPattern(const std::u16string& path);

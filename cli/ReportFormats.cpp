@@ -118,15 +118,6 @@ private:
     bool first_ = true;
 };
 
-// RFC 4180: a field holding a comma, a quote or a line break is quoted, its
-// quotes doubled.
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + '"';
-}
-
 template <typename T>
 std::string Joined(const std::vector<T>& items, std::string (*text)(const T&)) {
     std::string joined;
@@ -197,6 +188,15 @@ private:
 };
 
 }  // namespace
+
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, its
+// quotes doubled.
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
 
 Json LoadedJson(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) {
     Json object{{"path", Utf8(path)}};

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "inspect/header/DetailsFields.h"
 #include "inspect/dump/DumpReport.h"
@@ -31,6 +32,9 @@ public:
 };
 
 std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, std::ostream& out);
+
+// A CSV cell as RFC 4180 writes it.
+std::string CsvField(std::string_view text);
 
 // The JSON object --json prints for a file that loaded.
 nlohmann::ordered_json LoadedJson(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the program's layers depend one way only: app -> ui -> win32 ->
 # inspect, and inside the core compare -> workbench -> dump -> header -> system,
-# dat -> dump and collection -> dump. A file of a layer may include its own
+# dat -> dump, collection -> dump, and audit above workbench, dat and
+# collection. A file of a layer may include its own
 # layer's headers and those of the layers below it, never one above. Only the
 # core's platform files (named ...Posix, ...Win32, or after the system library
 # they wrap) include the operating system's headers.
@@ -11,13 +12,14 @@ cd "$(dirname "$0")/.."
 
 # layer: the folders it must not include from
 declare -A above=(
-  [inspect/system]="inspect/header inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/header]="inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/dump]="inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/dat]="inspect/collection inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/collection]="inspect/dat inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/workbench]="inspect/compare win32 ui app cli"
-  [inspect/compare]="win32 ui app cli"
+  [inspect/system]="inspect/audit inspect/header inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/header]="inspect/audit inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/dump]="inspect/audit inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/dat]="inspect/audit inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/collection]="inspect/audit inspect/dat inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/workbench]="inspect/audit inspect/dat inspect/collection inspect/compare win32 ui app cli"
+  [inspect/compare]="inspect/audit win32 ui app cli"
+  [inspect/audit]="inspect/compare win32 ui app cli"
   [win32]="ui app cli"
   [ui]="app cli"
   [cli]="win32 ui app"

@@ -133,6 +133,14 @@ std::string ChipName(const ChipLayout& layout, std::size_t chip) {
     return name;
 }
 
+bool HeaderAgrees(std::span<const std::uint8_t> image) {
+    const auto head = HeaderOf(image);
+    if (!head || head->family == RomFamily::EmuTos) return head.has_value();
+    const auto reset = Long(image, kResetHandler);
+    const auto base = Long(image, header::kOsBase);
+    return reset && base && *reset == *base + kResetCode;
+}
+
 std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
                                             const std::vector<const KnownDump*>& known) {
     std::vector<ChipMatch> matches;

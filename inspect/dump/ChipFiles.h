@@ -17,6 +17,12 @@ namespace quenlow {
 // D15-D8)", with its block for layouts of several blocks.
 std::string ChipName(const ChipLayout& layout, std::size_t chip);
 
+// Whether the header `image` starts with agrees with itself: for Atari's
+// TOS, the reset code's address it gives is the OS base's + 0x30. Chips of
+// different images joined can make a header whose every byte alone looks
+// right, and whose chips' checksums all hold.
+bool HeaderAgrees(std::span<const std::uint8_t> image);
+
 // What a file without a TOS header is when it is one chip of a split ROM:
 // a split-chip problem that says which chip of which set, or that it may be
 // one where nothing confirms it; nothing when its size is no chip's and no

@@ -30,7 +30,10 @@ public:
 // An existing target is replaced only when `replace` is set; throws
 // WriteError for an existing target otherwise (before writing anything, or,
 // for one made meanwhile, when its turn comes), and for any failure.
-void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace);
+// With `folder`, the files' folder, it is made first when missing (its
+// parent must be there), and removed again when the set fails or is
+// interrupted.
+void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder = {});
 
 // Whether the two paths name one file, through links or other spellings;
 // false when either names nothing.

@@ -36,6 +36,7 @@ struct Entry {
 struct Journal {
     std::vector<Entry> entries;
     bool committed = false;  // the whole set is in place: the backups are to go
+    std::string madeFolder;  // made for the set, to go unless it is in place
 };
 
 // The journal the interrupting signals undo, while a write runs.
@@ -94,6 +95,7 @@ void Settle(Journal& journal) {
         }
         entry->placed = entry->hasTemporary = entry->hasBackup = false;
     }
+    if (!journal.committed && !journal.madeFolder.empty()) rmdir(journal.madeFolder.c_str());
 }
 
 void UndoAndEnd(int signal) {
@@ -233,10 +235,22 @@ void SyncFolders(const Journal& journal) {
     }
 }
 
+// Makes `folder` unless it is one, noting it in the journal.
+void MakeFolder(Journal& journal, const std::string& folder) {
+    const SignalsHeld held;
+    if (mkdir(folder.c_str(), 0777) == 0) {
+        journal.madeFolder = folder;
+        return;
+    }
+    const int error = errno;
+    struct stat status {};
+    if (error != EEXIST || stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        Fail(folder, "make the folder", error);
+}
+
 }  // namespace
 
-
-void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
+void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder) {
     Journal journal;
     journal.entries.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -252,6 +266,7 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
     }
     const UndoOnInterrupt undoOnInterrupt(journal);
     try {
+        if (!folder.empty()) MakeFolder(journal, Utf8(folder));
         for (std::size_t i = 0; i < files.size(); ++i) WriteTemporary(journal.entries[i], files[i].bytes, i);
         Reached(detail::WriteStep::Written, 0);
         for (std::size_t i = 0; i < files.size(); ++i) {

@@ -41,7 +41,8 @@ struct Entry {
 
 struct Journal {
     std::vector<Entry> entries;
-    bool committed = false;  // the whole set is in place: the backups are to go
+    bool committed = false;     // the whole set is in place: the backups are to go
+    std::u16string madeFolder;  // made for the set, to go unless it is in place
 };
 
 // Ctrl+C, Ctrl+Break and a closed console window run their handler on a
@@ -67,6 +68,7 @@ void Settle(Journal& journal) {
         }
         entry->placed = entry->hasTemporary = entry->hasBackup = false;
     }
+    if (!journal.committed && !journal.madeFolder.empty()) RemoveDirectoryW(Wide(journal.madeFolder));
 }
 
 BOOL WINAPI SettleOnConsoleEvent(DWORD) {
@@ -194,10 +196,22 @@ void Place(Entry& entry, bool replace) {
     Fail(entry.target, "rename into", error);
 }
 
+// Makes `folder` unless it is one, noting it in the journal.
+void MakeFolder(Journal& journal, const std::u16string& folder) {
+    const Step step;
+    if (CreateDirectoryW(Wide(folder), nullptr)) {
+        journal.madeFolder = folder;
+        return;
+    }
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(Wide(folder));
+    if (!Exists(error) || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        Fail(folder, "make the folder", error);
+}
+
 }  // namespace
 
-
-void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
+void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder) {
     Journal journal;
     journal.entries.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -207,6 +221,7 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace) {
     }
     const SettleOnInterrupt settleOnInterrupt(journal);
     try {
+        if (!folder.empty()) MakeFolder(journal, folder);
         for (std::size_t i = 0; i < files.size(); ++i) WriteTemporary(journal.entries[i], files[i].bytes, i);
         Reached(detail::WriteStep::Written, 0);
         for (std::size_t i = 0; i < files.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "tests/support/DumpImages.h"
 
+#include <stdexcept>
 #include <boost/crc.hpp>
 
 #include <algorithm>
@@ -62,6 +63,12 @@ Bytes EmuTosImage(std::size_t size, std::uint16_t machines, const std::string& v
         image[versionOffset + version.size()] = 0;
     }
     return image;
+}
+
+const ChipLayout& LayoutNamed(std::string_view images, std::string_view set) {
+    for (const auto& layout : kChipLayouts)
+        if (layout.images == images && layout.set == set) return layout;
+    throw std::runtime_error("no such chip layout");
 }
 
 Bytes LayoutImage(const ChipLayout& layout, std::uint16_t seed) {

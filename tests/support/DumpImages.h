@@ -31,6 +31,10 @@ Bytes TosImage(std::size_t size, const TosHeader& header = {});
 Bytes EmuTosImage(std::size_t size, std::uint16_t machines, const std::string& version,
                   std::uint32_t versionOffset = 0x100, std::uint16_t osConf = 0x00FF);
 
+// The row of the chip-layout table for `images` held on `set`, e.g. ("TOS
+// 3.0x (TT)", "four 128 KiB chips"). Throws when there is none.
+const ChipLayout& LayoutNamed(std::string_view images, std::string_view set);
+
 // The image a chip layout holds: its kind's header (the layout's last
 // version, an EmuTOS tag, the ST Book's GEMDOS date), sealed where its chips
 // store checksums; `seed` tells two images of one layout apart.

@@ -14,12 +14,6 @@ namespace {
 
 using namespace testing;
 
-const ChipLayout& LayoutOf(std::string_view images, std::string_view set) {
-    for (const auto& layout : kChipLayouts)
-        if (layout.images == images && layout.set == set) return layout;
-    throw std::runtime_error("no such chip layout");
-}
-
 // Every row of the table, with where its chips' first bytes lie in the
 // image, written out here: a wrong size, block or lane count in the table
 // moves them.
@@ -57,7 +51,7 @@ TEST(ChipLayouts, EveryChipHoldsTheBytesItsBoardGivesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.images) + ", " + c.set + ", chip " + std::to_string(c.chip));
-        const ChipLayout& layout = LayoutOf(c.images, c.set);
+        const ChipLayout& layout = LayoutNamed(c.images, c.set);
         EXPECT_EQ(ChipCount(layout), c.chips);
         EXPECT_EQ(ChipSize(layout), c.chipSize);
         EXPECT_EQ(ChipCount(layout) * ChipSize(layout), layout.imageSize);
@@ -131,7 +125,7 @@ TEST(ChipLayouts, ASealedImageChecksAndAChangedByteFailsOnlyItsChip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.images) + ", byte " + std::to_string(c.changed));
-        const ChipLayout& layout = LayoutOf(c.images, c.set);
+        const ChipLayout& layout = LayoutNamed(c.images, c.set);
         const Bytes sealed = SealChips(Noise(layout.imageSize), layout.lanes);
         EXPECT_EQ(FailingChips(layout, sealed), std::vector<int>{});
         for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)

@@ -357,6 +357,32 @@ TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
     }
 }
 
+// The folder a set is written into is made when missing, and goes again
+// with the set when the set fails; one that was there stays.
+TEST(OutputFiles, AFolderMadeForASetThatFailsGoesWithIt) {
+    TempFolder folder;
+    const auto made = folder / "made";
+    WriteAllOrNothing({{(made / "a.bin").u16string(), Bytes(10, 1)}}, false, made.u16string());
+    EXPECT_EQ(testing::NamesIn(made), std::vector<std::string>{"a.bin"});
+
+    const SeamsSet seams({[](detail::WriteStep step, std::size_t) {
+        if (step == detail::WriteStep::Placed) throw WriteError("failed on purpose");
+    }});
+    const auto failed = folder / "failed";
+    EXPECT_EQ(WriteErrorOf([&] { WriteAllOrNothing({{(failed / "a.bin").u16string(), Bytes(10, 1)}}, false, failed.u16string()); }),
+              "failed on purpose");
+    EXPECT_FALSE(fs::exists(failed));
+    EXPECT_EQ(WriteErrorOf([&] { WriteAllOrNothing({{(made / "b.bin").u16string(), Bytes(10, 1)}}, false, made.u16string()); }),
+              "failed on purpose");
+    EXPECT_EQ(testing::NamesIn(made), std::vector<std::string>{"a.bin"});
+    // A file where the folder should be.
+    const auto file = folder / "file";
+    std::ofstream(file).put('x');
+    EXPECT_NE(WriteErrorOf([&] { WriteAllOrNothing({{(file / "a.bin").u16string(), Bytes(10, 1)}}, false, file.u16string()); })
+                  .find("cannot make the folder"),
+              std::string::npos);
+}
+
 TEST(OutputFiles, SameFileThroughLinksAndOtherSpellings) {
     TempFolder folder;
     const auto image = folder.Write("tos.img", Bytes(10));

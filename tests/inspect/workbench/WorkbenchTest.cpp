@@ -36,12 +36,6 @@ Bytes Followed(Bytes image, std::size_t size, std::uint8_t fill) {
     return image;
 }
 
-const ChipLayout& LayoutNamed(std::string_view images, std::string_view set) {
-    for (const auto& layout : kChipLayouts)
-        if (layout.images == images && layout.set == set) return layout;
-    throw std::runtime_error("no such chip layout");
-}
-
 const ChipLayout& kTos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
 const ChipLayout& kTwoTos104 = LayoutNamed("TOS 1.00-1.04", "two 96 KiB chips");
 const ChipLayout& kTt = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");

@@ -1,0 +1,574 @@
+#include "cli/AuditCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "cli/FolderImages.h"
+#include "cli/ReportFormats.h"
+#include "inspect/audit/Audit.h"
+#include "inspect/audit/Collect.h"
+#include "inspect/dat/CatalogueDat.h"
+#include "inspect/dat/DatReading.h"
+#include "inspect/dat/DatWriting.h"
+#include "inspect/dump/ReportText.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/system/FolderListing.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/OutputFiles.h"
+#include "inspect/system/PathParts.h"
+#include "inspect/system/Text.h"
+
+namespace quenlow {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr char kAuditUsage[] =
+    "usage: quenlow-cli audit PATH... [--dat FILE]... [--recursive] [--json | --csv]\n"
+    "                         [--collect FOLDER [--repair] [--force]]\n"
+    "Says what each file of a collection is: every file of a folder, and every member of an archive (zip,\n"
+    "gzip, 7z, tar; an archive inside an archive is not opened). Chip files of one set in one folder or\n"
+    "archive are joined, in the order the catalogue or Atari's checksums confirm. Each item is one of:\n"
+    "known, repairable (with what it is once repaired), chip-set, chip (of a set whose other chips are\n"
+    "not there), bad-dump, unknown (a TOS or EmuTOS image nothing lists) or not-tos. Then, for each DAT\n"
+    "file given, its games that are complete, missing, partial or present only as a file to repair or a\n"
+    "bad dump; and the images found more than once.\n"
+    "  --dat FILE         also match against the roms of a Logiqx XML or clrmamepro DAT file\n"
+    "  -r, --recursive    audit the folders below a folder too\n"
+    "  --json             print one JSON object: items, skipped, unreadable, dats, duplicates, collected\n"
+    "  --csv              print a header row, then a row for each file of each item\n"
+    "  --collect FOLDER   write each known image once into FOLDER (made if missing), under the rom\n"
+    "                     name of the first DAT that lists it, or else the catalogue's file name\n"
+    "  --repair           collect repairable files too, repaired\n"
+    "  --force            replace files in FOLDER that hold other bytes (never an input)\n"
+    "  --help             print this text\n"
+    "Members larger than 2 MiB, archives of more than 10,000 members and members that inflate beyond\n"
+    "any ROM image's ratio are passed over, said so. Member names are shown, never used as paths.\n"
+    "Exit status: 0 when every path was read and every file collected was written, 1 when a path could\n"
+    "not be read or a write failed (nothing is written then), 2 for a wrong command line or a DAT file\n"
+    "that cannot be read.\n";
+
+constexpr char kDatUsage[] =
+    "usage: quenlow-cli dat [PATH...] -o FILE [--format logiqx | clrmamepro] [--recursive] [--force]\n"
+    "Writes a DAT file for ROM managers: without PATH, of the catalogue built into the program (one game\n"
+    "per image, its roms with their sizes and hashes, bad dumps flagged); with PATHs, of the images a\n"
+    "collection holds, each named by what it is where known and by its file name otherwise.\n"
+    "  -o FILE            the DAT file to write\n"
+    "  --format FORMAT    logiqx (XML, the default) or clrmamepro (text)\n"
+    "  -r, --recursive    look in the folders below a folder too\n"
+    "  --force            replace an existing FILE\n"
+    "  --help             print this text\n"
+    "Exit status: 0 when the DAT was written, 1 when a path could not be read or the write failed, 2 for\n"
+    "a wrong command line.\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    std::string name;
+    std::vector<std::u16string> paths, dats;
+    std::optional<std::u16string> collect, output;
+    DatFormat format = DatFormat::Logiqx;
+    ReportFormat report = ReportFormat::Text;
+    bool recursive = false, repair = false, force = false, help = false;
+};
+
+Command Parse(const std::string& name, const std::vector<std::u16string>& arguments) {
+    Command command{name, {}, {}, {}, {}, DatFormat::Logiqx, ReportFormat::Text, false, false, false, false};
+    const bool audit = name == "audit";
+    std::vector<std::u16string> given;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::u16string& argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
+            command.paths.push_back(argument);
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::u16string option = argument == u"-r" ? u"--recursive" : argument;
+        const bool takes = option == u"--recursive" || option == u"--force" || option == u"--help" ||
+                           (audit ? option == u"--dat" || option == u"--json" || option == u"--csv" ||
+                                        option == u"--collect" || option == u"--repair"
+                                  : option == u"-o" || option == u"--format");
+        if (!takes) throw UsageError(name + " takes no option " + Utf8(argument));
+        // --dat names one DAT each time; any other option once.
+        if (option != u"--dat" && std::ranges::find(given, option) != given.end())
+            throw UsageError(Utf8(option) + " is given twice: give it once");
+        given.push_back(option);
+        const auto value = [&]() -> const std::u16string& {
+            if (i + 1 >= arguments.size()) throw UsageError(Utf8(argument) + " needs a value");
+            return arguments[++i];
+        };
+        if (option == u"--recursive") command.recursive = true;
+        if (option == u"--force") command.force = true;
+        if (option == u"--help") command.help = true;
+        if (option == u"--repair") command.repair = true;
+        if (option == u"--dat") command.dats.push_back(value());
+        if (option == u"--collect") command.collect = value();
+        if (option == u"-o") command.output = value();
+        if (option == u"--json" || option == u"--csv") {
+            if (command.report != ReportFormat::Text) throw UsageError("--json and --csv cannot be given together");
+            command.report = option == u"--json" ? ReportFormat::Json : ReportFormat::Csv;
+        }
+        if (option == u"--format") {
+            const std::string format = Utf8(value());
+            if (format == "logiqx")
+                command.format = DatFormat::Logiqx;
+            else if (format == "clrmamepro")
+                command.format = DatFormat::Clrmamepro;
+            else
+                throw UsageError("--format takes logiqx or clrmamepro, not " + format);
+        }
+    }
+    if (command.help) return command;
+    if (audit && command.paths.empty()) throw UsageError("audit needs a file, a folder or an archive");
+    if (audit && !command.collect && (command.repair || command.force))
+        throw UsageError(std::string(command.repair ? "--repair" : "--force") + " is for --collect: add --collect FOLDER");
+    if (audit && command.collect && TroubleWith(*command.collect) != PathTrouble::Missing && !IsFolder(*command.collect))
+        throw UsageError("--collect " + Utf8(*command.collect) + " is a file: name a folder to collect into");
+    if (!audit && !command.output) throw UsageError("dat needs -o and the file to write");
+    if (!audit && IsFolder(*command.output))
+        throw UsageError("-o " + Utf8(*command.output) + " is a folder: dat writes one file; name it");
+    return command;
+}
+
+// The audit's inputs: each path's files, in the order given, each with the
+// group of its folder, so that chip files given one by one still make sets.
+std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<std::u16string, std::string>>& unreadable) {
+    std::vector<AuditInput> inputs;
+    std::map<std::u16string, std::size_t> groups;
+    const auto add = [&](const std::u16string& path) {
+        const auto [group, added] = groups.emplace(FolderOf(path), groups.size());
+        inputs.push_back({path, group->second});
+    };
+    for (const auto& path : command.paths) {
+        if (!IsFolder(path)) {
+            add(path);
+            continue;
+        }
+        for (const auto& file : FilesInFolder(path, command.recursive, [&](const std::u16string& folder, const InspectError& error) {
+                 unreadable.emplace_back(folder, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
+             }))
+            add(file);
+    }
+    return inputs;
+}
+
+// The catalogue's file name of a row's image, from the DAT the program
+// writes of its catalogue: the rom whose size and hashes are the row's.
+class CatalogueNames {
+public:
+    CatalogueNames() : dat_(CatalogueDat(KnownDumps())) {}
+    std::string operator()(const KnownDump& row) const {
+        for (const auto& game : dat_.games)
+            for (const auto& rom : game.roms)
+                if (rom.size == row.size && Agrees(rom.sha1, row.sha1) && Agrees(rom.md5, row.md5) && Agrees(rom.crc32, row.crc32))
+                    return rom.name;
+        return std::string(row.version) + ".img";
+    }
+
+private:
+    static bool Agrees(std::string_view a, std::string_view b) { return a.empty() || b.empty() || a == b; }
+    Dat dat_;
+};
+
+std::string PartText(const ItemPart& part) {
+    std::string text = Utf8(part.path);
+    if (part.member) text += " [" + *part.member + "]";
+    if (part.chip) text += " " + (part.block ? "block " + std::to_string(*part.block) + " " : std::string()) + *part.chip;
+    return text;
+}
+
+std::string ItemText(const AuditItem& item) {
+    std::string text;
+    for (const auto& part : item.parts) text += (text.empty() ? "" : " + ") + PartText(part);
+    return text;
+}
+
+std::string MatchText(const ItemMatch& match, const std::vector<std::u16string>& dats) {
+    if (!match.dat) return KnownText(*match.row);
+    return match.game + " / " + match.rom + " (" + Utf8(FileNamePart(dats[*match.dat])) + ")";
+}
+
+std::string MatchesText(const std::vector<ItemMatch>& matches, const std::vector<std::u16string>& dats) {
+    std::string text;
+    for (const auto& match : matches) text += (text.empty() ? "" : "; ") + MatchText(match, dats);
+    return text;
+}
+
+Json OrNull(std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); }
+
+Json MatchesJson(const std::vector<ItemMatch>& matches, const std::vector<std::u16string>& dats) {
+    Json list = Json::array();
+    for (const auto& match : matches) {
+        Json row{{"version", OrNull(match.row->version)},
+                 {"country", OrNull(match.row->country)},
+                 {"machine", OrNull(match.row->machine)},
+                 {"source", std::string(match.row->source)}};
+        if (match.dat) {
+            row["dat"] = Utf8(dats[*match.dat]);
+            row["game"] = match.game;
+            row["rom"] = match.rom;
+        }
+        list.push_back(std::move(row));
+    }
+    return list;
+}
+
+template <typename T>
+Json OrNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// What collecting did.
+struct Collected {
+    std::u16string folder;
+    std::vector<std::pair<std::size_t, std::u16string>> written, present;  // item, path
+    std::vector<NotCollected> refused;
+    std::optional<std::string> failure;
+};
+
+class AuditRun {
+public:
+    AuditRun(const Command& command, std::ostream& out, std::ostream& err) : command_(command), out_(out), err_(err) {}
+
+    int Run() {
+        for (const auto& path : command_.dats) {
+            try {
+                dats_.push_back({path, ReadDatFile(path)});
+            } catch (const std::exception& error) {
+                err_ << "quenlow-cli audit: " << error.what() << '\n';
+                return 2;
+            }
+        }
+        std::vector<std::pair<std::u16string, std::string>> unreadable;
+        const auto inputs = InputsOf(command_, unreadable);
+        AuditResult result = AuditCollection(inputs, dats_, command_.collect.has_value());
+        result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
+        for (const auto& [path, why] : result.unreadable) err_ << "quenlow-cli audit: " << Utf8(path) << ": " << why << '\n';
+
+        std::optional<Collected> collected;
+        if (command_.collect) collected = Collect(result, inputs);
+        if (collected && collected->failure) err_ << "quenlow-cli audit: " << *collected->failure << '\n';
+
+        errno = 0;
+        if (command_.report == ReportFormat::Json)
+            out_ << Json(ResultJson(result, collected)).dump(2) << '\n';
+        else if (command_.report == ReportFormat::Csv)
+            Csv(result);
+        else
+            Text(result, collected);
+        out_.flush();
+        if (!out_) throw std::runtime_error("cannot write the output");
+        return result.unreadable.empty() && !(collected && collected->failure) ? 0 : 1;
+    }
+
+private:
+    Collected Collect(AuditResult& result, const std::vector<AuditInput>& inputs) {
+        Collected collected{*command_.collect, {}, {}, {}, {}};
+        const CollectionPlan plan = PlanCollection(result, command_.repair, CatalogueNames());
+        collected.refused = plan.refused;
+        std::vector<OutputFile> files;
+        std::vector<std::size_t> writing;
+        for (const auto& file : plan.files) {
+            const std::u16string path = PathInFolder(*command_.collect, Utf16(file.name));
+            const std::vector<std::uint8_t>& image = result.items[file.item].image;
+            if (TroubleWith(path) != PathTrouble::Missing) {
+                if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
+                    collected.refused.push_back({file.item, Utf8(path) + " is an input: an input is never written over"});
+                    continue;
+                }
+                if (Holds(path, image)) {
+                    collected.present.emplace_back(file.item, path);
+                    continue;
+                }
+                if (!command_.force) {
+                    collected.refused.push_back({file.item, Utf8(path) + " exists with other bytes: add --force to replace it"});
+                    continue;
+                }
+            }
+            files.push_back({path, image});
+            writing.push_back(file.item);
+        }
+        std::ranges::sort(collected.refused, {}, &NotCollected::item);
+        if (files.empty()) return collected;
+        try {
+            WriteAllOrNothing(files, command_.force, *command_.collect);
+        } catch (const WriteError& error) {
+            collected.failure = std::string(error.what()) + "; nothing was collected";
+            return collected;
+        }
+        // What is on disk now is checked, not what was meant to be.
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (Holds(files[i].path, files[i].bytes))
+                collected.written.emplace_back(writing[i], files[i].path);
+            else
+                collected.failure = Utf8(files[i].path) + " does not read back as written: check the disk";
+        }
+        return collected;
+    }
+
+    // Whether the file at `path` holds exactly `bytes`.
+    bool Holds(const std::u16string& path, std::span<const std::uint8_t> bytes) {
+        if (!IsRegularFile(path)) return false;
+        try {
+            const std::size_t read = ReadHead(path, buffer_.Bytes(), FileSharing::Readers);
+            return read == bytes.size() && std::equal(bytes.begin(), bytes.end(), buffer_.Bytes().begin());
+        } catch (const InspectError&) {
+            return false;
+        }
+    }
+
+    Json ItemJson(const AuditItem& item) const {
+        Json paths = Json::array();
+        for (const auto& part : item.parts) {
+            Json entry{{"path", Utf8(part.path)}, {"member", OrNull(part.member)}};
+            if (part.chip) {
+                entry["chip"] = *part.chip;
+                entry["lane"] = OrNull(part.lane);
+                entry["block"] = OrNull(part.block);
+                entry["crc32"] = part.hashes ? Json(part.hashes->crc32) : Json(nullptr);
+            }
+            paths.push_back(std::move(entry));
+        }
+        Json problems = Json::array();
+        for (const auto& problem : item.report.problems) problems.push_back(NameOf(problem.code));
+        const auto& hashes = item.report.hashes;
+        return {{"paths", std::move(paths)},
+                {"status", NameOf(item.status)},
+                {"size", item.size},
+                {"kind", NameOf(item.report.kind).key},
+                {"crc32", hashes ? Json(hashes->crc32) : Json(nullptr)},
+                {"md5", hashes ? Json(hashes->md5) : Json(nullptr)},
+                {"sha1", hashes ? Json(hashes->sha1) : Json(nullptr)},
+                {"problems", std::move(problems)},
+                {"known", MatchesJson(item.known, command_.dats)},
+                {"repaired", item.repaired ? Json{{"code", NameOf(item.repaired->code)},
+                                                  {"known", MatchesJson(item.repaired->known, command_.dats)}}
+                                           : Json(nullptr)}};
+    }
+
+    Json ResultJson(const AuditResult& result, const std::optional<Collected>& collected) const {
+        Json items = Json::array(), skipped = Json::array(), unreadable = Json::array(), dats = Json::array();
+        for (const auto& item : result.items) items.push_back(ItemJson(item));
+        for (const auto& entry : result.skipped)
+            skipped.push_back({{"path", Utf8(entry.path)}, {"member", OrNull(entry.member)}, {"reason", entry.reason}});
+        for (const auto& [path, why] : result.unreadable) unreadable.push_back({{"path", Utf8(path)}, {"error", why}});
+        for (std::size_t d = 0; d < result.dats.size(); ++d) {
+            const DatCoverage& dat = result.dats[d];
+            dats.push_back({{"path", Utf8(command_.dats[d])},
+                            {"games", dat.games},
+                            {"complete", dat.complete},
+                            {"missing", dat.missing},
+                            {"partial", dat.partial},
+                            {"repairable", dat.repairable},
+                            {"bad_dumps", dat.badDumps}});
+        }
+        Json json{{"items", std::move(items)},        {"skipped", std::move(skipped)},
+                  {"unreadable", std::move(unreadable)}, {"dats", std::move(dats)},
+                  {"duplicates", result.duplicates},     {"collected", nullptr}};
+        if (collected) {
+            const auto files = [](const std::vector<std::pair<std::size_t, std::u16string>>& list) {
+                Json array = Json::array();
+                for (const auto& [item, path] : list) array.push_back({{"item", item}, {"path", Utf8(path)}});
+                return array;
+            };
+            Json refused = Json::array();
+            for (const auto& entry : collected->refused) refused.push_back({{"item", entry.item}, {"reason", entry.reason}});
+            json["collected"] = {{"folder", Utf8(collected->folder)},
+                                 {"written", files(collected->written)},
+                                 {"present", files(collected->present)},
+                                 {"refused", std::move(refused)},
+                                 {"error", OrNull(collected->failure)}};
+        }
+        return json;
+    }
+
+    void Csv(const AuditResult& result) const {
+        const auto row = [&](const std::vector<std::string>& cells) {
+            for (std::size_t i = 0; i < cells.size(); ++i) out_ << (i == 0 ? "" : ",") << CsvField(cells[i]);
+            out_ << '\n';
+        };
+        row({"item", "status", "path", "member", "chip", "lane", "block", "size", "crc32", "md5", "sha1", "known",
+             "repaired_code", "repaired_known", "problems"});
+        for (std::size_t i = 0; i < result.items.size(); ++i) {
+            const AuditItem& item = result.items[i];
+            const auto& hashes = item.report.hashes;
+            std::string problems;
+            for (const auto& problem : item.report.problems)
+                problems += (problems.empty() ? "" : ";") + std::string(NameOf(problem.code));
+            for (const auto& part : item.parts)
+                row({std::to_string(i), std::string(NameOf(item.status)), Utf8(part.path), part.member.value_or(""),
+                     part.chip.value_or(""), part.lane ? std::to_string(*part.lane) : "",
+                     part.block ? std::to_string(*part.block) : "", std::to_string(item.size),
+                     hashes ? hashes->crc32 : "", hashes ? hashes->md5 : "", hashes ? hashes->sha1 : "",
+                     MatchesText(item.known, command_.dats),
+                     item.repaired ? std::string(NameOf(item.repaired->code)) : "",
+                     item.repaired ? MatchesText(item.repaired->known, command_.dats) : "", problems});
+        }
+    }
+
+    void Text(const AuditResult& result, const std::optional<Collected>& collected) const {
+        for (std::size_t i = 0; i < result.items.size(); ++i) {
+            const AuditItem& item = result.items[i];
+            out_ << i << ' ' << NameOf(item.status) << ": " << ItemText(item) << '\n';
+            if (!item.known.empty()) out_ << "    is " << MatchesText(item.known, command_.dats) << '\n';
+            if (item.repaired)
+                out_ << "    once repaired (" << NameOf(item.repaired->code) << "): "
+                     << (item.repaired->known.empty() ? "an image nothing lists" : MatchesText(item.repaired->known, command_.dats))
+                     << '\n';
+            if (item.status == ItemStatus::Chip || item.status == ItemStatus::BadDump || item.status == ItemStatus::Unknown)
+                for (const auto& problem : item.report.problems) out_ << "    " << problem.text << '\n';
+        }
+        if (!result.skipped.empty()) out_ << "\nPassed over:\n";
+        for (const auto& entry : result.skipped)
+            out_ << "  " << Utf8(entry.path) << (entry.member ? " [" + *entry.member + "]" : "") << ": " << entry.reason << '\n';
+        for (std::size_t d = 0; d < result.dats.size(); ++d) {
+            const DatCoverage& dat = result.dats[d];
+            out_ << "\nDAT " << Utf8(command_.dats[d]) << ": " << dat.games << " games, " << dat.complete.size()
+                 << " complete, " << dat.missing.size() << " missing\n";
+            const auto list = [&](const char* label, const std::vector<std::string>& games) {
+                if (games.empty()) return;
+                out_ << "  " << label << ':';
+                for (const auto& game : games) out_ << ' ' << game << (&game == &games.back() ? "" : ",");
+                out_ << '\n';
+            };
+            list("complete", dat.complete);
+            list("partial", dat.partial);
+            list("only to repair", dat.repairable);
+            list("only as a bad dump", dat.badDumps);
+            list("missing", dat.missing);
+        }
+        if (!result.duplicates.empty()) out_ << "\nFound more than once:\n";
+        for (const auto& items : result.duplicates) {
+            out_ << "  items";
+            for (const std::size_t i : items) out_ << ' ' << i;
+            out_ << " (" << ItemText(result.items[items.front()]) << ")\n";
+        }
+        if (!collected) return;
+        out_ << "\nCollected into " << Utf8(collected->folder) << ": " << collected->written.size() << " written, "
+             << collected->present.size() << " there already\n";
+        for (const auto& [item, path] : collected->written) out_ << "  " << Utf8(path) << " from item " << item << '\n';
+        if (!collected->refused.empty()) out_ << "Not collected:\n";
+        for (const auto& entry : collected->refused) out_ << "  item " << entry.item << ": " << entry.reason << '\n';
+    }
+
+    const Command& command_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<AuditDat> dats_;
+    DumpBuffer buffer_;
+};
+
+// The name a collection's DAT gives an item: the catalogue's where it knows
+// the image, else the file's or member's own name.
+std::string GameNameOf(const AuditItem& item, const CatalogueNames& names) {
+    std::string name;
+    if (!item.known.empty())
+        name = names(*item.known.front().row);
+    else
+        name = item.parts.front().member ? *item.parts.front().member : Utf8(FileNamePart(item.parts.front().path));
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+// A DAT of what the audit found: each image once, a game each; a chip set's
+// game holds its chips' files.
+Dat CollectionDat(const AuditResult& result) {
+    const CatalogueNames names;
+    Dat dat;
+    dat.header.name = "Quenlow collection";
+    dat.header.description = "The TOS ROM images of a collection, as quenlow-cli audit found them";
+    std::set<std::string> images, games;
+    for (const auto& item : result.items) {
+        if (item.status == ItemStatus::NotTos || !item.report.hashes || !images.insert(item.report.hashes->sha1).second)
+            continue;
+        std::string game = GameNameOf(item, names);
+        for (int n = 2; !games.insert(game).second; ++n) game = GameNameOf(item, names) + "-" + std::to_string(n);
+        DatGame entry{game, game, {}, 0};
+        const RomStatus status = item.status == ItemStatus::BadDump ? RomStatus::BadDump : RomStatus::Good;
+        const auto romName = [](const ItemPart& part) {
+            return part.member ? *part.member : Utf8(FileNamePart(part.path));
+        };
+        if (item.status == ItemStatus::ChipSet) {
+            for (const auto& part : item.parts)
+                entry.roms.push_back({romName(part), part.size, part.hashes->crc32, part.hashes->md5, part.hashes->sha1,
+                                      status, 0});
+        } else {
+            const auto& hashes = *item.report.hashes;
+            entry.roms.push_back({item.known.empty() ? romName(item.parts.front()) : game + ".img", item.size,
+                                  hashes.crc32, hashes.md5, hashes.sha1, status, 0});
+        }
+        dat.games.push_back(std::move(entry));
+    }
+    return dat;
+}
+
+int WriteDat(const Command& command, std::ostream& out, std::ostream& err) {
+    Dat dat;
+    int status = 0;
+    std::vector<AuditInput> inputs;
+    if (command.paths.empty()) {
+        dat = CatalogueDat(KnownDumps());
+    } else {
+        std::vector<std::pair<std::u16string, std::string>> unreadable;
+        inputs = InputsOf(command, unreadable);
+        const AuditResult result = AuditCollection(inputs, {});
+        unreadable.insert(unreadable.end(), result.unreadable.begin(), result.unreadable.end());
+        for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << Utf8(path) << ": " << why << '\n';
+        if (!unreadable.empty()) status = 1;
+        dat = CollectionDat(result);
+        if (dat.games.empty()) {
+            err << "quenlow-cli dat: no TOS or EmuTOS image found: nothing was written\n";
+            return 1;
+        }
+    }
+    const std::u16string& path = *command.output;
+    for (const auto& input : inputs)
+        if (SameFile(path, input.path)) {
+            err << "quenlow-cli dat: " << Utf8(path) << " is an input: an input is never written over\n";
+            return 1;
+        }
+    const std::string text = DatText(dat, command.format);
+    WriteAllOrNothing({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, command.force);
+    std::size_t roms = 0;
+    for (const auto& game : dat.games) roms += game.roms.size();
+    out << "Wrote " << Utf8(path) << ": " << dat.games.size() << " games, " << roms << " roms\n";
+    return status;
+}
+
+}  // namespace
+
+std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
+    if (arguments.empty() || (arguments[0] != u"audit" && arguments[0] != u"dat")) return std::nullopt;
+    const std::string name = Utf8(arguments[0]);
+    const char* usage = name == "audit" ? kAuditUsage : kDatUsage;
+    try {
+        const Command command = Parse(name, arguments);
+        if (command.help) {
+            out << usage;
+            return 0;
+        }
+        if (name == "audit") return AuditRun(command, out, err).Run();
+        return WriteDat(command, out, err);
+    } catch (const UsageError& error) {
+        err << "quenlow-cli " << name << ": " << error.what() << '\n' << usage;
+        return 2;
+    } catch (const WriteError& error) {
+        err << "quenlow-cli " << name << ": " << error.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace quenlow

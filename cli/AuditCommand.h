@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The console front end's collection commands: audit, which says what each
+// file and archive member of a collection is and how the collection covers
+// DAT files, and may collect a clean set; and dat, which writes a DAT file
+// of the catalogue or of a collection.
+namespace quenlow {
+
+// Runs audit or dat when `arguments` start with it. Returns the exit status:
+// 0 when every path was read (and, collecting, every file written), 1 when a
+// path could not be read or a write failed, 2 for a wrong command line or a
+// DAT file that cannot be read.
+std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace quenlow

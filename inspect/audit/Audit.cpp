@@ -1,0 +1,429 @@
+#include "inspect/audit/Audit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "inspect/audit/AuditReading.h"
+#include "inspect/dump/ChipFiles.h"
+#include "inspect/system/Text.h"
+#include "inspect/workbench/ChipSets.h"
+#include "inspect/workbench/Join.h"
+#include "inspect/workbench/Refusal.h"
+#include "inspect/workbench/Repair.h"
+
+namespace quenlow {
+namespace {
+
+// The DAT files' roms as rows of the catalogue for the run, and for each row
+// the DAT, game and rom it came from.
+class DatRows {
+public:
+    explicit DatRows(const std::vector<AuditDat>& dats) {
+        std::size_t count = 0;
+        for (const auto& dat : dats)
+            for (const auto& game : dat.dat.games) count += game.roms.size();
+        rows_.reserve(count);  // the rows' addresses are handed out
+        sources_.reserve(dats.size());
+        for (const auto& dat : dats) sources_.push_back(Utf8(dat.path));
+        for (std::size_t d = 0; d < dats.size(); ++d)
+            for (const auto& game : dats[d].dat.games)
+                for (const auto& rom : game.roms) {
+                    // A rom nobody has dumped names no bytes.
+                    if (rom.status == RomStatus::NoDump) continue;
+                    KnownDump row{};
+                    row.size = rom.size;
+                    row.part = game.roms.size() > 1 ? std::string_view(rom.name) : std::string_view("whole");
+                    row.crc32 = rom.crc32;
+                    row.md5 = rom.md5;
+                    row.sha1 = rom.sha1;
+                    row.source = sources_[d];
+                    row.note = game.name;
+                    row.badDump = rom.status == RomStatus::BadDump;
+                    rows_.push_back(row);
+                    origins_.push_back({d, &game, &rom});
+                }
+    }
+
+    std::span<const KnownDump> Rows() const { return rows_; }
+
+    ItemMatch MatchOf(const KnownDump* row) const {
+        if (rows_.empty() || row < rows_.data() || row >= rows_.data() + rows_.size()) return {row, {}, {}, {}};
+        const Origin& origin = origins_[static_cast<std::size_t>(row - rows_.data())];
+        return {row, origin.dat, origin.game->name, origin.rom->name};
+    }
+
+private:
+    struct Origin {
+        std::size_t dat;
+        const DatGame* game;
+        const DatRom* rom;
+    };
+    std::vector<std::string> sources_;
+    std::vector<KnownDump> rows_;
+    std::vector<Origin> origins_;
+};
+
+std::vector<ItemMatch> MatchesOf(const DatRows& rows, const std::vector<const KnownDump*>& known) {
+    std::vector<ItemMatch> matches;
+    for (const KnownDump* row : known) matches.push_back(rows.MatchOf(row));
+    return matches;
+}
+
+bool Has(const DumpReport& report, Problem problem) {
+    return std::ranges::any_of(report.problems, [&](const DumpProblem& p) { return p.code == problem; });
+}
+
+bool IsRepairable(const DumpReport& report) {
+    return Has(report, Problem::ByteSwapped) || Has(report, Problem::OverDump) || Has(report, Problem::BlankFill);
+}
+
+// One file or archive member, read and reported on.
+struct Entry {
+    ItemPart part;
+    std::size_t group;
+    DumpReport report;
+    std::size_t size;
+    std::vector<std::uint8_t> chipBytes;  // a chip's, kept to join it with the others of its set
+    std::optional<ItemRepair> repaired;
+    std::vector<std::uint8_t> image;  // the bytes to collect, when kept
+};
+
+struct InputResult {
+    std::vector<Entry> entries;
+    std::vector<SkippedEntry> skipped;
+    std::optional<std::string> unreadable;
+};
+
+// Keeps one copy of each image to collect, whichever thread finds it first.
+class ImageKeeper {
+public:
+    explicit ImageKeeper(bool keeping) : keeping_(keeping) {}
+    // Whether the caller is the first to find the image of `hashes`: as it
+    // is, or once repaired, one copy of each, so that a good file is
+    // collected without --repair when a faulty copy came first.
+    bool Claim(const std::optional<DumpHashes>& hashes, bool repaired) {
+        if (!keeping_ || !hashes) return false;
+        std::lock_guard lock(mutex_);
+        return claimed_.insert(hashes->sha1 + (repaired ? "+repaired" : "")).second;
+    }
+
+private:
+    bool keeping_;
+    std::mutex mutex_;
+    std::set<std::string> claimed_;
+};
+
+class Auditor {
+public:
+    Auditor(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats, bool keepImages)
+        : inputs_(inputs), dats_(dats), rowsKept_(std::make_shared<DatRows>(dats)), rows_(*rowsKept_), keeper_(keepImages) {
+        // The catalogue takes one set of added rows at a time: none when no
+        // DAT adds any.
+        if (!rows_.Rows().empty()) added_.emplace(rows_.Rows());
+    }
+
+    AuditResult Run() {
+        ReadAll();
+        AuditResult result;
+        result.datRows = rowsKept_;
+        for (const auto& input : results_) {
+            result.skipped.insert(result.skipped.end(), input.skipped.begin(), input.skipped.end());
+        }
+        for (std::size_t i = 0; i < inputs_.size(); ++i)
+            if (results_[i].unreadable) result.unreadable.emplace_back(inputs_[i].path, *results_[i].unreadable);
+        MakeItems(result);
+        Cover(result);
+        FindDuplicates(result);
+        return result;
+    }
+
+private:
+    // Two inputs at a time: while one thread waits for a read, the other
+    // hashes.
+    void ReadAll() {
+        results_.resize(inputs_.size());
+        std::atomic<std::size_t> next = 0;
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        const auto work = [&] {
+            try {
+                DumpBuffer buffer;
+                for (std::size_t i; (i = next++) < inputs_.size();) results_[i] = Read(inputs_[i], buffer);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                next = inputs_.size();
+            }
+        };
+        const std::size_t threads = std::min<std::size_t>(2, inputs_.size());
+        std::vector<std::thread> workers;
+        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+        work();
+        for (auto& worker : workers) worker.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    InputResult Read(const AuditInput& input, DumpBuffer& buffer) {
+        InputResult result;
+        try {
+            ReadInput(input.path, buffer,
+                      [&](std::optional<std::string> member, std::span<const std::uint8_t> bytes, bool complete) {
+                          result.entries.push_back(
+                              Report(ItemPart{input.path, std::move(member), {}, {}, {}, {}, bytes.size()}, input.group,
+                                     bytes, complete));
+                      },
+                      [&](std::optional<std::string> member, std::string reason) {
+                          result.skipped.push_back({input.path, std::move(member), std::move(reason)});
+                      });
+        } catch (const UnreadableInput& error) {
+            result.unreadable = error.what();
+        }
+        return result;
+    }
+
+    Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete) {
+        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}};
+        if (Has(entry.report, Problem::SplitChip)) entry.chipBytes.assign(bytes.begin(), bytes.end());
+        if (complete && IsRepairable(entry.report)) {
+            try {
+                RepairResult repair = RepairDump(bytes);
+                const DumpReport repaired = ReportDump(repair.image, true);
+                entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes};
+                if (!repaired.known.empty() && keeper_.Claim(repaired.hashes, true)) entry.image = std::move(repair.image);
+            } catch (const Refusal&) {
+                // Not repairable after all: the report's problems say why.
+            }
+        }
+        if (!entry.repaired && !entry.report.known.empty() && !Has(entry.report, Problem::SplitChip) &&
+            entry.report.problems.empty() && keeper_.Claim(entry.report.hashes, false))
+            entry.image.assign(bytes.begin(), bytes.end());
+        return entry;
+    }
+
+    // The sets among `candidates` (chip files of one size in one group).
+    // Atari's checksums are each chip's own, so HI of one TOS 2.06 and LO of
+    // another check out together: a set is taken when the catalogue knows
+    // the image it makes, or else when its order is confirmed and none of
+    // its chips makes a confirmed set with other chips; a set whose order
+    // only the header gives must be every chip there is. The rest stay
+    // chips: which goes with which, nothing tells.
+    std::vector<std::pair<std::vector<std::size_t>, JoinResult>> FindSets(const std::vector<std::size_t>& candidates) {
+        struct Found {
+            std::vector<std::size_t> chips;
+            JoinResult joined;
+            bool known;
+        };
+        std::vector<Found> found;
+        for (const std::size_t count : {std::size_t{6}, std::size_t{4}, std::size_t{2}}) {
+            std::vector<std::size_t> fitting;  // those that can be a chip of a set of `count`
+            for (const std::size_t c : candidates)
+                if (std::ranges::any_of(kChipLayouts, [&](const ChipLayout& layout) {
+                        return ChipCount(layout) == count && ChipInRead(entries_[c].chipBytes, ChipSize(layout));
+                    }))
+                    fitting.push_back(c);
+            if (fitting.size() < count) continue;
+            std::vector<bool> chosen(fitting.size(), false);
+            std::fill(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(count), true);
+            std::size_t tried = 0;
+            do {
+                std::vector<std::size_t> picked;
+                ChipSpans chips;
+                for (std::size_t i = 0; i < fitting.size(); ++i)
+                    if (chosen[i]) {
+                        picked.push_back(fitting[i]);
+                        chips.push_back(entries_[fitting[i]].chipBytes);
+                    }
+                try {
+                    JoinResult joined = JoinChecked(chips, true);
+                    const bool every = count == candidates.size();
+                    if ((joined.sureness == JoinOrder::Confirmed || (joined.sureness == JoinOrder::HeaderOnly && every)) &&
+                        HeaderAgrees(joined.image)) {
+                        const bool known = !FindKnown(joined.image).empty();
+                        found.push_back({std::move(picked), std::move(joined), known});
+                    }
+                } catch (const Refusal&) {
+                }
+            } while (++tried < kMostCombinations && std::prev_permutation(chosen.begin(), chosen.end()));
+        }
+
+        std::vector<std::pair<std::vector<std::size_t>, JoinResult>> sets;
+        std::set<std::size_t> used;
+        const auto take = [&](const Found& set) {
+            used.insert(set.chips.begin(), set.chips.end());
+            sets.emplace_back(set.chips, set.joined);
+        };
+        // How many of the sets `known` or all hold a chip.
+        const auto holding = [&](std::size_t chip, bool knownOnly) {
+            return std::ranges::count_if(found, [&](const Found& set) {
+                return (!knownOnly || set.known) && std::ranges::count(set.chips, chip) > 0;
+            });
+        };
+        for (const bool knownOnly : {true, false})
+            for (const auto& set : found) {
+                if (knownOnly && !set.known) continue;
+                if (std::ranges::any_of(set.chips, [&](std::size_t c) { return used.contains(c) || holding(c, knownOnly) > 1; }))
+                    continue;
+                take(set);
+            }
+        return sets;
+    }
+
+    std::vector<const KnownDump*> FindKnown(std::span<const std::uint8_t> image) const {
+        const DumpReport report = ReportDump(image, true);
+        return report.known;
+    }
+
+    void MakeItems(AuditResult& result) {
+        for (auto& input : results_)
+            for (auto& entry : input.entries) entries_.push_back(std::move(entry));
+        // Chip files by group and size.
+        std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> chipFiles;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (!entries_[i].chipBytes.empty()) chipFiles[{entries_[i].group, entries_[i].size}].push_back(i);
+        std::map<std::size_t, AuditItem> setAt;  // a set's item, at its first chip's place
+        std::vector<bool> inSet(entries_.size(), false);
+        for (const auto& [key, candidates] : chipFiles)
+            for (auto& [picked, joined] : FindSets(candidates)) {
+                setAt.emplace(*std::ranges::min_element(picked), SetItem(picked, std::move(joined)));
+                for (const std::size_t i : picked) inSet[i] = true;
+            }
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (const auto set = setAt.find(i); set != setAt.end()) result.items.push_back(std::move(set->second));
+            if (!inSet[i]) result.items.push_back(FileItem(std::move(entries_[i])));
+        }
+    }
+
+    AuditItem SetItem(const std::vector<std::size_t>& picked, JoinResult joined) {
+        AuditItem item;
+        const ChipLayout layout = JoinedChipSet(picked.size(), joined.image.size() / picked.size());
+        for (std::size_t chip = 0; chip < joined.order.size(); ++chip) {
+            Entry& entry = entries_[picked[joined.order[chip]]];
+            ItemPart part = entry.part;
+            const std::string_view name = layout.laneNames[chip % layout.lanes];
+            part.chip = std::string(name.substr(0, name.find(" (")));
+            part.lane = chip % layout.lanes;
+            if (layout.blocks > 1) part.block = chip / layout.lanes;
+            part.hashes = entry.report.hashes;
+            item.parts.push_back(std::move(part));
+            partMatches_.push_back(MatchesOf(rows_, entry.report.known));
+        }
+        item.status = ItemStatus::ChipSet;
+        item.report = ReportDump(joined.image, true);
+        item.known = MatchesOf(rows_, item.report.known);
+        item.size = joined.image.size();
+        if (!item.known.empty() && keeper_.Claim(item.report.hashes, false)) item.image = std::move(joined.image);
+        return item;
+    }
+
+    AuditItem FileItem(Entry entry) {
+        AuditItem item;
+        item.parts.push_back(std::move(entry.part));
+        item.known = MatchesOf(rows_, entry.report.known);
+        item.repaired = std::move(entry.repaired);
+        item.size = entry.size;
+        item.image = std::move(entry.image);
+        const bool badDump = std::ranges::any_of(entry.report.known, [](const KnownDump* row) { return row->badDump; }) ||
+                             (entry.report.kind != RomKind::Unknown && Has(entry.report, Problem::BadRomCrc));
+        if (badDump)
+            item.status = ItemStatus::BadDump;
+        else if (item.repaired)
+            item.status = ItemStatus::Repairable;
+        else if (Has(entry.report, Problem::SplitChip))
+            item.status = ItemStatus::Chip;
+        else if (!item.known.empty())
+            item.status = ItemStatus::Known;
+        else if (entry.report.kind != RomKind::Unknown)
+            item.status = ItemStatus::Unknown;
+        else
+            item.status = ItemStatus::NotTos;
+        item.report = std::move(entry.report);
+        return item;
+    }
+
+    // How the items cover each DAT's games.
+    void Cover(AuditResult& result) const {
+        enum class Presence { Missing, Bad, Repairable, Good };
+        for (std::size_t d = 0; d < dats_.size(); ++d) {
+            // The best presence of each game's roms, by game and rom name.
+            std::map<std::pair<std::string, std::string>, Presence> found;
+            const auto note = [&](const std::vector<ItemMatch>& matches, Presence presence) {
+                for (const auto& match : matches)
+                    if (match.dat == d) {
+                        auto& best = found[{match.game, match.rom}];
+                        best = std::max(best, match.row->badDump ? Presence::Bad : presence);
+                    }
+            };
+            for (const auto& item : result.items) {
+                note(item.known, item.status == ItemStatus::BadDump ? Presence::Bad : Presence::Good);
+                if (item.repaired) note(item.repaired->known, Presence::Repairable);
+            }
+            for (const auto& matches : partMatches_) note(matches, Presence::Good);
+
+            DatCoverage coverage;
+            for (const auto& game : dats_[d].dat.games) {
+                ++coverage.games;
+                std::vector<Presence> roms;
+                for (const auto& rom : game.roms) {
+                    if (rom.status == RomStatus::NoDump) continue;
+                    const auto it = found.find({game.name, rom.name});
+                    roms.push_back(it == found.end() ? Presence::Missing : it->second);
+                }
+                const auto count = [&](Presence p) { return std::ranges::count(roms, p); };
+                if (roms.empty() || count(Presence::Missing) == static_cast<std::ptrdiff_t>(roms.size()))
+                    coverage.missing.push_back(game.name);
+                else if (count(Presence::Missing) > 0)
+                    coverage.partial.push_back(game.name);
+                else if (count(Presence::Bad) > 0)
+                    coverage.badDumps.push_back(game.name);
+                else if (count(Presence::Repairable) > 0)
+                    coverage.repairable.push_back(game.name);
+                else
+                    coverage.complete.push_back(game.name);
+            }
+            result.dats.push_back(std::move(coverage));
+        }
+    }
+
+    // Items that stand for one image: the same bytes, or bytes that become
+    // the same image once repaired or joined.
+    static void FindDuplicates(AuditResult& result) {
+        std::map<std::string, std::vector<std::size_t>> byImage;
+        for (std::size_t i = 0; i < result.items.size(); ++i) {
+            const AuditItem& item = result.items[i];
+            if (item.status == ItemStatus::NotTos) continue;
+            const auto& hashes = item.repaired && item.repaired->hashes ? item.repaired->hashes : item.report.hashes;
+            if (hashes) byImage[hashes->sha1].push_back(i);
+        }
+        for (auto& [sha1, items] : byImage)
+            if (items.size() > 1) result.duplicates.push_back(std::move(items));
+        std::ranges::sort(result.duplicates);
+    }
+
+    // Combinations of chip files tried for one set size in one group: enough
+    // for every set of a folder that holds a few boards' chips.
+    static constexpr std::size_t kMostCombinations = 500;
+
+    const std::vector<AuditInput>& inputs_;
+    const std::vector<AuditDat>& dats_;
+    std::shared_ptr<const DatRows> rowsKept_;
+    const DatRows& rows_;
+    std::optional<AddedKnownDumps> added_;  // while the audit runs
+    ImageKeeper keeper_;
+    std::vector<InputResult> results_;
+    std::vector<Entry> entries_;
+    std::vector<std::vector<ItemMatch>> partMatches_;  // the chips of sets' own matches
+};
+
+}  // namespace
+
+AuditResult AuditCollection(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats, bool keepImages) {
+    return Auditor(inputs, dats, keepImages).Run();
+}
+
+}  // namespace quenlow

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspect/dat/Dat.h"
+#include "inspect/dump/DumpReport.h"
+
+// An audit of a collection: every file and every archive member read once,
+// the chips of one set joined, each item said to be what it is, and the
+// collection measured against the catalogue and the DAT files given.
+namespace quenlow {
+
+// What an item of a collection is, in one word.
+enum class ItemStatus {
+    Known,       // a known dump, as it is
+    Repairable,  // a faulty dump whose fault can be undone
+    ChipSet,     // the chips of one set, joined
+    Chip,        // one chip of a set whose other chips are not there
+    BadDump,     // a dump the catalogue or a DAT flags as bad, or whose ROM checksums fail
+    Unknown,     // a TOS or EmuTOS image nothing lists
+    NotTos,      // anything else
+};
+inline constexpr std::array<std::string_view, 7> kItemStatusNames{"known",    "repairable", "chip-set", "chip",
+                                                                  "bad-dump", "unknown",    "not-tos"};
+inline std::string_view NameOf(ItemStatus status) { return kItemStatusNames[static_cast<std::size_t>(status)]; }
+
+// One file an item is made of: a loose file, or a member of an archive.
+struct ItemPart {
+    std::u16string path;                // the file, or the archive
+    std::optional<std::string> member;  // the member's name as the archive stores it: shown, never used as a path
+    // For one chip of a set: which, by the chip layout's words.
+    std::optional<std::string> chip;    // "HI", "LO", "lane 2"
+    std::optional<std::size_t> lane, block;
+    std::optional<DumpHashes> hashes;   // the part's own hashes, for a chip of a set
+    std::size_t size = 0;               // the part's own size
+};
+
+// Where a known dump comes from: a row of the built-in catalogue, or a rom
+// of a DAT file given for the run.
+struct ItemMatch {
+    const KnownDump* row;
+    std::optional<std::size_t> dat;  // the DAT's place among those given; none for the catalogue
+    std::string game, rom;           // the DAT's game and rom name
+};
+
+struct ItemRepair {
+    Problem code;                     // the first fault undone
+    std::vector<ItemMatch> known;     // what the repaired bytes are
+    std::optional<DumpHashes> hashes;  // of the repaired bytes
+};
+
+struct AuditItem {
+    std::vector<ItemPart> parts;
+    ItemStatus status;
+    DumpReport report;  // of the file, or of the image a chip set makes
+    std::vector<ItemMatch> known;
+    std::optional<ItemRepair> repaired;
+    std::size_t size = 0;  // the file's, or the joined image's
+    std::vector<std::uint8_t> image;  // the image to collect, when kept
+};
+
+// A member or a file passed over, and why: too large, an archive inside an
+// archive, a damaged archive's rest.
+struct SkippedEntry {
+    std::u16string path;
+    std::optional<std::string> member;
+    std::string reason;
+};
+
+// A DAT file given for the run, read.
+struct AuditDat {
+    std::u16string path;
+    Dat dat;
+};
+
+// How a collection covers one DAT: its games by name.
+struct DatCoverage {
+    std::size_t games = 0;
+    std::vector<std::string> complete;    // every rom present as a good file
+    std::vector<std::string> missing;     // no rom present at all
+    std::vector<std::string> repairable;  // present, but some rom only as a file to repair
+    std::vector<std::string> badDumps;    // present, but some rom only as a bad dump
+    std::vector<std::string> partial;     // some roms present, others missing
+};
+
+// The files to audit: each with the group whose chip files may make one set
+// (the files of one folder share a group; each archive is one of its own).
+struct AuditInput {
+    std::u16string path;
+    std::size_t group;
+};
+
+struct AuditResult {
+    std::vector<AuditItem> items;
+    std::vector<SkippedEntry> skipped;
+    std::vector<std::pair<std::u16string, std::string>> unreadable;  // a path and why
+    std::vector<DatCoverage> dats;                                    // in the order given
+    std::vector<std::vector<std::size_t>> duplicates;                 // items that are one image, by index
+    std::shared_ptr<const void> datRows;  // the DAT files' roms as catalogue rows: ItemMatch::row points into them
+};
+
+// Audits `inputs`, two at a time, against the catalogue and `dats`, and
+// keeps, when `keepImages`, the bytes of each image worth collecting (a known
+// dump, the image a set of chips makes, a repaired dump), once per image:
+// the first item that stands for it holds them in `image`. The matches of
+// DAT rows hold texts of `dats`, which must outlive the result. Throws only
+// when the system fails.
+AuditResult AuditCollection(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats,
+                            bool keepImages = false);
+
+}  // namespace quenlow

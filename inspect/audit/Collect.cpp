@@ -1,0 +1,143 @@
+#include "inspect/audit/Collect.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace quenlow {
+namespace {
+
+// Longer names than this are cut: well within every file system's 255.
+constexpr std::size_t kMostNameBytes = 120;
+
+constexpr std::array<std::string_view, 4> kDevices{"CON", "PRN", "AUX", "NUL"};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string_view text) {
+    std::string folded(text);
+    std::ranges::transform(folded, folded.begin(), Lower);
+    return folded;
+}
+
+// CON, NUL.img, com1.bin, LPT9.rom: Windows opens the device, whatever the
+// folder and the ending.
+bool IsDeviceName(std::string_view name) {
+    const std::string stem = Folded(name.substr(0, name.find('.')));
+    if (std::ranges::any_of(kDevices, [&](std::string_view device) { return stem == Folded(device); })) return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
+// Cuts `name` to `limit` bytes without splitting a UTF-8 sequence.
+std::string CutUtf8(std::string_view name, std::size_t limit) {
+    if (name.size() <= limit) return std::string(name);
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return std::string(name.substr(0, end));
+}
+
+// What an item gives to collect: its image as it is, or repaired.
+struct Offer {
+    std::size_t item;
+    bool repaired;
+    const std::vector<ItemMatch>* known;
+    const std::string* sha1;
+};
+
+std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
+    const AuditItem& item = audit.items[index];
+    switch (item.status) {
+    case ItemStatus::Known:
+    case ItemStatus::ChipSet:
+        if (item.known.empty() || !item.report.hashes) return std::nullopt;
+        return Offer{index, false, &item.known, &item.report.hashes->sha1};
+    case ItemStatus::Repairable:
+        if (!item.repaired || item.repaired->known.empty() || !item.repaired->hashes) return std::nullopt;
+        return Offer{index, true, &item.repaired->known, &item.repaired->hashes->sha1};
+    default: return std::nullopt;
+    }
+}
+
+std::string NameFor(const std::vector<ItemMatch>& known, const CatalogueNaming& catalogueName) {
+    const ItemMatch* dat = nullptr;
+    for (const auto& match : known)
+        if (match.dat && (!dat || *match.dat < *dat->dat)) dat = &match;
+    return dat ? dat->rom : catalogueName(*known.front().row);
+}
+
+}  // namespace
+
+std::optional<std::string> SafeFileName(std::string_view name) {
+    // The last part of a path, whichever separator it uses.
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    std::string safe;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        safe += byte < 0x20 || byte == 0x7F || std::string_view("<>:\"|?*").find(c) != std::string_view::npos ? '_' : c;
+    }
+    const auto strip = [&] {
+        while (!safe.empty() && (safe.front() == '.' || safe.front() == ' ')) safe.erase(safe.begin());
+        while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
+    };
+    strip();
+    if (safe.size() > kMostNameBytes) {
+        const auto dot = safe.rfind('.');
+        const std::string ending = dot != std::string::npos && safe.size() - dot <= 8 ? safe.substr(dot) : "";
+        safe = CutUtf8(safe, kMostNameBytes - ending.size()) + ending;
+        strip();
+    }
+    if (safe.empty()) return std::nullopt;
+    if (IsDeviceName(safe)) safe = "_" + safe;
+    return safe;
+}
+
+CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNaming& catalogueName) {
+    CollectionPlan plan;
+    // The first item of each image, as it is before any repaired copy.
+    std::map<std::string, Offer> images;
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < audit.items.size(); ++i) {
+        const auto offer = OfferOf(audit, i);
+        if (!offer) continue;
+        if (offer->repaired && !repair) {
+            plan.refused.push_back({i, "repairable (" + std::string(NameOf(audit.items[i].repaired->code)) +
+                                           "): add --repair to collect it repaired"});
+            continue;
+        }
+        const auto [at, added] = images.emplace(*offer->sha1, *offer);
+        if (added)
+            order.push_back(*offer->sha1);
+        else if (at->second.repaired && !offer->repaired)
+            at->second = *offer;
+    }
+    // A repairable file refused above whose image is collected anyway needs
+    // no word.
+    std::erase_if(plan.refused, [&](const NotCollected& refused) {
+        return images.contains(audit.items[refused.item].repaired->hashes->sha1);
+    });
+
+    std::map<std::string, std::vector<PlannedFile>> byName;  // case aside
+    for (const auto& sha1 : order) {
+        const Offer& offer = images.at(sha1);
+        const std::string wanted = NameFor(*offer.known, catalogueName);
+        const auto name = SafeFileName(wanted);
+        if (!name) {
+            plan.refused.push_back({offer.item, "its name \"" + wanted + "\" gives no file name"});
+            continue;
+        }
+        byName[Folded(*name)].push_back({offer.item, *name});
+    }
+    for (auto& [folded, files] : byName) {
+        if (files.size() == 1) {
+            plan.files.push_back(files.front());
+            continue;
+        }
+        for (const auto& file : files)
+            plan.refused.push_back({file.item, "another image takes the name " + file.name + " too: neither is collected"});
+    }
+    std::ranges::sort(plan.files, {}, &PlannedFile::item);
+    std::ranges::sort(plan.refused, {}, &NotCollected::item);
+    return plan;
+}
+
+}  // namespace quenlow

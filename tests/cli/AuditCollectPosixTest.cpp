@@ -1,0 +1,140 @@
+// What a user finds after quenlow-cli audit --collect fails: a full disk, a
+// folder they may not write to, an interrupt. Nothing half-written, nothing
+// left behind, the folder as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/DumpReport.h"
+#include "inspect/system/OutputFilesSeams.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/DumpImages.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
+
+namespace quenlow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+const Bytes kTos206 = SealChips(TosImage(256 * kKiB, {.version = 0x0206}), 2);
+const Bytes kTos306 = SealChips(TosImage(512 * kKiB, {.version = 0x0306}), 4);
+
+Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string RomLine(const Bytes& image, const std::string& name) {
+    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    return "\trom ( name " + name + " size " + std::to_string(image.size()) + " crc " + hashes.crc32 + " sha1 " +
+           hashes.sha1 + " )\n";
+}
+
+class CollectFailure : public ::testing::Test {
+protected:
+    TempFolder folder;
+    fs::path roms = folder / "roms";
+    fs::path dat = folder.Write("two.dat", Text("clrmamepro (\n\tname \"two\"\n)\ngame (\n\tname \"ste\"\n" +
+                                                RomLine(kTos206, "tos206.img") + ")\ngame (\n\tname \"tt\"\n" +
+                                                RomLine(kTos306, "tos306.img") + ")\n"));
+    void SetUp() override {
+        fs::create_directory(roms);
+        folder.Write(roms / "a.img", kTos206);
+        folder.Write(roms / "b.img", kTos306);
+    }
+};
+
+TEST_F(CollectFailure, CollectedFilesTakeTheUmasksMode) {
+    const mode_t old = umask(027);
+    const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", folder / "out"});
+    umask(old);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"tos206.img", "tos306.img"}) {
+        struct stat status {};
+        ASSERT_EQ(stat((folder / "out" / name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+    }
+    EXPECT_EQ(NamesIn(folder / "out"), (std::vector<std::string>{"tos206.img", "tos306.img"}));
+}
+
+// A file system of 640 KiB that the second image fills.
+TEST_F(CollectFailure, AFullDiskCollectsNothing) {
+    const fs::path target = folder / "small";
+    fs::create_directory(target);
+    if (mount("tmpfs", target.c_str(), "tmpfs", 0, "size=640k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target});
+    const auto left = NamesIn(target);
+    umount(target.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, "No space left on device; nothing was collected")) << run.err;
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+TEST_F(CollectFailure, AFolderTheUserMayNotWriteToGetsNothing) {
+    if (!CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(roms, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!BecomeUnprivileged()) _exit(3);
+        const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", folder / "out"});
+        _exit(run.status == 1 && Has(run.err, "cannot make the folder") && Has(run.err, "Permission denied") ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+// SIGINT from outside while the collected files are being put in place:
+// the folder the audit made goes again, with all it held.
+TEST_F(CollectFailure, AnInterruptLeavesNoFolderAndNoFile) {
+    using detail::WriteStep;
+    for (const bool folderThere : {false, true}) {
+        SCOPED_TRACE(folderThere ? "into a folder that was there" : "into a folder the audit makes");
+        const fs::path target = folder / (folderThere ? "there" : "made");
+        if (folderThere) fs::create_directory(target);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        static int ready;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            ready = ends[1];
+            detail::SetWriteSeams({[](WriteStep step, std::size_t index) {
+                if (step != WriteStep::Placed || index != 0) return;
+                const char byte = 1;
+                if (write(ready, &byte, 1) != 1) _exit(4);
+                for (;;) pause();
+            }});
+            const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target});
+            _exit(run.status == 0 ? 5 : 6);
+        }
+        close(ends[1]);
+        char byte = 0;
+        const bool stopped = read(ends[0], &byte, 1) == 1;
+        close(ends[0]);
+        kill(child, SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(stopped) << "the collection ended before it could be interrupted: " << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        if (folderThere)
+            EXPECT_EQ(NamesIn(target), std::vector<std::string>{});
+        else
+            EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+}  // namespace
+}  // namespace quenlow

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/DumpReport.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/DumpImages.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenlow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using Json = nlohmann::json;
+
+const Bytes kTos206 = SealChips(TosImage(256 * kKiB, {.version = 0x0206, .osConf = 0x0005}), 2);
+const Bytes kTos162 = TosImage(256 * kKiB, {.version = 0x0162});
+
+// A clrmamepro DAT, as an emulator's front end lists the one file it wants.
+std::string FrontEndDat(const Bytes& image, const std::string& rom) {
+    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    return "clrmamepro (\n\tname \"System\"\n)\n\ngame (\n\tname \"Atari - ST\"\n\trom ( name " + rom + " size " +
+           std::to_string(image.size()) + " crc " + hashes.crc32 + " md5 " + hashes.md5 + " sha1 " + hashes.sha1 +
+           " )\n)\n";
+}
+
+Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+class AuditCommand : public ::testing::Test {
+protected:
+    TempFolder folder;
+    fs::path roms = folder / "roms";
+    fs::path dat = folder.Write("System.dat", Text(FrontEndDat(kTos206, "tos.img")));
+
+    void SetUp() override {
+        fs::create_directory(roms);
+        folder.Write(roms / "swapped.img", ByteSwapped(kTos206));
+        folder.Write(roms / "unknown.img", kTos162);
+        folder.Write(roms / "notes.txt", Text("not a ROM\n"));
+    }
+};
+
+TEST_F(AuditCommand, JsonSaysWhatEachFileIsAndHowTheDatIsCovered) {
+    const CliRun run = Cli({"audit", roms, "--dat", dat, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json json = Json::parse(run.out);
+    ASSERT_EQ(json["items"].size(), 3u) << run.out;
+    // In the order of the folder's names: notes.txt, swapped.img, unknown.img.
+    EXPECT_EQ(json["items"][0]["status"], "not-tos");
+    const Json& swapped = json["items"][1];
+    EXPECT_EQ(swapped["status"], "repairable");
+    EXPECT_EQ(swapped["paths"][0]["path"], (roms / "swapped.img").string());
+    EXPECT_TRUE(swapped["paths"][0]["member"].is_null());
+    EXPECT_EQ(swapped["repaired"]["code"], "byte-swapped");
+    ASSERT_EQ(swapped["repaired"]["known"].size(), 1u);
+    EXPECT_EQ(swapped["repaired"]["known"][0]["dat"], dat.string());
+    EXPECT_EQ(swapped["repaired"]["known"][0]["game"], "Atari - ST");
+    EXPECT_EQ(swapped["repaired"]["known"][0]["rom"], "tos.img");
+    EXPECT_EQ(json["items"][2]["status"], "unknown");
+    ASSERT_EQ(json["dats"].size(), 1u);
+    EXPECT_EQ(json["dats"][0]["games"], 1);
+    EXPECT_EQ(json["dats"][0]["repairable"], Json::array({"Atari - ST"}));
+    EXPECT_TRUE(json["collected"].is_null());
+}
+
+TEST_F(AuditCommand, CollectsTheImageUnderTheDatsNameOnlyWhenAskedToRepair) {
+    const fs::path target = folder / "system";
+    const CliRun plain = Cli({"audit", roms, "--dat", dat, "--collect", target});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(Has(plain.out, "add --repair")) << plain.out;
+    EXPECT_FALSE(fs::exists(target / "tos.img"));
+
+    const CliRun repaired = Cli({"audit", roms, "--dat", dat, "--collect", target, "--repair"});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_EQ(ReadFile(target / "tos.img"), kTos206);
+    EXPECT_EQ(NamesIn(target), std::vector<std::string>{"tos.img"});
+
+    // Again: the file is there with the same bytes, and nothing is written.
+    const CliRun again = Cli({"audit", roms, "--dat", dat, "--collect", target, "--repair", "--json"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    const Json json = Json::parse(again.out);
+    EXPECT_EQ(json["collected"]["written"].size(), 0u);
+    EXPECT_EQ(json["collected"]["present"][0]["path"], (target / "tos.img").string());
+}
+
+TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) {
+    const fs::path target = folder / "system";
+    fs::create_directory(target);
+    folder.Write(target / "tos.img", kTos162);
+    const CliRun refused = Cli({"audit", roms, "--dat", dat, "--collect", target, "--repair"});
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_TRUE(Has(refused.out, "exists with other bytes: add --force")) << refused.out;
+    EXPECT_EQ(ReadFile(target / "tos.img"), kTos162);
+
+    const CliRun forced = Cli({"audit", roms, "--dat", dat, "--collect", target, "--repair", "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadFile(target / "tos.img"), kTos206);
+    EXPECT_EQ(NamesIn(target), std::vector<std::string>{"tos.img"});
+
+    // Collecting into the folder audited: the faulty input named tos.img is
+    // where the repaired image would go.
+    const fs::path inputs = folder / "inputs";
+    fs::create_directory(inputs);
+    folder.Write(inputs / "tos.img", ByteSwapped(kTos206));
+    const CliRun input = Cli({"audit", inputs, "--dat", dat, "--collect", inputs, "--repair", "--force"});
+    EXPECT_EQ(input.status, 0) << input.err;
+    EXPECT_TRUE(Has(input.out, "is an input")) << input.out;
+    EXPECT_EQ(ReadFile(inputs / "tos.img"), ByteSwapped(kTos206));
+}
+
+TEST_F(AuditCommand, WritesTheCatalogueAsADatAndReadsItBack) {
+    for (const char* format : {"logiqx", "clrmamepro"}) {
+        const fs::path written = folder / (std::string("catalogue-") + format + ".dat");
+        const CliRun run = Cli({"dat", "-o", written, "--format", format});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, "games")) << run.out;
+        // Read back by the audit: the DAT is well-formed, and the swapped
+        // image matches none of its roms.
+        const CliRun audit = Cli({"audit", roms, "--dat", written, "--json"});
+        EXPECT_EQ(audit.status, 0) << format << ": " << audit.err;
+        const CliRun again = Cli({"dat", "-o", written, "--format", format});
+        EXPECT_EQ(again.status, 1) << format;
+        EXPECT_TRUE(Has(again.err, "--force")) << again.err;
+    }
+}
+
+TEST_F(AuditCommand, WritesADatOfACollectionThatReadsBackAsCoveringIt) {
+    const fs::path written = folder / "collection.dat";
+    folder.Write(roms / "good.img", kTos206);
+    const CliRun run = Cli({"dat", roms, "-o", written});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun audit = Cli({"audit", roms, "--dat", written, "--json"});
+    ASSERT_EQ(audit.status, 0) << audit.err;
+    const Json json = Json::parse(audit.out);
+    // Every image it lists is there, as it is.
+    EXPECT_TRUE(json["dats"][0]["missing"].empty()) << audit.out;
+    EXPECT_EQ(json["dats"][0]["complete"].size(), json["dats"][0]["games"]) << audit.out;
+}
+
+TEST_F(AuditCommand, WrongCommandLinesAndUnreadableDatsAndPaths) {
+    folder.Write(folder / "broken.dat", Text("clrmamepro (\n\tname \"x\"\n)\ngame (\n\tname \"y\"\n\trom ( name a.img )\n)\n"));
+    const struct {
+        std::vector<fs::path> arguments;
+        int status;
+        std::string error;
+    } cases[] = {
+        {{"audit"}, 2, "needs a file"},
+        {{"audit", roms, "--json", "--csv"}, 2, "cannot be given together"},
+        {{"audit", roms, "--repair"}, 2, "is for --collect"},
+        {{"audit", roms, "--collect", dat}, 2, "is a file"},
+        {{"audit", roms, "--collect", folder / "a", "--collect", folder / "b"}, 2, "given twice"},
+        {{"audit", roms, "-o", folder / "x"}, 2, "takes no option -o"},
+        {{"audit", roms, "--dat", folder / "broken.dat"}, 2, "broken.dat:6"},
+        {{"audit", roms, "--dat", folder / "none.dat"}, 2, "none.dat"},
+        {{"audit", folder / "none.img"}, 1, "none.img"},
+        {{"dat"}, 2, "needs -o"},
+        {{"dat", "-o", roms}, 2, "is a folder"},
+        {{"dat", "-o", folder / "x.dat", "--format", "xml"}, 2, "logiqx or clrmamepro"},
+        {{"dat", roms / "notes.txt", "-o", folder / "x.dat"}, 1, "no TOS or EmuTOS image"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.back() << ": " << run.err;
+        EXPECT_TRUE(Has(run.err, c.error)) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(folder / "x.dat"));
+}
+
+}  // namespace
+}  // namespace quenlow

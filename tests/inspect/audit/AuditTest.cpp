@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "inspect/audit/Audit.h"
+#include "inspect/audit/Collect.h"
+#include "inspect/dump/ByteReading.h"
+#include "inspect/dump/ChipLayouts.h"
+#include "inspect/system/Text.h"
+#include "tests/inspect/collection/TestArchives.h"
+#include "tests/support/DumpImages.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenlow {
+namespace {
+
+using namespace testing;
+
+DatRom RomOf(const std::string& name, const Bytes& bytes, RomStatus status = RomStatus::Good) {
+    const DumpReport report = ReportDump(bytes, true);
+    return {name, bytes.size(), report.hashes->crc32, report.hashes->md5, report.hashes->sha1, status};
+}
+
+std::vector<AuditInput> InputsIn(const TempFolder& folder, const std::vector<std::string>& names) {
+    std::vector<AuditInput> inputs;
+    for (const auto& name : names) inputs.push_back({(folder / name).u16string(), 0});
+    return inputs;
+}
+
+std::vector<std::string> Statuses(const AuditResult& result) {
+    std::vector<std::string> statuses;
+    for (const auto& item : result.items) statuses.emplace_back(NameOf(item.status));
+    return statuses;
+}
+
+// One folder of everything an audit tells apart; the DAT lists what it
+// should know.
+class AuditOfAFolder : public ::testing::Test {
+protected:
+    const Bytes tos206 = LayoutImage(LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips"), 1);
+    // Unlike tos206 in both lanes: its GEMDOS date differs in both bytes.
+    const Bytes other206 = LayoutImage(LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips"), 0x0102);
+    const Bytes tt = LayoutImage(LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips"), 3);
+    const Bytes unknown162 = TosImage(256 * kKiB, {.version = 0x0162});
+    TempFolder folder;
+
+    AuditDat TestDat() const {
+        AuditDat dat{(folder / "test.dat").u16string(), {}};
+        auto& games = dat.dat.games;
+        games.push_back({"TOS 2.06", "", {RomOf("tos206.img", tos206)}});
+        games.push_back({"TOS 2.06 chips", "", {RomOf("hi.bin", Lane(other206, 2, 0)), RomOf("lo.bin", Lane(other206, 2, 1))}});
+        games.push_back({"TOS 3.06", "", {RomOf("tos306.img", tt)}});
+        games.push_back({"Missing", "", {RomOf("gone.img", TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000}))}});
+        games.push_back({"Bad", "", {RomOf("bad.img", Noise(256 * kKiB, 9), RomStatus::BadDump)}});
+        games.push_back({"Not dumped", "", {RomOf("never.img", unknown162, RomStatus::NoDump)}});
+        return dat;
+    }
+};
+
+TEST_F(AuditOfAFolder, TellsEachKindOfItemAndJoinsTheChipsOfASet) {
+    folder.Write("a-tos206.img", tos206);
+    folder.Write("b-swapped.img", ByteSwapped(tos206));
+    // Given LO first: the set's order is what the checksums confirm.
+    folder.Write("c-lo.bin", Lane(other206, 2, 1));
+    folder.Write("d-hi.bin", Lane(other206, 2, 0));
+    folder.Write("e-lane2.bin", Lane(tt, 4, 2));
+    folder.Write("f-tos162.img", unknown162);
+    folder.Write("g-readme.txt", {'h', 'i', '\n'});
+    folder.Write("h-bad.img", Noise(256 * kKiB, 9));
+    const std::vector<AuditDat> dats{TestDat()};
+    const AuditResult result = AuditCollection(
+        InputsIn(folder, {"a-tos206.img", "b-swapped.img", "c-lo.bin", "d-hi.bin", "e-lane2.bin", "f-tos162.img",
+                          "g-readme.txt", "h-bad.img"}),
+        dats);
+
+    EXPECT_EQ(Statuses(result), (std::vector<std::string>{"known", "repairable", "chip-set", "chip", "unknown",
+                                                          "not-tos", "bad-dump"}));
+    ASSERT_EQ(result.items[0].known.size(), 1u);
+    EXPECT_EQ(result.items[0].known[0].dat, 0u);
+    EXPECT_EQ(result.items[0].known[0].game, "TOS 2.06");
+    EXPECT_EQ(result.items[0].known[0].rom, "tos206.img");
+    ASSERT_TRUE(result.items[1].repaired);
+    EXPECT_EQ(result.items[1].repaired->code, Problem::ByteSwapped);
+    ASSERT_EQ(result.items[1].repaired->known.size(), 1u);
+    EXPECT_EQ(result.items[1].repaired->known[0].rom, "tos206.img");
+
+    const AuditItem& set = result.items[2];
+    ASSERT_EQ(set.parts.size(), 2u);
+    EXPECT_EQ(Utf8(set.parts[0].path), (folder / "d-hi.bin").string());
+    EXPECT_EQ(set.parts[0].chip, "HI");
+    EXPECT_EQ(set.parts[0].lane, 0u);
+    EXPECT_EQ(set.parts[1].chip, "LO");
+    EXPECT_FALSE(set.parts[0].block);
+    EXPECT_EQ(set.size, 256 * kKiB);
+    EXPECT_EQ(set.report.hashes->sha1, ReportDump(other206, true).hashes->sha1);
+
+    EXPECT_TRUE(result.unreadable.empty());
+    ASSERT_EQ(result.dats.size(), 1u);
+    const DatCoverage& coverage = result.dats[0];
+    EXPECT_EQ(coverage.games, 6u);
+    EXPECT_EQ(coverage.complete, (std::vector<std::string>{"TOS 2.06", "TOS 2.06 chips"}));
+    EXPECT_EQ(coverage.missing, (std::vector<std::string>{"TOS 3.06", "Missing", "Not dumped"}));
+    EXPECT_EQ(coverage.badDumps, (std::vector<std::string>{"Bad"}));
+    // The known image and its swapped copy are one image.
+    EXPECT_EQ(result.duplicates, (std::vector<std::vector<std::size_t>>{{0, 1}}));
+}
+
+TEST_F(AuditOfAFolder, ChipsOfOneSetInDifferentFoldersStayChips) {
+    folder.Write("hi.bin", Lane(other206, 2, 0));
+    folder.Write("lo.bin", Lane(other206, 2, 1));
+    auto inputs = InputsIn(folder, {"hi.bin", "lo.bin"});
+    inputs[1].group = 1;
+    EXPECT_EQ(Statuses(AuditCollection(inputs, {})), (std::vector<std::string>{"chip", "chip"}));
+}
+
+// Two boards' HI and LO chips, and the TT's four lanes, all in one folder.
+// Each chip's checksum is its own, so HI of one TOS 2.06 checks out with LO
+// of the other: only the catalogue tells the pairs apart.
+TEST_F(AuditOfAFolder, FindsEachSetAmongTheChipsOfSeveralBoardsWhereNothingIsAmbiguous) {
+    const std::vector<std::pair<std::string, Bytes>> files{
+        {"1.bin", Lane(tos206, 2, 1)}, {"2.bin", Lane(other206, 2, 0)}, {"3.bin", Lane(tt, 4, 3)},
+        {"4.bin", Lane(tos206, 2, 0)}, {"5.bin", Lane(tt, 4, 0)},       {"6.bin", Lane(other206, 2, 1)},
+        {"7.bin", Lane(tt, 4, 1)},     {"8.bin", Lane(tt, 4, 2)}};
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) {
+        folder.Write(name, bytes);
+        names.push_back(name);
+    }
+    const auto images = [](const AuditResult& result) {
+        std::vector<std::string> sha1s;
+        for (const auto& item : result.items)
+            if (item.status == ItemStatus::ChipSet) sha1s.push_back(item.report.hashes->sha1);
+        std::ranges::sort(sha1s);
+        return sha1s;
+    };
+    const auto sha1 = [](const Bytes& image) { return ReportDump(image, true).hashes->sha1; };
+
+    const AuditResult unlisted = AuditCollection(InputsIn(folder, names), {});
+    EXPECT_EQ(Statuses(unlisted), (std::vector<std::string>{"chip", "chip", "chip-set", "chip", "chip"}));
+    EXPECT_EQ(images(unlisted), std::vector<std::string>{sha1(tt)});
+
+    // A DAT that lists both images of TOS 2.06 pairs the chips rightly.
+    AuditDat dat{u"pairs.dat", {}};
+    dat.dat.games.push_back({"a", "", {RomOf("a.img", tos206), RomOf("b.img", other206)}});
+    const AuditResult listed = AuditCollection(InputsIn(folder, names), {dat});
+    EXPECT_EQ(Statuses(listed), (std::vector<std::string>{"chip-set", "chip-set", "chip-set"}));
+    std::vector<std::string> wanted{sha1(tos206), sha1(other206), sha1(tt)};
+    std::ranges::sort(wanted);
+    EXPECT_EQ(images(listed), wanted);
+}
+
+TEST_F(AuditOfAFolder, AFileThatCannotBeReadIsSaidAndTheRestAudited) {
+    folder.Write("tos206.img", tos206);
+    std::filesystem::create_directory(folder / "a-folder");
+    const AuditResult result = AuditCollection(InputsIn(folder, {"missing.img", "a-folder", "tos206.img"}), {TestDat()});
+    ASSERT_EQ(result.unreadable.size(), 2u);
+    EXPECT_EQ(Utf8(result.unreadable[0].first), (folder / "missing.img").string());
+    EXPECT_EQ(Statuses(result), (std::vector<std::string>{"known"}));
+}
+
+TEST_F(AuditOfAFolder, KeepsEachImageToCollectOnce) {
+    folder.Write("1.img", tos206);
+    folder.Write("2.img", tos206);
+    folder.Write("3.img", ByteSwapped(tos206));
+    folder.Write("4.img", unknown162);
+    const AuditResult result = AuditCollection(InputsIn(folder, {"1.img", "2.img", "3.img", "4.img"}), {TestDat()}, true);
+    std::size_t asIs = 0;
+    for (const std::size_t i : {0u, 1u}) asIs += result.items[i].image == tos206;
+    EXPECT_EQ(asIs, 1u);
+    // The repaired copy is kept too: without --repair the good file is collected, with it either.
+    EXPECT_EQ(result.items[2].image, tos206);
+    EXPECT_TRUE(result.items[3].image.empty());
+}
+
+// Names from DATs and archives are data: what a file system takes of them.
+TEST(SafeFileName, KeepsNothingThatNamesAnotherPlaceOrADevice) {
+    const struct {
+        std::string given;
+        std::optional<std::string> safe;
+    } cases[] = {
+        {"tos206de.img", "tos206de.img"},
+        {"../x.img", "x.img"},
+        {"/etc/x.img", "x.img"},
+        {"C:\\x.img", "x.img"},
+        {"C:x.img", "C_x.img"},
+        {"..", std::nullopt},
+        {".hidden.img", "hidden.img"},
+        {"name. ", "name"},
+        {"CON.img", "_CON.img"},
+        {"con", "_con"},
+        {"lpt9.bin", "_lpt9.bin"},
+        {"COM10.img", "COM10.img"},
+        {"a<b>c:d\"e|f?g*h.img", "a_b_c_d_e_f_g_h.img"},
+        {std::string("tab\there.img"), "tab_here.img"},
+        {"folder/", std::nullopt},
+        {std::string(200, 'x') + ".img", std::string(116, 'x') + ".img"},
+        // Cut inside a two-byte character: the whole character goes.
+        {std::string(115, 'x') + "\xC3\xA9\xC3\xA9.img", std::string(115, 'x') + ".img"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.given), c.safe) << c.given;
+}
+
+TEST_F(AuditOfAFolder, CollectionPlanNamesFromTheDatRefusesClashesAndRepairsOnlyWhenAsked) {
+    folder.Write("swapped.img", ByteSwapped(tos206));
+    folder.Write("tt.img", tt);
+    folder.Write("other.img", other206);
+    AuditDat dat = TestDat();
+    // Two images the DAT names alike, in letters' case only.
+    dat.dat.games.push_back({"Other", "", {RomOf("TOS306.IMG", other206)}});
+    const AuditResult result = AuditCollection(InputsIn(folder, {"swapped.img", "tt.img", "other.img"}), {dat}, true);
+    const auto byCatalogue = [](const KnownDump&) -> std::string { throw std::logic_error("a DAT names every image"); };
+
+    const CollectionPlan plain = PlanCollection(result, false, byCatalogue);
+    EXPECT_TRUE(plain.files.empty());
+    ASSERT_EQ(plain.refused.size(), 3u);
+    EXPECT_EQ(plain.refused[0].item, 0u);
+    EXPECT_NE(plain.refused[0].reason.find("add --repair"), std::string::npos);
+    EXPECT_NE(plain.refused[1].reason.find("another image takes the name"), std::string::npos);
+    EXPECT_NE(plain.refused[2].reason.find("another image takes the name"), std::string::npos);
+
+    const CollectionPlan repaired = PlanCollection(result, true, byCatalogue);
+    ASSERT_EQ(repaired.files.size(), 1u);
+    EXPECT_EQ(repaired.files[0].item, 0u);
+    EXPECT_EQ(repaired.files[0].name, "tos206.img");
+}
+
+TEST_F(AuditOfAFolder, CollectionPlanTakesTheCatalogueNameWhereNoDatNamesTheImage) {
+    folder.Write("tos206.img", tos206);
+    // A catalogue row for the image, as the built-in catalogue would give it.
+    const DumpReport report = ReportDump(tos206, true);
+    const KnownDump row{"2.06", "DE", "STE/Mega STE", tos206.size(), "whole", report.hashes->crc32, report.hashes->sha1,
+                        report.hashes->md5, "test", "", false};
+    const AddedKnownDumps added({&row, 1});
+    const AuditResult result = AuditCollection(InputsIn(folder, {"tos206.img"}), {}, true);
+    const CollectionPlan plan = PlanCollection(result, false, [&](const KnownDump& named) {
+        EXPECT_EQ(&named, &row);
+        return std::string("tos206de.img");
+    });
+    ASSERT_EQ(plan.files.size(), 1u);
+    EXPECT_EQ(plan.files[0].name, "tos206de.img");
+    EXPECT_EQ(result.items[0].image, tos206);
+}
+
+// A MAME set: a board's two chip files in one zip, named as MAME names them.
+TEST_F(AuditOfAFolder, TheChipFilesOfAZipMakeTheImageTheyHold) {
+    const Bytes tos205 = LayoutImage(LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips"), 0x0305);
+    AuditDat dat{u"mame.dat", {}};
+    dat.dat.games.push_back({"megaste", "", {RomOf("tos205.img", tos205)}});
+    folder.Write("megaste.zip", MakeArchive(Writer::ZipDeflate, {{"atari mega ste 205 019 tms27c010.bin", Lane(tos205, 2, 1)},
+                                                                 {"atari mega ste 205 018 tms27c010.bin", Lane(tos205, 2, 0)}}));
+    const AuditResult result = AuditCollection(InputsIn(folder, {"megaste.zip"}), {dat});
+    ASSERT_EQ(Statuses(result), std::vector<std::string>{"chip-set"});
+    const AuditItem& set = result.items[0];
+    ASSERT_EQ(set.parts.size(), 2u);
+    EXPECT_EQ(set.parts[0].member, "atari mega ste 205 018 tms27c010.bin");
+    EXPECT_EQ(set.parts[0].chip, "HI");
+    EXPECT_EQ(set.parts[1].member, "atari mega ste 205 019 tms27c010.bin");
+    EXPECT_EQ(set.parts[1].chip, "LO");
+    ASSERT_EQ(set.known.size(), 1u);
+    EXPECT_EQ(set.known[0].game, "megaste");
+}
+
+// Each kind of archive, its members items of their own; what cannot be
+// read is passed over with its reason, and nothing is written anywhere.
+TEST_F(AuditOfAFolder, EveryKindOfArchiveIsAFolderOfItems) {
+    const struct {
+        std::string name;
+        Bytes archive;
+    } archives[] = {
+        {"stored.zip", MakeArchive(Writer::ZipStored, {{"a/tos206.img", tos206}})},
+        {"deflated.zip", MakeArchive(Writer::ZipDeflate, {{"../x.img", tos206}})},
+        {"big.zip", MakeArchive(Writer::Zip64, {{"/etc/x.img", tos206}})},
+        {"set.7z", MakeArchive(Writer::SevenZip, {{"C:\\x.img", tos206}})},
+        {"set.tar", MakeArchive(Writer::Tar, {{"CON.img", tos206}})},
+        {"tos206.img.gz", MakeGzip({"tos206.img", tos206})},
+        {"nested.zip", MakeArchive(Writer::ZipStored, {{"inner.zip", MakeArchive(Writer::ZipStored, {{"x.img", tos206}})}})},
+    };
+    std::vector<std::string> names;
+    for (const auto& archive : archives) {
+        folder.Write(archive.name, archive.archive);
+        names.push_back(archive.name);
+    }
+    const auto before = NamesIn(folder.path());
+    const AuditResult result = AuditCollection(InputsIn(folder, names), {TestDat()});
+    EXPECT_EQ(Statuses(result), std::vector<std::string>(6, "known"));
+    const std::vector<std::string> members{"a/tos206.img", "../x.img", "/etc/x.img", "C:\\x.img", "CON.img", "tos206.img"};
+    for (std::size_t i = 0; i < members.size() && i < result.items.size(); ++i) {
+        EXPECT_EQ(Utf8(result.items[i].parts[0].path), (folder / archives[i].name).string());
+        EXPECT_EQ(result.items[i].parts[0].member, members[i]);
+    }
+    // One image six times over.
+    EXPECT_EQ(result.duplicates, (std::vector<std::vector<std::size_t>>{{0, 1, 2, 3, 4, 5}}));
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].member, "inner.zip");
+    EXPECT_EQ(result.skipped[0].reason, "a zip archive inside an archive: not opened");
+    EXPECT_EQ(NamesIn(folder.path()), before);
+}
+
+// A tar is read as it comes: what came before the damage stands. (A zip
+// cut short has lost its directory, and with it every member.)
+TEST_F(AuditOfAFolder, ADamagedArchiveIsUnreadableAfterWhatItGave) {
+    Bytes tar = MakeArchive(Writer::Tar, {{"tos206.img", tos206}, {"other.img", other206}});
+    tar.resize(tar.size() / 2 + 1000);
+    folder.Write("cut.tar", tar);
+    const AuditResult result = AuditCollection(InputsIn(folder, {"cut.tar"}), {TestDat()});
+    EXPECT_EQ(Statuses(result), std::vector<std::string>{"known"});
+    ASSERT_EQ(result.unreadable.size(), 1u);
+    EXPECT_NE(result.unreadable[0].second.find("cut.tar"), std::string::npos) << result.unreadable[0].second;
+}
+
+}  // namespace
+}  // namespace quenlow
