@@ -117,6 +117,8 @@ if [ -d "$prefix" ]; then
   echo "$prefix"
   exit 0
 fi
+# What a killed build left.
+rm -rf "$cache"/.build-*
 command -v dpkg-source >/dev/null || { echo "windows-libraries: dpkg-source is missing: run scripts/install-deps.sh" >&2; exit 1; }
 command -v "$triplet-gcc-posix" >/dev/null || { echo "windows-libraries: $triplet-gcc-posix is missing: run scripts/install-deps.sh" >&2; exit 1; }
 
