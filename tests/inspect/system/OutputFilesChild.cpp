@@ -1,7 +1,7 @@
 // The other side of the Ctrl+C tests of OutputFiles on Windows, in two roles:
-//   output-files-child write FIRST SECOND STEP INDEX REPLACE EVENT
-// writes the set FIRST, SECOND and stops at the step, after setting the
-// named event, until a console event ends it;
+//   output-files-child write FIRST SECOND STEP INDEX REPLACE EVENT [FOLDER]
+// writes the set FIRST, SECOND (into FOLDER, made for it) and stops at the
+// step, after setting the named event, until a console event ends it;
 //   output-files-child ctrl-c PROCESS
 // joins the console of PROCESS and presses Ctrl+C in it, as a user would.
 #include <windows.h>
@@ -29,7 +29,7 @@ void StopAt(quenlow::detail::WriteStep step, std::size_t index) {
     Sleep(INFINITE);
 }
 
-int Write(wchar_t** arguments) {
+int Write(wchar_t** arguments, bool intoFolder) {
     stopStep = static_cast<quenlow::detail::WriteStep>(std::wcstoul(arguments[2], nullptr, 10));
     stopIndex = std::wcstoul(arguments[3], nullptr, 10);
     stopped = OpenEventW(EVENT_MODIFY_STATE, FALSE, arguments[5]);
@@ -39,7 +39,7 @@ int Write(wchar_t** arguments) {
     try {
         quenlow::WriteAllOrNothing(
             {{quenlow::FromWide(arguments[0]), first}, {quenlow::FromWide(arguments[1]), second}},
-            arguments[4] == std::wstring(L"1"));
+            arguments[4] == std::wstring(L"1"), intoFolder ? quenlow::FromWide(arguments[6]) : std::u16string());
     } catch (const quenlow::WriteError&) {
         return kWriteFailed;
     }
@@ -61,7 +61,7 @@ int PressCtrlC(const wchar_t* process) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring role = argc > 1 ? argv[1] : L"";
-    if (role == L"write" && argc == 8) return Write(argv + 2);
+    if (role == L"write" && (argc == 8 || argc == 9)) return Write(argv + 2, argc == 9);
     if (role == L"ctrl-c" && argc == 3) return PressCtrlC(argv[2]);
     return kBadArguments;
 }

@@ -240,22 +240,25 @@ TEST(OutputFilesWin32, ACtrlCAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
         WriteStep step;
         std::size_t index;
         bool replace, setInPlace;
+        bool intoNewFolder = false;  // the set goes into a folder made for it
     } cases[] = {
         {WriteStep::Writing, 1, false, false},   {WriteStep::Written, 0, false, false},
         {WriteStep::Placed, 0, false, false},    {WriteStep::Writing, 0, true, false},
         {WriteStep::MovedAside, 0, true, false}, {WriteStep::Placed, 0, true, false},
         {WriteStep::Placed, 1, true, false},     {WriteStep::Committed, 0, true, true},
+        {WriteStep::Placed, 0, false, false, true},
     };
     const std::wstring child = ChildProgram();
     int row = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << NameOf(c.step) << " of file " << c.index << (c.replace ? ", replacing" : ""));
+        SCOPED_TRACE(::testing::Message() << NameOf(c.step) << " of file " << c.index
+                                          << (c.replace ? ", replacing" : "") << (c.intoNewFolder ? ", into a new folder" : ""));
         TempFolder folder;
         WriteWithAttributes(folder, "a.bin", Bytes(10, 0x01), FILE_ATTRIBUTE_HIDDEN);
         const Listing before = ListingOf(folder.path());
         // The set replaces a.bin, or leaves it be.
-        const auto first = folder / (c.replace ? "a.bin" : "c.bin"), second = folder / "b.bin";
+        const auto into = c.intoNewFolder ? folder / "new" : folder.path();
+        const auto first = into / (c.replace ? "a.bin" : "c.bin"), second = into / "b.bin";
         const std::wstring eventName =
             L"quenlow-output-files-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++row);
         const win32::UniqueHandle stopped(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
@@ -263,7 +266,7 @@ TEST(OutputFilesWin32, ACtrlCAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
         const win32::UniqueHandle writer =
             Start(L"\"" + child + L"\" write \"" + first.wstring() + L"\" \"" + second.wstring() + L"\" " +
                       std::to_wstring(static_cast<int>(c.step)) + L" " + std::to_wstring(c.index) + L" " +
-                      (c.replace ? L"1 " : L"0 ") + eventName,
+                      (c.replace ? L"1 " : L"0 ") + eventName + (c.intoNewFolder ? L" \"" + into.wstring() + L"\"" : L""),
                   CREATE_NEW_CONSOLE);
         ASSERT_TRUE(writer) << GetLastError();
         const HANDLE either[] = {stopped.get(), writer.get()};
@@ -288,6 +291,7 @@ TEST(OutputFilesWin32, ACtrlCAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
         const Listing after =
             c.setInPlace ? Listing{{"a.bin", {Bytes(20, 0x02)}}, {"b.bin", {Bytes(30, 0x03)}}} : before;
         EXPECT_EQ(ListingOf(folder.path()), after);
+        EXPECT_FALSE(fs::exists(folder / "new"));
     }
 }
 
