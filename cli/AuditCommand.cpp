@@ -405,8 +405,10 @@ private:
             const AuditItem& item = result.items[i];
             const auto& hashes = item.report.hashes;
             std::string problems;
-            for (const auto& problem : item.report.problems)
-                problems += (problems.empty() ? "" : ";") + std::string(NameOf(problem.code));
+            for (const auto& problem : item.report.problems) {
+                if (!problems.empty()) problems += ';';
+                problems += NameOf(problem.code);
+            }
             for (const auto& part : item.parts)
                 row({std::to_string(i), std::string(NameOf(item.status)), Utf8(part.path), part.member.value_or(""),
                      part.chip.value_or(""), part.lane ? std::to_string(*part.lane) : "",

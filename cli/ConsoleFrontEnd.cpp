@@ -1,6 +1,7 @@
 #include "cli/ConsoleFrontEnd.h"
 
 #include <cerrno>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include "cli/FolderImages.h"
 #include "cli/ReportFormats.h"
 #include "cli/WorkbenchCommands.h"
+#include "inspect/collection/ArchiveKind.h"
+#include "inspect/collection/ArchiveReading.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
@@ -35,8 +38,11 @@ constexpr char kUsage[] =
     "                   links to folders\n"
     "  --help           print this text\n"
     "  --version        print the program's version\n"
-    "A folder stands for the files in it named *.img, *.rom or *.bin (any case),\n"
-    "in the order of their names, case aside; on Windows a name with * or ? stands\n"
+    "A folder stands for the files in it named *.img, *.rom or *.bin, and the\n"
+    "archives *.zip, *.7z, *.gz, *.tgz or *.tar (any case), in the order of their\n"
+    "names, case aside. An archive (told by its first bytes) stands for each of\n"
+    "its members, named by the member and dated by the archive; an archive inside\n"
+    "it is not opened. On Windows a name with * or ? stands\n"
     "for the files it matches, in the same order. The text gives each such file's\n"
     "path on a Path: line. Known dumps come from the catalogue\n"
     "built into the program from data/known-dumps.tsv, whose rows name their\n"
@@ -148,7 +154,7 @@ private:
         });
         if (images.empty() && allRead) {
             allReported_ = false;
-            err_ << "quenlow-cli: " << Utf8(folder) << ": no ROM image (*.img, *.rom, *.bin) in this folder"
+            err_ << "quenlow-cli: " << Utf8(folder) << ": no ROM image (*.img, *.rom, *.bin) or archive in this folder"
                  << (command_.recursive ? " or below it" : "") << '\n';
         }
         for (const auto& image : images) File(image, true);
@@ -172,6 +178,10 @@ private:
         InspectionState& state = ProgramInspection();
         std::u16string failure;
         try {
+            if (IsArchive(path)) {
+                Archive(path);
+                return;
+            }
             LoadRomFile(state, path);
             const DumpReport dump = ReportDumpAfterLoad(state, buffer_);
             Write([&] { writer_->Loaded(path, state.fields, dump, found); });
@@ -187,6 +197,42 @@ private:
         const std::string cause = PlainCause(path);
         Fail(path, cause.empty() ? text : cause + ": " + text);
         Write([&] { writer_->Failed(path, text, cause); });
+    }
+
+    // Whether `path` is an archive, told by its first bytes; a file named as
+    // an image is taken for one unread, so that an image costs one read as
+    // ever. A file that cannot be read is left to the load, which says why
+    // in its own words.
+    static bool IsArchive(const std::u16string& path) {
+        if (IsRomName(path) || !IsRegularFile(path)) return false;
+        std::array<std::uint8_t, kArchiveHeadSize> head{};
+        try {
+            const std::size_t read = ReadHead(path, head, FileSharing::Readers);
+            return ArchiveKindOf(std::span(head).first(read)) != ArchiveKind::None;
+        } catch (const InspectError&) {
+            return false;
+        }
+    }
+
+    // Each member of an archive as a file of its own: its name is the
+    // member's, its time the archive's. An archive inside is not opened.
+    void Archive(const std::u16string& path) {
+        const LocalDateTime time = LastWriteTime(path);
+        ArchiveReader archive(path);
+        while (const ArchiveMember* member = archive.Next()) {
+            const std::string where = Utf8(path) + ": " + member->name + ": ";
+            if (member->content == MemberContent::Archive)
+                err_ << "quenlow-cli: " << where << "an archive inside an archive: not opened\n";
+            else if (member->content == MemberContent::Skipped)
+                err_ << "quenlow-cli: " << where << "passed over: " << Utf8(member->skipReason) << '\n';
+            else {
+                const DetailsFields fields = FieldsOfBytes(Utf16(member->name), time, member->bytes);
+                const DumpReport dump = ReportDump(member->bytes, true);
+                Write([&] { writer_->Loaded(path, fields, dump, true); });
+            }
+        }
+        if (!archive.stopReason().empty())
+            err_ << "quenlow-cli: " << Utf8(path) << ": " << Utf8(archive.stopReason()) << '\n';
     }
 
     void Fail(const std::u16string& path, const std::string& text) {

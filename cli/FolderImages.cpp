@@ -11,7 +11,8 @@
 namespace quenlow {
 namespace {
 
-constexpr std::array<std::u16string_view, 3> kImageEndings{u".img", u".rom", u".bin"};
+constexpr std::array<std::u16string_view, 3> kRomEndings{u".img", u".rom", u".bin"};
+constexpr std::array<std::u16string_view, 5> kArchiveEndings{u".zip", u".7z", u".gz", u".tgz", u".tar"};
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
@@ -48,13 +49,18 @@ void Collect(const std::u16string& folder, bool recursive, bool (*wanted)(const 
 
 }  // namespace
 
-bool IsImageName(const std::u16string& name) {
-    return std::ranges::any_of(kImageEndings, [&](std::u16string_view ending) {
+template <std::size_t N>
+bool EndsInOneOf(const std::u16string& name, const std::array<std::u16string_view, N>& endings) {
+    return std::ranges::any_of(endings, [&](std::u16string_view ending) {
         return name.size() > ending.size() &&
                std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
                           [](char16_t a, char16_t b) { return a == LowerAscii(b); });
     });
 }
+
+bool IsRomName(const std::u16string& name) { return EndsInOneOf(name, kRomEndings); }
+
+bool IsImageName(const std::u16string& name) { return IsRomName(name) || EndsInOneOf(name, kArchiveEndings); }
 
 std::vector<std::u16string> ImagesInFolder(
     const std::u16string& folder, bool recursive,

@@ -10,6 +10,10 @@ namespace quenlow {
 
 // Whether a file's name marks a ROM image: it ends in .img, .rom or .bin, in
 // any case.
+bool IsRomName(const std::u16string& name);
+
+// Whether a file's name marks a ROM image or an archive that may hold some:
+// it ends in .img, .rom, .bin, .zip, .7z, .gz, .tgz or .tar, in any case.
 bool IsImageName(const std::u16string& name);
 
 // The ROM images in `folder`, in the order of their names; with `recursive`

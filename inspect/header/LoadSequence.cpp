@@ -1,6 +1,7 @@
 #include "inspect/header/LoadSequence.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "inspect/system/InspectError.h"
@@ -9,6 +10,17 @@
 
 namespace quenlow {
 namespace {
+
+// Decodes `header` into the header's fields; the nation stays as it was
+// when the ROM ID is unknown. Returns the date's texts.
+DateTexts DecodeInto(DetailsFields& fields, std::span<const std::uint8_t, kHeaderSize> header) {
+    HeaderTexts texts = DecodeHeader(header);
+    fields.tVer = std::move(texts.tVer);
+    fields.tDate = std::move(texts.tDate);
+    fields.ROMID = std::move(texts.ROMID);
+    if (texts.nation) fields.Edit2 = std::move(*texts.nation);
+    return std::move(texts.dates);
+}
 
 // Reads the file's head into RomBuffer and decodes it. A file shorter than
 // the header decodes from zeros past its end, never from an earlier file.
@@ -20,12 +32,7 @@ void ReadAndDecodeHeader(InspectionState& state) {
                   buffer.begin() + static_cast<std::ptrdiff_t>(state.romBytesWritten), 0);
     state.romBytesWritten = read;
 
-    HeaderTexts header = DecodeHeader(std::span<const std::uint8_t, kHeaderSize>(buffer.data(), kHeaderSize));
-    state.dates = std::move(header.dates);
-    state.fields.tVer = std::move(header.tVer);
-    state.fields.tDate = std::move(header.tDate);
-    state.fields.ROMID = std::move(header.ROMID);
-    if (header.nation) state.fields.Edit2 = std::move(*header.nation);
+    state.dates = DecodeInto(state.fields, std::span<const std::uint8_t, kHeaderSize>(buffer.data(), kHeaderSize));
 }
 
 }  // namespace
@@ -41,6 +48,17 @@ std::u16string RomDateText(const LocalDateTime& time) {
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", time.day, time.month, time.year,
                   time.hour, time.minute);
     return Ascii(text);
+}
+
+DetailsFields FieldsOfBytes(const std::u16string& name, const LocalDateTime& time, std::span<const std::uint8_t> bytes) {
+    DetailsFields fields;
+    fields.TName = name;
+    fields.ROMDate = RomDateText(time);
+    fields.Edit4 = DecimalText(bytes.size());
+    std::array<std::uint8_t, kHeaderSize> header{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), header.size()), header.begin());
+    DecodeInto(fields, header);
+    return fields;
 }
 
 void LoadRomFile(InspectionState& state, const std::u16string& path) {

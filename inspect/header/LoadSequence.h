@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "inspect/header/DetailsFields.h"
@@ -62,6 +63,11 @@ InspectionState& ProgramInspection();
 // stays, the rest keeps its previous value, and LastRomDir is only moved to
 // the file's folder once every step has succeeded.
 void LoadRomFile(InspectionState& state, const std::u16string& path);
+
+// The details a load of a file named `name`, of time `time`, holding
+// `bytes` would show: for an image that is no file of its own, such as an
+// archive's member. Throws kDateEncodeError for a time outside 1980-2107.
+DetailsFields FieldsOfBytes(const std::u16string& name, const LocalDateTime& time, std::span<const std::uint8_t> bytes);
 
 // A last-write time as DD/MM/YYYY HH:NN, the way the file system's two-second
 // date form can hold it: a time outside the years 1980 to 2107 throws

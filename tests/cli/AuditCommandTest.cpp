@@ -6,6 +6,7 @@
 
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
+#include "tests/inspect/collection/TestArchives.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
@@ -168,6 +169,29 @@ TEST_F(AuditCommand, WrongCommandLinesAndUnreadableDatsAndPaths) {
         EXPECT_TRUE(Has(run.err, c.error)) << run.err;
     }
     EXPECT_FALSE(fs::exists(folder / "x.dat"));
+}
+
+// The report takes an archive as it takes a folder: each member reported
+// as a file named by the member.
+TEST_F(AuditCommand, TheReportTakesAnArchiveMemberByMember) {
+    const fs::path zip = folder.Write(roms / "set.zip", MakeArchive(Writer::ZipDeflate, {{"a/tos206.img", kTos206},
+                                                                                         {"inner.zip", MakeArchive(Writer::ZipStored, {{"x.img", kTos162}})},
+                                                                                         {"tos162.img", kTos162}}));
+    const CliRun run = Cli({"--json", zip});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json json = Json::parse(run.out);
+    ASSERT_EQ(json.size(), 2u) << run.out;
+    EXPECT_EQ(json[0]["path"], zip.string());
+    EXPECT_EQ(json[0]["name"], "a/tos206.img");
+    EXPECT_EQ(json[0]["size"], "262144");
+    EXPECT_EQ(json[0]["tos_version"], "2.06");
+    EXPECT_EQ(json[1]["name"], "tos162.img");
+    EXPECT_TRUE(Has(run.err, "inner.zip: an archive inside an archive: not opened")) << run.err;
+
+    // In a folder, archives are taken with the images.
+    const CliRun inFolder = Cli({"--csv", roms});
+    EXPECT_EQ(inFolder.status, 0) << inFolder.err;
+    EXPECT_TRUE(Has(inFolder.out, "a/tos206.img")) << inFolder.out;
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(ConsoleFrontEnd, GoesOnAfterAFailedLoad) {
     const CliResult run = Cli({missing, tos, folder});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quenlow-cli: " + missing + ": no such file or folder: Invalid argument to date encode.\n" +
-                           "quenlow-cli: " + folder + ": no ROM image (*.img, *.rom, *.bin) in this folder\n");
+                           "quenlow-cli: " + folder + ": no ROM image (*.img, *.rom, *.bin) or archive in this folder\n");
     EXPECT_EQ(run.out.rfind("ROM Name: tos104uk.img\n", 0), 0u);
     EXPECT_EQ(run.out.find("\n\n"), std::string::npos);
 }
@@ -403,7 +403,7 @@ TEST_F(ConsoleFrontEnd, AFolderStandsForItsImagesInNameOrder) {
     const std::string empty = (shelf / "empty").string();
     const CliResult none = Cli({"-r", empty, folder + "/b.img"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "quenlow-cli: " + empty + ": no ROM image (*.img, *.rom, *.bin) in this folder or below it\n");
+    EXPECT_EQ(none.err, "quenlow-cli: " + empty + ": no ROM image (*.img, *.rom, *.bin) or archive in this folder or below it\n");
     EXPECT_EQ(NamesShown(none.out), "b.img ");
 }
 

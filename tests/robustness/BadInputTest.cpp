@@ -132,7 +132,7 @@ std::string Details(const std::string& name, const std::string& size, const std:
 
 constexpr char kDateError[] = "Invalid argument to date encode.";
 // A folder stands for the images in it; an empty one is told on stderr.
-constexpr char kNoImageError[] = "no ROM image (*.img, *.rom, *.bin) in this folder";
+constexpr char kNoImageError[] = "no ROM image (*.img, *.rom, *.bin) or archive in this folder";
 
 struct BadInput {
     const char* name;
