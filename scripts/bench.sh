@@ -19,6 +19,7 @@ cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target Quenlow minimal-window minimal-window-manifest minimal-window-controls startup-timer startup-stages wine-desktop-keeper >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target benchmarks
+bench/audit-figures.sh build/release/cli/quenlow-cli "${QUENLOW_AUDIT_ROUNDS:-5}"
 
 echo "Start-up of the i686 program in the emulated 32-bit PC until the first window shows:"
 scripts/i686-guest/startup-figures.sh build/win32 "${QUENLOW_I686_ROUNDS:-5}"

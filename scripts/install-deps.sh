@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest nlohmann-json3-dev libbenchmark-dev librhash-dev libboost-dev zlib1g-dev rhash
+  # The audit's benchmark: its collection made by Python, its peak memory by time.
+  python3 time
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb x11-utils icoutils imagemagick file
