@@ -3,7 +3,8 @@
 # console front end over 1,000 images against the floor (open, read, close),
 # the console front end's --json over one dump, a folder of 50 and 200 dumps
 # against rhash computing the same three hashes, each hash of the report on
-# its own, its peak memory over a folder of 1,000 images,
+# its own, its peak memory over a folder of 1,000 images, an audit of 2,000
+# images (half of them in zip archives) against rhash with its peak memory,
 # the size of the stripped Quenlow.exe that users get, and the start-up of
 # the Windows program under Wine against a program that only shows a window,
 # and that of the i686 program in the emulated 32-bit PC against the same
