@@ -7,6 +7,7 @@
 #include "inspect/audit/Collect.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 #include "tests/inspect/collection/TestArchives.h"
 #include "tests/support/DumpImages.h"
@@ -307,6 +308,32 @@ TEST_F(AuditOfAFolder, ADamagedArchiveIsUnreadableAfterWhatItGave) {
     EXPECT_EQ(Statuses(result), std::vector<std::string>{"known"});
     ASSERT_EQ(result.unreadable.size(), 1u);
     EXPECT_NE(result.unreadable[0].second.find("cut.tar"), std::string::npos) << result.unreadable[0].second;
+}
+
+// An early ST's six chips store no checksums: only the catalogue or a DAT
+// can confirm the order of their blocks.
+TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
+    const ChipLayout& six = LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
+    const Bytes tos104 = LayoutImage(six, 0x0404);
+    std::vector<std::string> names;
+    for (std::size_t chip = ChipCount(six); chip-- > 0;) {
+        names.push_back("chip" + std::to_string(chip) + ".bin");
+        folder.Write(names.back(), ChipBytes(six, tos104, chip));
+    }
+    EXPECT_EQ(Statuses(AuditCollection(InputsIn(folder, names), {})), std::vector<std::string>(6, "chip"));
+
+    AuditDat dat{u"st.dat", {}};
+    dat.dat.games.push_back({"tos104", "", {RomOf("tos104.img", tos104)}});
+    const AuditResult result = AuditCollection(InputsIn(folder, names), {dat});
+    ASSERT_EQ(Statuses(result), std::vector<std::string>{"chip-set"});
+    const AuditItem& set = result.items[0];
+    ASSERT_EQ(set.parts.size(), 6u);
+    for (std::size_t chip = 0; chip < 6; ++chip) {
+        EXPECT_EQ(Utf8(FileNamePart(set.parts[chip].path)), "chip" + std::to_string(chip) + ".bin");
+        EXPECT_EQ(set.parts[chip].block, chip / 2);
+        EXPECT_EQ(set.parts[chip].chip, chip % 2 == 0 ? "HI" : "LO");
+    }
+    EXPECT_EQ(set.report.hashes->sha1, ReportDump(tos104, true).hashes->sha1);
 }
 
 }  // namespace
