@@ -334,6 +334,18 @@ TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
         EXPECT_EQ(set.parts[chip].chip, chip % 2 == 0 ? "HI" : "LO");
     }
     EXPECT_EQ(set.report.hashes->sha1, ReportDump(tos104, true).hashes->sha1);
+
+    // A DAT that lists the six chips, as MAME does, and not the image: each
+    // file is known, the game complete, but which block comes first nothing
+    // tells, so they are not joined.
+    AuditDat chips{u"mame.dat", {}};
+    chips.dat.games.push_back({"st", "", {}});
+    for (std::size_t chip = 0; chip < 6; ++chip)
+        chips.dat.games.back().roms.push_back(RomOf("tos104-" + std::to_string(chip) + ".bin", ChipBytes(six, tos104, chip)));
+    const AuditResult byChips = AuditCollection(InputsIn(folder, names), {chips});
+    EXPECT_EQ(Statuses(byChips), std::vector<std::string>(6, "chip"));
+    ASSERT_EQ(byChips.dats.size(), 1u);
+    EXPECT_EQ(byChips.dats[0].complete, std::vector<std::string>{"st"});
 }
 
 }  // namespace
