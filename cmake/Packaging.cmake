@@ -52,10 +52,12 @@ quenlow-cli (@PROJECT_VERSION@) unstable; urgency=medium
 ]])
   execute_process(COMMAND gzip -9nkf debian/changelog WORKING_DIRECTORY ${PROJECT_BINARY_DIR} COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION share/doc/quenlow-cli)
-  # The libraries it needs, found from the program itself; and libcrypto,
-  # which librhash loads while the program runs (so the program itself does
-  # not show it) for a SHA-1 over twice as fast over many images.
+  # The libraries it needs, found from the program itself, and libarchive,
+  # which the program loads when it first reads an archive (so the program
+  # itself does not show it); and libcrypto, which librhash loads while the
+  # program runs for a SHA-1 over twice as fast over many images.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libarchive13)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libssl3)
   set(CPACK_STRIP_FILES ON)
 endif()

@@ -61,7 +61,14 @@ if(WIN32)
     IMPORTED_LOCATION ${windows_libraries}/lib/libpugixml.a
     INTERFACE_INCLUDE_DIRECTORIES ${windows_libraries}/include)
 else()
+  # The program loads libarchive itself when it first reads an archive
+  # (inspect/collection/LibArchivePosix.cpp); only the tests, which write
+  # archives, link it.
   pkg_check_modules(libarchive REQUIRED IMPORTED_TARGET libarchive)
   add_library(LibArchive::LibArchive ALIAS PkgConfig::libarchive)
+  # pugixml's static library, as its authors mean it to be used: the shared
+  # one would load libstdc++ and libm at every start of the program, which
+  # otherwise links the C++ library statically.
   find_package(pugixml REQUIRED)
+  set_target_properties(pugixml::pugixml PROPERTIES INTERFACE_LINK_LIBRARIES pugixml::static)
 endif()

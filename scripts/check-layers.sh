@@ -41,7 +41,7 @@ for layer in "${!above[@]}"; do
 done
 
 # The operating system's headers, and the system libraries the core wraps.
-system_headers='(windows|bcrypt|rhash|unistd|fcntl|dirent|sys/[a-z_]+|openssl/[a-z_]+)\.h>'
+system_headers='(windows|bcrypt|rhash|unistd|fcntl|dirent|dlfcn|sys/[a-z_]+|openssl/[a-z_]+)\.h>'
 while IFS= read -r hit; do
   case "${hit%%:*}" in
     *Posix.cpp | *Win32.cpp | */DigestsBCrypt.cpp | */DigestsRhash.cpp) ;;

@@ -3,9 +3,10 @@
 # i686 programs the tests ran, the readme and the licence; the Debian package
 # unpacks into an empty root, where its quenlow-cli runs, its manual page
 # describes every option the program's --help texts print, and its licence is
-# in place; it depends on librhash and recommends libssl3, whose libcrypto
-# librhash loads for the digests of a long run; its description is a summary
-# line and a paragraph; lintian finds no error in it.
+# in place, and it reads a zip, loading libarchive; it depends on librhash
+# and libarchive and recommends libssl3, whose libcrypto librhash loads for
+# the digests of a long run; its description is a summary line and a
+# paragraph; lintian finds no error in it.
 #   scripts/check-packages.sh ZIP DEB
 set -euo pipefail
 # The packages as named from where the script was started.
@@ -34,12 +35,18 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 ran=$("$root/usr/bin/quenlow-cli" --version 2>&1) || fail "$deb: quenlow-cli --version failed: $ran"
 [ "$ran" = "quenlow-cli $version" ] || fail "$deb: quenlow-cli --version says '$ran'"
+# The zip of the Windows programs is no image, but reading it as a folder of
+# items needs libarchive.
+listing=$("$root/usr/bin/quenlow-cli" --json "$zip" 2>&1) || true
+grep -q '/README.md"' <<<"$listing" || fail "$deb: quenlow-cli did not read $zip's members: $listing"
 zcat "$root/usr/share/man/man1/quenlow-cli.1.gz" | grep -q '^\.SH NAME' || fail "$deb: no manual page"
 scripts/check-manual-page.sh "$root/usr/bin/quenlow-cli" "$root/usr/share/man/man1/quenlow-cli.1.gz" >/dev/null ||
   fail "$deb: the manual page misses options"
 cmp -s LICENSE "$root/usr/share/doc/quenlow-cli/copyright" || fail "$deb: no licence"
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'librhash0' <<<"$depends" || fail "$deb: Depends ('$depends') lacks librhash0"
+for library in librhash0 libarchive13; do
+  grep -q "$library" <<<"$depends" || fail "$deb: Depends ('$depends') lacks $library"
+done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q 'libssl3' <<<"$recommends" || fail "$deb: Recommends ('$recommends') lacks libssl3"
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "$deb: not for amd64"

@@ -1,8 +1,5 @@
 #include "inspect/collection/ArchiveReading.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include <new>
 
 #include "inspect/collection/ArchiveFile.h"
+#include "inspect/collection/LibArchive.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
@@ -42,7 +40,7 @@ la_ssize_t ReadBlock(archive* reading, void* data, const void** block) {
         source.position += got;
         return static_cast<la_ssize_t>(got);
     } catch (const std::exception& error) {
-        archive_set_error(reading, EIO, "%s", error.what());
+        Libarchive().archive_set_error(reading, EIO, "%s", error.what());
         return -1;
     }
 }
@@ -54,7 +52,7 @@ la_int64_t Seek(archive* reading, void* data, la_int64_t offset, int whence) {
                                                  : static_cast<la_int64_t>(source.file.size());
     const la_int64_t to = from + offset;
     if (to < 0) {
-        archive_set_error(reading, EINVAL, "Seek to an offset before the start of the archive");
+        Libarchive().archive_set_error(reading, EINVAL, "Seek to an offset before the start of the archive");
         return ARCHIVE_FATAL;
     }
     try {
@@ -62,7 +60,7 @@ la_int64_t Seek(archive* reading, void* data, la_int64_t offset, int whence) {
         source.position = static_cast<std::uint64_t>(to);
         return to;
     } catch (const std::exception& error) {
-        archive_set_error(reading, EIO, "%s", error.what());
+        Libarchive().archive_set_error(reading, EIO, "%s", error.what());
         return ARCHIVE_FATAL;
     }
 }
@@ -85,11 +83,11 @@ std::string StoredName(archive_entry* entry) {
 #ifdef _WIN32
     // On Windows libarchive keeps names in UTF-16, and its UTF-8 form goes
     // through the C runtime's locale, which is C's.
-    if (const wchar_t* wide = archive_entry_pathname_w(entry))
+    if (const wchar_t* wide = Libarchive().archive_entry_pathname_w(entry))
         return Utf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide)));
 #endif
-    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return NameText(utf8);
-    if (const char* stored = archive_entry_pathname(entry)) return NameText(stored);
+    if (const char* utf8 = Libarchive().archive_entry_pathname_utf8(entry)) return NameText(utf8);
+    if (const char* stored = Libarchive().archive_entry_pathname(entry)) return NameText(stored);
     return {};
 }
 
@@ -108,7 +106,7 @@ std::string UnzippedName(const std::u16string& path) {
 
 // libarchive's text of its last error.
 std::u16string LibarchiveText(archive* reading) {
-    const char* text = archive_error_string(reading);
+    const char* text = Libarchive().archive_error_string(reading);
     return text != nullptr ? Utf16(text) : u"libarchive gives no reason";
 }
 
@@ -116,7 +114,7 @@ std::u16string LargerThanLimit() { return u"larger than " + DecimalText(kMaxMemb
 
 }  // namespace
 
-void ArchiveReader::Closer::operator()(archive* reading) const noexcept { archive_read_free(reading); }
+void ArchiveReader::Closer::operator()(archive* reading) const noexcept { Libarchive().archive_read_free(reading); }
 
 ArchiveReader::ArchiveReader(const std::u16string& path)
     : path_(path), source_(std::make_unique<Source>(path)) {
@@ -145,7 +143,7 @@ ArchiveReader::ArchiveReader(const std::u16string& path)
     // to zeros, which libarchive's tar reader would take for an empty tar.)
     Open(ArchiveKind::Gzip, true);
     archive_entry* entry = nullptr;
-    if (archive_read_next_header(archive_.get(), &entry) < ARCHIVE_WARN) ThrowDamaged();
+    if (Libarchive().archive_read_next_header(archive_.get(), &entry) < ARCHIVE_WARN) ThrowDamaged();
     Open(ReadBytes(kArchiveHeadSize) != Outcome::Failed && ArchiveKindOf(member_.bytes) == ArchiveKind::Tar
              ? ArchiveKind::Tar
              : ArchiveKind::Gzip,
@@ -157,24 +155,24 @@ ArchiveReader::ArchiveReader(const std::u16string& path)
 void ArchiveReader::Open(ArchiveKind format, bool gzip) {
     source_->file.SeekTo(0);
     source_->position = 0;
-    archive_.reset(archive_read_new());
+    archive_.reset(Libarchive().archive_read_new());
     if (!archive_) throw std::bad_alloc();
     archive* const reading = archive_.get();
-    if (gzip) archive_read_support_filter_gzip(reading);
+    if (gzip) Libarchive().archive_read_support_filter_gzip(reading);
     switch (format) {
     // By its central directory, which knows each member's sizes and lets
     // members be skipped by seeking; a zip cut short, its directory lost, is
     // refused as a whole.
-    case ArchiveKind::Zip: archive_read_support_format_zip_seekable(reading); break;
-    case ArchiveKind::SevenZip: archive_read_support_format_7zip(reading); break;
-    case ArchiveKind::Tar: archive_read_support_format_tar(reading); break;
-    case ArchiveKind::Gzip: archive_read_support_format_raw(reading); break;
+    case ArchiveKind::Zip: Libarchive().archive_read_support_format_zip_seekable(reading); break;
+    case ArchiveKind::SevenZip: Libarchive().archive_read_support_format_7zip(reading); break;
+    case ArchiveKind::Tar: Libarchive().archive_read_support_format_tar(reading); break;
+    case ArchiveKind::Gzip: Libarchive().archive_read_support_format_raw(reading); break;
     case ArchiveKind::None: break;
     }
-    archive_read_set_callback_data(reading, source_.get());
-    archive_read_set_read_callback(reading, ReadBlock);
-    archive_read_set_seek_callback(reading, Seek);
-    if (archive_read_open1(reading) != ARCHIVE_OK) ThrowDamaged();
+    Libarchive().archive_read_set_callback_data(reading, source_.get());
+    Libarchive().archive_read_set_read_callback(reading, ReadBlock);
+    Libarchive().archive_read_set_seek_callback(reading, Seek);
+    if (Libarchive().archive_read_open1(reading) != ARCHIVE_OK) ThrowDamaged();
 }
 
 ArchiveReader::~ArchiveReader() = default;
@@ -184,7 +182,7 @@ const ArchiveMember* ArchiveReader::Next() {
     archive* const reading = archive_.get();
     while (!ended_) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reading, &entry);
+        const int status = Libarchive().archive_read_next_header(reading, &entry);
         if (status == ARCHIVE_EOF) break;
         if (status == ARCHIVE_FATAL) ThrowDamaged();
         if (++headers_ > kMaxMembers) {
@@ -200,13 +198,13 @@ const ArchiveMember* ArchiveReader::Next() {
             Skip(LibarchiveText(reading));
             return &member_;
         }
-        const bool gzipMember = archive_format(reading) == ARCHIVE_FORMAT_RAW;
+        const bool gzipMember = Libarchive().archive_format(reading) == ARCHIVE_FORMAT_RAW;
         if (gzipMember) {
-            const char* stored = archive_entry_pathname(entry);
+            const char* stored = Libarchive().archive_entry_pathname(entry);
             member_.name = gzipNamed_ && stored != nullptr ? NameText(stored) : UnzippedName(path_);
         }
         // Folders are the archive's structure, not items.
-        if (archive_entry_filetype(entry) == AE_IFDIR) continue;
+        if (Libarchive().archive_entry_filetype(entry) == AE_IFDIR) continue;
         ReadMember(entry);
         // A gzip file has one member; skipping what is left of it would
         // decode it to its end.
@@ -218,13 +216,13 @@ const ArchiveMember* ArchiveReader::Next() {
 }
 
 void ArchiveReader::ReadMember(archive_entry* entry) {
-    if (archive_entry_hardlink(entry) != nullptr) return Skip(u"a hard link to another member, not a file");
-    if (archive_entry_filetype(entry) == AE_IFLNK) return Skip(u"a symbolic link, not a file");
-    if (archive_entry_filetype(entry) != AE_IFREG) return Skip(u"a device or a pipe, not a file");
-    if (archive_entry_is_data_encrypted(entry)) return Skip(u"encrypted");
+    if (Libarchive().archive_entry_hardlink(entry) != nullptr) return Skip(u"a hard link to another member, not a file");
+    if (Libarchive().archive_entry_filetype(entry) == AE_IFLNK) return Skip(u"a symbolic link, not a file");
+    if (Libarchive().archive_entry_filetype(entry) != AE_IFREG) return Skip(u"a device or a pipe, not a file");
+    if (Libarchive().archive_entry_is_data_encrypted(entry)) return Skip(u"encrypted");
 
-    const bool sizeKnown = archive_entry_size_is_set(entry) != 0;
-    const auto claimed = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+    const bool sizeKnown = Libarchive().archive_entry_size_is_set(entry) != 0;
+    const auto claimed = static_cast<std::uint64_t>(std::max<la_int64_t>(Libarchive().archive_entry_size(entry), 0));
     // Its first bytes tell a member that is itself an archive, whatever its
     // size.
     Outcome outcome = ReadBytes(kArchiveHeadSize);
@@ -260,7 +258,7 @@ ArchiveReader::Outcome ArchiveReader::ReadBytes(std::size_t upTo) {
     while (bytes.size() < upTo) {
         const std::size_t at = bytes.size();
         bytes.resize(std::min(upTo, at + 64 * 1024));
-        const la_ssize_t got = archive_read_data(archive_.get(), bytes.data() + at, bytes.size() - at);
+        const la_ssize_t got = Libarchive().archive_read_data(archive_.get(), bytes.data() + at, bytes.size() - at);
         bytes.resize(at + static_cast<std::size_t>(std::max<la_ssize_t>(got, 0)));
         if (got == ARCHIVE_FATAL) ThrowDamaged();
         if (got < 0) return Outcome::Failed;
