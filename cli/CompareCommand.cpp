@@ -34,7 +34,9 @@ constexpr char kUsage[] =
     "the bytes and bits that differ and a diagnosis, the most specific that fits: stuck-data-line,\n"
     "address-line, swapped-chips, other-chip, blank, bit-flips, patched (saying whether the chip's\n"
     "checksum was stored again), or different. When DUMP is itself another known image, it is said first\n"
-    "and every chip is different.\n"
+    "and every chip is different. A DUMP of another size that is no chip's file is said to be REFERENCE\n"
+    "cut short (truncated), followed by FF or 00 (padded), over and over (repeated) or followed by other\n"
+    "data (extended), or else unrelated to it.\n"
     "  --json  print one JSON object: identical, dump, reference, ranges and chips\n"
     "  --help  print this text\n"
     "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line or a file that cannot\n"
@@ -62,8 +64,8 @@ struct Input {
     std::u16string path;
     DumpBuffer buffer;
     std::size_t size = 0;
-    DumpReport report;
-    std::span<const std::uint8_t> Bytes() { return {buffer.Bytes().data(), size}; }
+    DumpIdentity identity;
+    std::span<const std::uint8_t> Bytes() const { return {buffer.Bytes().data(), size}; }
 };
 
 Input Read(const std::u16string& path) {
@@ -75,8 +77,14 @@ Input Read(const std::u16string& path) {
     if (input.size > kDumpReadLimit)
         throw Unreadable(Utf8(path) + " is larger than " + SizeText(kDumpReadLimit) +
                          ", more than any TOS ROM image.");
-    input.report = ReportDump(input.Bytes(), true);
     return input;
+}
+
+// What each file is; a dump with the reference's bytes is what the
+// reference is, found once.
+void Identify(Input& dump, Input& reference, bool same) {
+    reference.identity = IdentifyDump(reference.Bytes());
+    dump.identity = same ? reference.identity : IdentifyDump(dump.Bytes());
 }
 
 std::string Hex(std::size_t value, int digits = 6) { return "0x" + HexDigits(value, digits); }
@@ -90,25 +98,25 @@ std::vector<std::string> LineNames(std::uint32_t lines) {
 
 Json Identity(const Input& input) {
     Json known = Json::array();
-    for (const KnownDump* row : input.report.known) known.push_back(KnownText(*row));
+    for (const KnownDump* row : input.identity.known) known.push_back(KnownText(*row));
     return {{"path", Utf8(input.path)},
             {"size", input.size},
-            {"kind", std::string(NameOf(input.report.kind).key)},
+            {"kind", std::string(NameOf(input.identity.kind).key)},
             {"known", known}};
 }
 
 std::string IdentityText(const char* label, const Input& input) {
     std::string text = std::string(label) + Utf8(input.path) + ": " + std::to_string(input.size) + " bytes, " +
-                       std::string(NameOf(input.report.kind).title) + "; known dump: ";
-    if (input.report.known.empty()) return text + "none\n";
-    for (std::size_t i = 0; i < input.report.known.size(); ++i)
-        text += (i ? ", " : "") + KnownText(*input.report.known[i]);
+                       std::string(NameOf(input.identity.kind).title) + "; known dump: ";
+    if (input.identity.known.empty()) return text + "none\n";
+    for (std::size_t i = 0; i < input.identity.known.size(); ++i)
+        text += (i ? ", " : "") + KnownText(*input.identity.known[i]);
     return text + '\n';
 }
 
 // The image of the catalogue that a dump differing from the reference is:
 // another image, never a bad dump of the reference that its source lists.
-const KnownDump* OtherKnownImage(const DumpReport& dump) {
+const KnownDump* OtherKnownImage(const DumpIdentity& dump) {
     for (const KnownDump* row : dump.known)
         if (!row->badDump && row->part == "whole") return row;
     return nullptr;
@@ -116,24 +124,23 @@ const KnownDump* OtherKnownImage(const DumpReport& dump) {
 
 class Compare {
 public:
-    Compare(Input dump, Input reference, bool json, std::ostream& out)
-        : dump_(std::move(dump)), reference_(std::move(reference)), json_(json), out_(out) {}
+    Compare(Input dump, Input reference, bool same, std::ostream& out, bool json)
+        : dump_(std::move(dump)), reference_(std::move(reference)), same_(same), json_(json), out_(out) {}
 
     int Run() {
         Json result;
         std::string text = IdentityText("Dump: ", dump_) + IdentityText("Reference: ", reference_);
         const bool chipFile = IsChipOf(dump_.Bytes(), reference_.Bytes());
-        const bool same = std::ranges::equal(dump_.Bytes(), reference_.Bytes());
-        const KnownDump* other = chipFile || same ? nullptr : OtherKnownImage(dump_.report);
+        const KnownDump* other = chipFile || same_ ? nullptr : OtherKnownImage(dump_.identity);
         const bool otherKnown = other != nullptr;
         if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
         if (!chipFile && dump_.size != reference_.size) {
+            const SizeDifference sizes = CompareSizes(dump_.Bytes(), reference_.Bytes());
             result = Header(false);
+            result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
             result["ranges"] = Json::array();
             result["chips"] = Json::array();
-            text += "Not identical: the dump is " + std::to_string(dump_.size) + " bytes, the reference " +
-                    std::to_string(reference_.size) + ", and the dump is no chip of the reference's board.\n";
-            return Finish(result, text, kDiffer);
+            return Finish(result, text + "Not identical: " + sizes.text + ".\n", kDiffer);
         }
         const Comparison comparison = chipFile ? CompareChip(dump_.Bytes(), reference_.Bytes())
                                                : CompareImages(dump_.Bytes(), reference_.Bytes(), otherKnown);
@@ -218,6 +225,7 @@ private:
     }
 
     Input dump_, reference_;
+    bool same_;  // the dump has the reference's bytes
     bool json_;
     std::ostream& out_;
 };
@@ -248,7 +256,10 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         }
         if (paths.size() != 2)
             throw UsageError("compare takes two files, DUMP and REFERENCE, not " + std::to_string(paths.size()));
-        return Compare(Read(paths[0]), Read(paths[1]), json, out).Run();
+        Input dump = Read(paths[0]), reference = Read(paths[1]);
+        const bool same = std::ranges::equal(dump.Bytes(), reference.Bytes());
+        Identify(dump, reference, same);
+        return Compare(std::move(dump), std::move(reference), same, out, json).Run();
     } catch (const UsageError& error) {
         err << "quenlow-cli compare: " << error.what() << '\n' << kUsage;
     } catch (const Unreadable& error) {

@@ -146,6 +146,48 @@ bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> 
                        [&](const ChipLayout* layout) { return ChipSize(*layout) == dump.size(); });
 }
 
+SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
+    const auto bytes = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); };
+    if (dump.empty() || reference.empty()) {
+        // Nothing to hold or be held.
+    } else if (dump.size() < reference.size()) {
+        if (std::equal(dump.begin(), dump.end(), reference.begin()))
+            return {SizeRelation::Truncated, "the dump is the reference's first " + bytes(dump.size()) +
+                                                 ": the read stopped early or was set to a smaller size; the last " +
+                                                 bytes(reference.size() - dump.size()) + " are missing"};
+    } else if (std::equal(reference.begin(), reference.end(), dump.begin())) {
+        const auto rest = dump.subspan(reference.size());
+        const std::size_t more = rest.size();
+        for (const std::uint8_t fill : {0xFF, 0x00})
+            if (std::all_of(rest.begin(), rest.end(), [fill](std::uint8_t b) { return b == fill; }))
+                return {SizeRelation::Padded, "the dump is the reference followed by " + bytes(more) + " of " +
+                                                  (fill == 0xFF ? "FF" : "00") +
+                                                  ": it was read with a larger size than the ROM's; quenlow-cli "
+                                                  "repair keeps the image"};
+        // Each copy equals the one before it, so all equal the reference.
+        if (more % reference.size() == 0 && std::equal(rest.begin(), rest.end(), dump.begin()))
+            return {SizeRelation::Repeated,
+                    "the dump is the reference " + std::to_string(dump.size() / reference.size()) +
+                        " times over: it was read as a larger chip, whose upper address lines the ROM does not "
+                        "have; quenlow-cli repair keeps the image"};
+        return {SizeRelation::Extended, "the dump is the reference followed by " + bytes(more) + " of other data"};
+    }
+    return {SizeRelation::Unrelated, "neither holds the other: the dump is " + bytes(dump.size()) +
+                                         ", the reference " + bytes(reference.size()) +
+                                         ", and the dump is no chip of the reference's board"};
+}
+
+std::string_view CodeOf(SizeRelation relation) {
+    switch (relation) {
+    case SizeRelation::Truncated: return "truncated";
+    case SizeRelation::Padded: return "padded";
+    case SizeRelation::Repeated: return "repeated";
+    case SizeRelation::Extended: return "extended";
+    case SizeRelation::Unrelated: break;
+    }
+    return "unrelated";
+}
+
 Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
     const ChipLayout* bestLayout = nullptr;
     std::size_t bestChip = 0, fewest = dump.size() + 1;

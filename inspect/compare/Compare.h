@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "inspect/compare/Diagnosis.h"
@@ -51,6 +53,26 @@ Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std
 
 // Whether `dump` has the size of one chip of a layout of `reference`.
 bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+
+// How a dump of another size than the reference, and no chip of it, stands
+// to it: what a read with the wrong size setting leaves.
+enum class SizeRelation {
+    Truncated,  // the reference's first bytes, and no more
+    Padded,     // the reference, then FF or 00 to the end
+    Repeated,   // the reference over and over
+    Extended,   // the reference, then other bytes
+    Unrelated,  // neither holds the other
+};
+
+struct SizeDifference {
+    SizeRelation relation;
+    std::string text;
+};
+
+SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+
+// The short code of a relation in the output: "truncated", ...
+std::string_view CodeOf(SizeRelation relation);
 
 // Compares one chip's file with the chip of `reference` it is meant to be:
 // the one it equals, found by trying every chip of every layout of the

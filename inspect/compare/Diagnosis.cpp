@@ -135,15 +135,30 @@ std::optional<Diagnosis> SwappedChips(const ChipPair& pair) {
     return std::nullopt;
 }
 
+// Whether the differences are few and close together, as a patch leaves
+// them, rather than all over the chip.
+bool FewPlaces(const ChipPair& pair) {
+    return pair.ranges <= kMostPatchRanges && pair.differing.size() * kPatchShare <= pair.dump.size();
+}
+
 std::optional<Diagnosis> OtherChip(const ChipPair& pair) {
+    const std::string tag = ChipTag(pair.layout, pair.chip);
     const std::string crc32 = HexDigits(Crc32(pair.dump), 8, "0123456789abcdef");
     for (const KnownDump* row : FindKnownDumps(pair.dump.size(), crc32, "", "")) {
         if (row->part == "whole") continue;
         return Diagnosis{Fault::OtherChip,
-                         "chip " + ChipTag(pair.layout, pair.chip) + " is the " + std::string(row->part) +
+                         "chip " + tag + " is the " + std::string(row->part) +
                              " chip of another image: " + KnownText(*row),
                          {}, {}};
     }
+    // A chip that differs all over, yet whose own checksum holds, is a good
+    // chip: a bad read keeps a checksum one time in 65,536.
+    if (pair.layout.checksummed && !FewPlaces(pair) && Crc16Xmodem(pair.dump) == 0)
+        return Diagnosis{Fault::OtherChip,
+                         "chip " + tag + " is plainly of another image: " +
+                             Count(pair.differing.size(), "byte differs", "bytes differ") +
+                             " all over it, yet its own checksum holds; which image, the catalogue does not know",
+                         {}, {}};
     return std::nullopt;
 }
 
@@ -183,7 +198,7 @@ std::optional<Diagnosis> BitFlips(const ChipPair& pair) {
 }
 
 std::optional<Diagnosis> Patched(const ChipPair& pair) {
-    if (pair.ranges > kMostPatchRanges || pair.differing.size() * kPatchShare > pair.dump.size()) return std::nullopt;
+    if (!FewPlaces(pair)) return std::nullopt;
     std::string text = Count(pair.differing.size(), "byte", "bytes") + " in " +
                        Count(pair.ranges, "place", "places") + " hold other values, as a patch leaves them; ";
     if (!pair.layout.checksummed)

@@ -14,8 +14,16 @@ struct Digests {
     std::array<std::uint8_t, 20> sha1;
 };
 
-// The MD5 and SHA-1 digests of `bytes`. Throws std::runtime_error when the
-// system's library refuses, which it does only when it is broken.
-Digests ComputeDigests(std::span<const std::uint8_t> bytes);
+// Which digests to compute: a file that the catalogue can know only by its
+// MD5 needs no SHA-1.
+struct DigestChoice {
+    bool md5 = true;
+    bool sha1 = true;
+};
+
+// The MD5 and SHA-1 digests of `bytes`, those not chosen left zero. Throws
+// std::runtime_error when the system's library refuses, which it does only
+// when it is broken.
+Digests ComputeDigests(std::span<const std::uint8_t> bytes, DigestChoice choice = {});
 
 }  // namespace quenlow

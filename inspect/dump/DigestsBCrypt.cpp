@@ -111,11 +111,11 @@ void Digest(const Cng& cng, BCRYPT_ALG_HANDLE algorithm, std::span<const std::ui
 
 }  // namespace
 
-Digests ComputeDigests(std::span<const std::uint8_t> bytes) {
+Digests ComputeDigests(std::span<const std::uint8_t> bytes, DigestChoice choice) {
     static const Algorithms algorithms;
     Digests digests{};
-    Digest(algorithms.cng, algorithms.md5.get(), bytes, digests.md5);
-    Digest(algorithms.cng, algorithms.sha1.get(), bytes, digests.sha1);
+    if (choice.md5) Digest(algorithms.cng, algorithms.md5.get(), bytes, digests.md5);
+    if (choice.sha1) Digest(algorithms.cng, algorithms.sha1.get(), bytes, digests.sha1);
     return digests;
 }
 

@@ -78,14 +78,18 @@ std::optional<std::string> EmuTosVersion(std::span<const std::uint8_t> bytes) {
     return std::string(reach.begin(), end);
 }
 
-DumpHashes HashesOf(std::span<const std::uint8_t> bytes) {
+std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
+
+// The hashes of `bytes`, whose CRC-32 is `crc32`; the digests not chosen are
+// empty, which finds or rules out no row.
+DumpHashes HashesOf(std::span<const std::uint8_t> bytes, std::string crc32, DigestChoice choice = {}) {
     const auto lowercase = [](std::span<const std::uint8_t> digest) {
         std::string text;
         for (const std::uint8_t byte : digest) text += HexDigits(byte, 2, "0123456789abcdef");
         return text;
     };
-    const Digests digests = ComputeDigests(bytes);
-    return {HexDigits(Crc32(bytes), 8, "0123456789abcdef"), lowercase(digests.md5), lowercase(digests.sha1)};
+    const Digests digests = ComputeDigests(bytes, choice);
+    return {std::move(crc32), choice.md5 ? lowercase(digests.md5) : "", choice.sha1 ? lowercase(digests.sha1) : ""};
 }
 
 std::vector<const KnownDump*> KnownDumpsOf(std::span<const std::uint8_t> bytes, const DumpHashes& hashes) {
@@ -175,7 +179,7 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
 
 // The known dumps `repaired` is, the file once its fault `code` is undone.
 void FindRepaired(std::span<const std::uint8_t> repaired, Problem code, std::string how, DumpReport& report) {
-    auto known = KnownDumpsOf(repaired, HashesOf(repaired));
+    auto known = KnownDumpsOf(repaired, HashesOf(repaired, Crc32Text(repaired)));
     if (!known.empty()) report.knownRepaired = RepairedMatch{code, std::move(how), std::move(known)};
 }
 
@@ -227,7 +231,7 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     if (hasHeader) ReportHeader(bytes, report);
 
     if (complete) {
-        report.hashes = HashesOf(bytes);
+        report.hashes = HashesOf(bytes, Crc32Text(bytes));
         report.known = KnownDumpsOf(bytes, *report.hashes);
     }
     if (hasHeader) DiagnoseImage(bytes, complete, report);
@@ -250,10 +254,18 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     return report;
 }
 
+DumpIdentity IdentifyDump(std::span<const std::uint8_t> bytes) {
+    std::string crc32 = Crc32Text(bytes);
+    const DigestChoice needed = DigestsToTell(bytes.size(), crc32);
+    return {KindOf(bytes), KnownDumpsOf(bytes, HashesOf(bytes, std::move(crc32), needed))};
+}
+
 Verdict VerdictOf(const DumpReport& report) {
     if (!report.problems.empty()) return Verdict::Bad;
     return report.known.empty() && report.romCrc != RomCrc::Good ? Verdict::Unconfirmed : Verdict::Good;
 }
+
+DumpBuffer::DumpBuffer() : bytes_(NewReadRoom(kDumpReadLimit + 1)) {}
 
 DumpReport ReportDumpOfFile(const std::u16string& path, DumpBuffer& buffer) {
     const std::span<std::uint8_t> bytes = buffer.Bytes();

@@ -11,6 +11,7 @@
 
 #include "inspect/dump/DumpTables.h"
 #include "inspect/dump/KnownDumps.h"
+#include "inspect/system/FileServices.h"
 #include "inspect/header/LoadSequence.h"
 
 // What a whole ROM image says about itself as a dump: which kind of image it
@@ -66,17 +67,27 @@ Verdict VerdictOf(const DumpReport& report);
 // the first kDumpReadLimit bytes of a larger one. Any bytes give a report.
 DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete);
 
+// What a whole file is, its report's kind and known dumps, at less cost:
+// its MD5 and SHA-1 are computed only when its size and CRC-32 leave a row
+// it may be.
+struct DumpIdentity {
+    RomKind kind = RomKind::Unknown;
+    std::vector<const KnownDump*> known;
+};
+DumpIdentity IdentifyDump(std::span<const std::uint8_t> bytes);
+
 // Room for kDumpReadLimit bytes and one more, which tells a file of the
 // limit from a larger one: what ReportDumpOfFile reads a file into, kept by
 // its caller from one file to the next. Never cleared, so that a file costs
 // only the pages its bytes fill, not 2 MiB of zeros.
 class DumpBuffer {
 public:
-    DumpBuffer() : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(kDumpReadLimit + 1)) {}
+    DumpBuffer();
     std::span<std::uint8_t> Bytes() { return {bytes_.get(), kDumpReadLimit + 1}; }
+    std::span<const std::uint8_t> Bytes() const { return {bytes_.get(), kDumpReadLimit + 1}; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    ReadRoom bytes_;
 };
 
 // Reads the file at `path` once, into `buffer`, and reports on it. Throws

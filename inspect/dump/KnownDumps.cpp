@@ -45,4 +45,15 @@ std::vector<const KnownDump*> FindKnownDumps(std::uint64_t size, std::string_vie
     return found;
 }
 
+DigestChoice DigestsToTell(std::uint64_t size, std::string_view crc32) {
+    DigestChoice needed{false, false};
+    for (const auto rows : {std::span<const KnownDump>(kKnownDumps), addedRows})
+        for (const KnownDump& row : rows)
+            if (row.size == size && (row.crc32.empty() || row.crc32 == crc32)) {
+                needed.md5 = needed.md5 || !row.md5.empty();
+                needed.sha1 = needed.sha1 || !row.sha1.empty();
+            }
+    return needed;
+}
+
 }  // namespace quenlow

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump/Digests.h"
+
 // The catalogue of known dumps: images and chip parts that collectors and
 // emulators list, built into the program from data/known-dumps.tsv. Its
 // countries and machines are the dump report's words (DumpTables.h).
@@ -41,5 +43,10 @@ public:
 // the catalogue's order. Several sources may list one image.
 std::vector<const KnownDump*> FindKnownDumps(std::uint64_t size, std::string_view crc32, std::string_view md5,
                                              std::string_view sha1);
+
+// The digests that tell which rows of `size` the file whose CRC-32 is
+// `crc32` is: those listed by any row it may be, one whose CRC-32 agrees or
+// that lists none. The rows found with only these are those all of them find.
+DigestChoice DigestsToTell(std::uint64_t size, std::string_view crc32);
 
 }  // namespace quenlow

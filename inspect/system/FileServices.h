@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -37,6 +38,16 @@ enum class FileSharing { Nobody, Readers };
 // Throws CannotOpenError when the open fails.
 std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into,
                      FileSharing sharing = FileSharing::Nobody);
+
+// Room for reading whole files into, `size` bytes, never cleared. Where the
+// system gives huge pages on request it asks for them: filling the room with
+// a 512 KiB image then costs one page fault rather than 128, which cost more
+// than comparing two images.
+struct ReadRoomFreer {
+    void operator()(std::uint8_t* bytes) const noexcept;
+};
+using ReadRoom = std::unique_ptr<std::uint8_t[], ReadRoomFreer>;
+ReadRoom NewReadRoom(std::size_t size);
 
 // What keeps the file at `path` from loading, as far as the system can say:
 // the load's own error texts are the same for several of these.

@@ -1,12 +1,14 @@
 #include "inspect/system/FileServices.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "inspect/system/InspectError.h"
@@ -110,6 +112,28 @@ std::u16string CurrentFolder() {
         buffer.resize(buffer.size() * 2);
     }
     return Utf16(buffer.data());
+}
+
+namespace {
+
+// The size of a huge page on x86 and Arm.
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+}  // namespace
+
+ReadRoom NewReadRoom(std::size_t size) {
+    const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+    ReadRoom room(static_cast<std::uint8_t*>(::operator new[](whole, std::align_val_t{kHugePage})));
+#ifdef MADV_HUGEPAGE
+    // Advice: where the kernel has no huge pages, or gives them to everyone
+    // or no one, it changes nothing.
+    madvise(room.get(), whole, MADV_HUGEPAGE);
+#endif
+    return room;
+}
+
+void ReadRoomFreer::operator()(std::uint8_t* bytes) const noexcept {
+    ::operator delete[](bytes, std::align_val_t{kHugePage});
 }
 
 }  // namespace quenlow

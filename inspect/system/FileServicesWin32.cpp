@@ -131,4 +131,10 @@ std::u16string CurrentFolder() {
     return folder;
 }
 
+// Windows gives large pages only to accounts granted the right to lock
+// memory, so the room is ordinary memory.
+ReadRoom NewReadRoom(std::size_t size) { return ReadRoom(new std::uint8_t[size]); }
+
+void ReadRoomFreer::operator()(std::uint8_t* bytes) const noexcept { delete[] bytes; }
+
 }  // namespace quenlow

@@ -177,10 +177,49 @@ TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {
     EXPECT_TRUE(Has(help.out, "usage: quenlow-cli compare DUMP REFERENCE [--json]")) << help.out;
 }
 
-TEST_F(CompareCommand, ImagesOfDifferentSizesDiffer) {
-    const CliRun run = Cli({"compare", folder.Write("half.img", Bytes(kTos206.begin(), kTos206.begin() + 100 * kKiB)), good});
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(Has(run.out, "Not identical: the dump is 102400 bytes, the reference 262144")) << run.out;
+// What a read with the wrong size setting leaves, and a dump of another
+// size that is not the reference at all.
+TEST_F(CompareCommand, ImagesOfDifferentSizesAreToldHowTheyDiffer) {
+    const auto join = [](Bytes first, const Bytes& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const struct {
+        const char* name;
+        Bytes dump;
+        const char* code;
+        const char* says;
+    } cases[] = {
+        {"cut short", Bytes(kTos206.begin(), kTos206.begin() + 100 * kKiB), "truncated",
+         "Not identical: the dump is the reference's first 102400 bytes: the read stopped early or was set to a "
+         "smaller size; the last 159744 bytes are missing.\n"},
+        {"FF after it", join(kTos206, Bytes(256 * kKiB, 0xFF)), "padded",
+         "Not identical: the dump is the reference followed by 262144 bytes of FF: it was read with a larger size "
+         "than the ROM's; quenlow-cli repair keeps the image.\n"},
+        {"00 after it", join(kTos206, Bytes(64 * kKiB, 0x00)), "padded", "followed by 65536 bytes of 00: "},
+        {"twice over", join(kTos206, kTos206), "repeated",
+         "Not identical: the dump is the reference 2 times over: it was read as a larger chip, whose upper address "
+         "lines the ROM does not have; quenlow-cli repair keeps the image.\n"},
+        {"other data after it", join(kTos206, testing::Noise(1000, 4)), "extended",
+         "Not identical: the dump is the reference followed by 1000 bytes of other data.\n"},
+        {"another file", testing::Noise(300000, 5), "unrelated",
+         "Not identical: neither holds the other: the dump is 300000 bytes, the reference 262144 bytes, and the "
+         "dump is no chip of the reference's board.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dump = folder.Write("dump.img", c.dump);
+        const CliRun text = Cli({"compare", dump, good});
+        EXPECT_EQ(text.status, 1) << text.err;
+        EXPECT_TRUE(Has(text.out, c.says)) << text.out;
+        const CliRun json = Cli({"compare", "--json", dump, good});
+        EXPECT_EQ(json.status, 1) << json.err;
+        const Json result = Json::parse(json.out);
+        EXPECT_EQ(result["identical"], false);
+        EXPECT_EQ(result["sizes"]["code"], c.code);
+        EXPECT_EQ(result["dump"]["size"], c.dump.size());
+        EXPECT_TRUE(result["ranges"].empty());
+    }
 }
 
 }  // namespace

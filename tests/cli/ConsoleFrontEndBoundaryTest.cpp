@@ -25,7 +25,7 @@ std::function<void()> digestFault;
 
 }  // namespace
 
-Digests ComputeDigests(std::span<const std::uint8_t> bytes) {
+Digests ComputeDigests(std::span<const std::uint8_t> bytes, DigestChoice) {
     if (bytes.size() == kFaultySize && digestFault) digestFault();
     return {};
 }

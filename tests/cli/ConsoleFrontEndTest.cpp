@@ -506,8 +506,8 @@ TEST_F(ConsoleFrontEnd, AReaderThatIsGone) {
 
 // A system whose OpenSSL is configured to offer FIPS algorithms alone, of
 // which MD5 is none, still gives a dump its MD5: it names the dump and
-// protects nothing. The run hashes a megabyte first, so that the digests of
-// both files come from libcrypto's code.
+// protects nothing. The run hashes two megabytes first, so that the digests
+// of both files come from libcrypto's code.
 TEST_F(ConsoleFrontEnd, HashesWhereOpenSslIsRestrictedToFipsAlgorithms) {
     const struct {
         const char* name;
@@ -528,7 +528,7 @@ TEST_F(ConsoleFrontEnd, HashesWhereOpenSslIsRestrictedToFipsAlgorithms) {
          "[base]\n"
          "activate = 1\n"},
     };
-    const std::string large = Image("tos206.img", testing::TosImage(1024 * kKiB));
+    const std::string large = Image("tos206.img", testing::TosImage(2048 * kKiB));
     const CliResult unrestricted = Cli({large, tos});
     ASSERT_EQ(unrestricted.status, 0) << unrestricted.err;
     const auto first = unrestricted.out.find("\nMD5: ");

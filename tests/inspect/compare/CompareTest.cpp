@@ -135,6 +135,20 @@ const std::vector<Case>& Cases() {
          },
          {{"HI", {"patched", {}, {}, "the chip's checksum was stored again"}},
           {"LO", {"patched", {}, {}, "the chip's checksum was stored again"}}}},
+        {"the LO chip of another STE image the catalogue does not know", &kSte,
+         [](const Bytes& good) {
+             // Another image: the same header, other code, its checksums stored.
+             Bytes other = good;
+             const Bytes noise = testing::Noise(good.size(), 5);
+             for (std::size_t at = 0x100; at < other.size(); ++at) other[at] ^= noise[at];
+             other = FixChecksums(other);
+             Bytes dump = good;
+             ChangeChip(kSte, dump, 1, [&](std::size_t at, std::uint8_t& byte) {
+                 byte = other[ImageOffset(kSte, 1, at)];
+             });
+             return dump;
+         },
+         {{"LO", {"other-chip", {}, {}, "chip LO is plainly of another image: "}}}},
         // A stuck line where the good image has the line's other value in
         // only three bytes: three flipped bits too, but the stuck line says more.
         {"a stuck line that also looks like flipped bits", &kTwoChips106,

@@ -523,5 +523,37 @@ TEST(DumpVerdict, ConfirmedOnlyWhenNothingIsWrong) {
             << NameOf(c.crc) << " known " << c.known << " problem " << c.problem;
 }
 
+// A file is identified without the digests no row it may be lists, and
+// finds exactly the rows its full report finds: among them a row whose
+// CRC-32 agrees but whose SHA-1 does not, which only the SHA-1 rules out.
+TEST(IdentifyDump, FindsWhatTheReportFindsWithFewerDigests) {
+    const Bytes bytes = Noise(4096, 11);
+    const DumpHashes hashes = *ReportDump(bytes, true).hashes;
+    const std::string wrong(40, '0');
+    const KnownDump rows[] = {
+        {"crc", "", "", 4096, "whole", hashes.crc32, "", "", "a test", "", false},
+        {"md5", "", "", 4096, "whole", "", "", hashes.md5, "a test", "", false},
+        {"crc, wrong sha1", "", "", 4096, "whole", hashes.crc32, wrong, "", "a test", "", false},
+        {"all three", "", "", 4096, "whole", hashes.crc32, hashes.sha1, hashes.md5, "a test", "", false},
+        {"sha1", "", "", 4096, "whole", "", hashes.sha1, "", "a test", "", false},
+        {"wrong crc, md5", "", "", 4096, "whole", "00000000", "", hashes.md5, "a test", "", false},
+        {"other size", "", "", 4097, "whole", hashes.crc32, "", "", "a test", "", false},
+    };
+    const AddedKnownDumps added(rows);
+    const std::vector<const KnownDump*> expected{&rows[0], &rows[1], &rows[3], &rows[4]};
+    EXPECT_EQ(ReportDump(bytes, true).known, expected);
+    const DumpIdentity identity = IdentifyDump(bytes);
+    EXPECT_EQ(identity.known, expected);
+    EXPECT_EQ(identity.kind, RomKind::Unknown);
+
+    // Only rows that list no CRC-32 or this one call for a digest.
+    const DigestChoice none = DigestsToTell(4097, "ffffffff");
+    EXPECT_FALSE(none.md5 || none.sha1);
+    const DigestChoice unknownCrc = DigestsToTell(4096, "ffffffff");
+    EXPECT_TRUE(unknownCrc.md5 && unknownCrc.sha1);  // the rows listing only an MD5 or only a SHA-1
+    const DigestChoice crcRows = DigestsToTell(4097, hashes.crc32);
+    EXPECT_FALSE(crcRows.md5 || crcRows.sha1);
+}
+
 }  // namespace
 }  // namespace quenlow
