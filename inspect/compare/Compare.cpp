@@ -5,10 +5,10 @@
 #include <cstring>
 #include <tuple>
 
+#include "inspect/system/FileServices.h"
+
 namespace quenlow {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Equal stretches of this many bytes are passed over with one memcmp.
 constexpr std::size_t kStretch = 64;
@@ -27,17 +27,60 @@ ChipLayout WholeImage(std::size_t size) {
     return {"", RomFamily::Tos, 0, 0, 0, size, 1, 1, false, 8, "", {"image"}, ""};
 }
 
-std::vector<Bytes> AllChips(const ChipLayout& layout, std::span<const std::uint8_t> image) {
-    std::vector<Bytes> chips;
-    for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) chips.push_back(ChipBytes(layout, image, chip));
-    return chips;
-}
+// Each chip of an image, copied out of it one after another into one block
+// of memory: where the system gives huge pages that costs one page fault,
+// where a vector for each chip would cost one per 4 KiB.
+class Chips {
+public:
+    Chips(const ChipLayout& layout, std::span<const std::uint8_t> image) : room_(NewReadRoom(layout.imageSize)) {
+        const std::size_t size = ChipSize(layout);
+        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
+            std::uint8_t* const copy = room_.get() + chip * size;
+            // A chip's bytes lie a lane count apart from its first one.
+            for (std::size_t at = 0, from = ImageOffset(layout, chip, 0); at < size; ++at, from += layout.lanes)
+                copy[at] = image[from];
+            chips_.emplace_back(copy, size);
+        }
+    }
+    std::span<const std::span<const std::uint8_t>> All() const { return chips_; }
+    std::span<const std::uint8_t> operator[](std::size_t chip) const { return chips_[chip]; }
+
+private:
+    ReadRoom room_;
+    std::vector<std::span<const std::uint8_t>> chips_;
+};
+
+// The chip offsets that differ, chip by chip, each chip's from the start of
+// its own share of one block with room for every byte of every chip: a dump
+// unlike the reference is never copied as its lists grow, and where the
+// system gives huge pages the block costs one page fault.
+class DifferingOffsets {
+public:
+    explicit DifferingOffsets(const ChipLayout& layout)
+        : chipSize_(ChipSize(layout)),
+          counts_(ChipCount(layout)),
+          room_(NewReadRoom(layout.imageSize * sizeof(std::uint32_t))) {}
+    // Chips are at most 2 MiB, as images are.
+    void Add(std::size_t chip, std::size_t at) { Start(chip)[counts_[chip]++] = static_cast<std::uint32_t>(at); }
+    std::span<const std::uint32_t> Of(std::size_t chip) const { return {Start(chip), counts_[chip]}; }
+    std::size_t Chips() const { return counts_.size(); }
+
+private:
+    std::uint32_t* Start(std::size_t chip) const {
+        return reinterpret_cast<std::uint32_t*>(room_.get()) + chip * chipSize_;
+    }
+
+    std::size_t chipSize_;
+    std::vector<std::size_t> counts_;
+    ReadRoom room_;
+};
 
 // The ranges and counts of one chip, whose differing chip offsets are
 // `differing`, and its diagnosis: `given` where set, else the one it shows.
-void AddChip(Comparison& comparison, std::size_t chip, const std::vector<std::size_t>& differing,
+void AddChip(Comparison& comparison, std::size_t chip, std::span<const std::uint32_t> differing,
              std::span<const std::uint8_t> dumpChip, std::span<const std::uint8_t> referenceChip,
-             const std::vector<Bytes>& referenceChips, const std::vector<Bytes>* dumpChips,
+             std::span<const std::span<const std::uint8_t>> referenceChips,
+             std::span<const std::span<const std::uint8_t>> dumpChips,
              const std::optional<Diagnosis>& given) {
     const ChipLayout& layout = comparison.layout;
     ChipDifference difference{chip, differing.size(), 0, {}};
@@ -72,17 +115,14 @@ Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<
                           std::span<const std::uint8_t> reference, bool dumpIsOtherKnown) {
     Comparison comparison{layout, layoutKnown, {}, {}, {}};
     const std::size_t size = std::min(dump.size(), reference.size()), blockSize = BlockSize(layout);
-    std::vector<std::vector<std::size_t>> differing(ChipCount(layout));
-    // Room for every byte of each chip, so that a dump unlike the reference
-    // is never copied as its lists grow; the system gives only the pages used.
-    for (auto& chip : differing) chip.reserve(ChipSize(layout));
+    DifferingOffsets differing(layout);
     // One, two or four lanes: a byte's lane and chip offset by mask and shift.
     const std::size_t laneMask = layout.lanes - 1, laneShift = static_cast<std::size_t>(std::countr_zero(layout.lanes));
     bool any = false;
     for (std::size_t block = 0, start = 0; start < size; ++block, start += blockSize) {
         const std::uint8_t *dumpBlock = dump.data() + start, *referenceBlock = reference.data() + start;
         const std::size_t length = std::min(blockSize, size - start);
-        std::vector<std::size_t>* chips = &differing[block * layout.lanes];
+        const std::size_t firstChip = block * layout.lanes;
         for (std::size_t i = 0; i < length;) {
             if (i + kStretch <= length && std::memcmp(dumpBlock + i, referenceBlock + i, kStretch) == 0) {
                 i += kStretch;
@@ -90,7 +130,7 @@ Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<
             }
             for (const std::size_t end = std::min(length, i + kStretch); i < end; ++i)
                 if (dumpBlock[i] != referenceBlock[i]) {
-                    chips[i & laneMask].push_back(i >> laneShift);
+                    differing.Add(firstChip + (i & laneMask), i >> laneShift);
                     any = true;
                 }
         }
@@ -101,11 +141,11 @@ Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<
         dumpIsOtherKnown ? std::optional<Diagnosis>(Diagnosis{
                                Fault::Different, "the dump is another image the catalogue knows", {}, {}})
                          : std::nullopt;
-    const std::vector<Bytes> referenceChips = AllChips(layout, reference), dumpChips = AllChips(layout, dump);
-    for (std::size_t chip = 0; chip < differing.size(); ++chip)
-        if (!differing[chip].empty())
-            AddChip(comparison, chip, differing[chip], dumpChips[chip], referenceChips[chip], referenceChips,
-                    &dumpChips, given);
+    const Chips referenceChips(layout, reference), dumpChips(layout, dump);
+    for (std::size_t chip = 0; chip < differing.Chips(); ++chip)
+        if (!differing.Of(chip).empty())
+            AddChip(comparison, chip, differing.Of(chip), dumpChips[chip], referenceChips[chip], referenceChips.All(),
+                    dumpChips.All(), given);
     return comparison;
 }
 
@@ -193,20 +233,21 @@ Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::
     std::size_t bestChip = 0, fewest = dump.size() + 1;
     for (const ChipLayout* layout : LayoutsAtSize(reference)) {
         if (ChipSize(*layout) != dump.size()) continue;
+        const Chips chips(*layout, reference);
         for (std::size_t chip = 0; chip < ChipCount(*layout) && fewest > 0; ++chip) {
-            const std::size_t count = DifferingBytes(dump, ChipBytes(*layout, reference, chip), fewest);
+            const std::size_t count = DifferingBytes(dump, chips[chip], fewest);
             if (count < fewest) bestLayout = layout, bestChip = chip, fewest = count;
         }
     }
     Comparison comparison{bestLayout ? *bestLayout : WholeImage(dump.size()), bestLayout != nullptr, bestChip, {},
                           {}};
     if (!bestLayout || fewest == 0) return comparison;
-    const std::vector<Bytes> referenceChips = AllChips(*bestLayout, reference);
-    const Bytes& referenceChip = referenceChips[bestChip];
-    std::vector<std::size_t> differing;
+    const Chips referenceChips(*bestLayout, reference);
+    const std::span<const std::uint8_t> referenceChip = referenceChips[bestChip];
+    std::vector<std::uint32_t> differing;
     for (std::size_t at = 0; at < dump.size(); ++at)
-        if (dump[at] != referenceChip[at]) differing.push_back(at);
-    AddChip(comparison, bestChip, differing, dump, referenceChip, referenceChips, nullptr, std::nullopt);
+        if (dump[at] != referenceChip[at]) differing.push_back(static_cast<std::uint32_t>(at));
+    AddChip(comparison, bestChip, differing, dump, referenceChip, referenceChips.All(), {}, std::nullopt);
     return comparison;
 }
 

@@ -126,7 +126,7 @@ std::optional<Diagnosis> SwappedChips(const ChipPair& pair) {
     for (std::size_t other = 0; other < chips.size(); ++other) {
         if (other == pair.chip || !Equal(pair.dump, chips[other])) continue;
         const std::string tag = ChipTag(pair.layout, pair.chip), otherTag = ChipTag(pair.layout, other);
-        if (pair.dumpChips && Equal((*pair.dumpChips)[other], chips[pair.chip]))
+        if (!pair.dumpChips.empty() && Equal(pair.dumpChips[other], chips[pair.chip]))
             return Diagnosis{Fault::SwappedChips, tag + " and " + otherTag + " are in each other's sockets", {}, {}};
         return Diagnosis{Fault::SwappedChips, "chip " + tag + " holds the bytes of chip " + otherTag +
                                                   ": it sits in the wrong socket, or is a second copy of " + otherTag,

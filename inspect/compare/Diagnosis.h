@@ -41,10 +41,11 @@ struct ChipPair {
     std::size_t chip;
     std::span<const std::uint8_t> dump, reference;  // the chip's bytes in each
     // Every chip of the reference, to tell chips in the wrong sockets; and
-    // for each, the chip of the dump when the whole image was compared.
-    const std::vector<std::vector<std::uint8_t>>& referenceChips;
-    const std::vector<std::vector<std::uint8_t>>* dumpChips;  // null for a dump of one chip
-    const std::vector<std::size_t>& differing;  // chip offsets that differ, in order
+    // for each, the chip of the dump when the whole image was compared
+    // (none for a dump of one chip).
+    std::span<const std::span<const std::uint8_t>> referenceChips;
+    std::span<const std::span<const std::uint8_t>> dumpChips;
+    std::span<const std::uint32_t> differing;  // chip offsets that differ, in order
     std::size_t ranges;                         // how many differing ranges the chip has
 };
 
