@@ -18,6 +18,7 @@
 #include "inspect/system/OutputFilesSeams.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
+#include "tests/support/InterruptedWrite.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -104,31 +105,13 @@ TEST_F(CollectFailure, AnInterruptLeavesNoFolderAndNoFile) {
         SCOPED_TRACE(folderThere ? "into a folder that was there" : "into a folder the audit makes");
         const fs::path target = folder / (folderThere ? "there" : "made");
         if (folderThere) fs::create_directory(target);
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        static int ready;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ends[0]);
-            ready = ends[1];
-            detail::SetWriteSeams({[](WriteStep step, std::size_t index) {
-                if (step != WriteStep::Placed || index != 0) return;
-                const char byte = 1;
-                if (write(ready, &byte, 1) != 1) _exit(4);
-                for (;;) pause();
-            }});
+        const testing::Interruption interrupted = testing::InterruptAt(WriteStep::Placed, 0, [&] {
             const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target});
             _exit(run.status == 0 ? 5 : 6);
-        }
-        close(ends[1]);
-        char byte = 0;
-        const bool stopped = read(ends[0], &byte, 1) == 1;
-        close(ends[0]);
-        kill(child, SIGINT);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(stopped) << "the collection ended before it could be interrupted: " << status;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        });
+        ASSERT_TRUE(interrupted.stopped) << "the collection ended before it could be interrupted: "
+                                         << interrupted.status;
+        EXPECT_TRUE(interrupted.ByInterrupt()) << interrupted.status;
         if (folderThere)
             EXPECT_EQ(NamesIn(target), std::vector<std::string>{});
         else

@@ -20,6 +20,7 @@
 #include <ostream>
 
 #include "inspect/system/OutputFilesSeams.h"
+#include "tests/support/InterruptedWrite.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -308,7 +309,6 @@ TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
         {WriteStep::MovedAside, 0, true, false}, {WriteStep::Placed, 0, true, false},
         {WriteStep::Placed, 1, true, false},     {WriteStep::Committed, 0, true, true},
     };
-    static int ready;
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << NameOf(c.step) << " of file " << c.index << (c.replace ? ", replacing" : ""));
@@ -318,39 +318,12 @@ TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
         const Listing before = ListingOf(folder.path());
         // The set replaces a.bin, or leaves it be.
         const auto first = folder / (c.replace ? "a.bin" : "c.bin"), second = folder / "b.bin";
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            ready = pipeEnds[1];
-            static WriteStep step;
-            static std::size_t index;
-            step = c.step;
-            index = c.index;
-            detail::SetWriteSeams({[](WriteStep reached, std::size_t at) {
-                if (reached != step || at != index) return;
-                const char byte = 1;
-                if (write(ready, &byte, 1) != 1) _exit(4);
-                for (;;) pause();
-            }});
-            try {
-                WriteAllOrNothing({{first.u16string(), Bytes(20, 0x02)}, {second.u16string(), Bytes(30, 0x03)}},
-                                  c.replace);
-            } catch (...) {
-                _exit(3);
-            }
-            _exit(0);
-        }
-        close(pipeEnds[1]);
-        char byte = 0;
-        const bool stopped = read(pipeEnds[0], &byte, 1) == 1;
-        close(pipeEnds[0]);
-        kill(child, SIGINT);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(stopped) << "the child ended before the step: " << status;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        const testing::Interruption interrupted = testing::InterruptAt(c.step, c.index, [&] {
+            WriteAllOrNothing({{first.u16string(), Bytes(20, 0x02)}, {second.u16string(), Bytes(30, 0x03)}},
+                              c.replace);
+        });
+        ASSERT_TRUE(interrupted.stopped) << "the child ended before the step: " << interrupted.status;
+        EXPECT_TRUE(interrupted.ByInterrupt()) << interrupted.status;
         const Listing after =
             c.setInPlace ? Listing{{"a.bin", {Bytes(20, 0x02), 0640}}, {"b.bin", {Bytes(30, 0x03), 0644}}} : before;
         EXPECT_EQ(ListingOf(folder.path()), after);
