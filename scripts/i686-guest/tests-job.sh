@@ -5,9 +5,10 @@
 # display, the Wine server kept running and a hidden program that keeps
 # Wine's desktop process alive, all started before CTest, so that CTest does
 # not wait for Wine's background processes. Leaves the tests' names, CTest's
-# whole log (also of a run it stopped) and the Wine and kernel versions for
-# the host. With /job/only-tests (names, one a line: the tests that had not
-# finished when an earlier PC's kernel faulted) only those run.
+# whole log (also of a run it stopped), the Wine and kernel versions and the
+# kernel's lines about processes it stopped for the host. With
+# /job/only-tests (names, one a line: the tests that had not finished when an
+# earlier PC's kernel faulted) only those run.
 # CTest stops the tests 1,500 s after the job starts, before the host switches
 # the PC off at 1,800 s, so that what ran always comes back. It takes a time of
 # day, and ignores one it cannot read without a word.
@@ -39,3 +40,8 @@ timeout -k 10 1560 ctest --test-dir "$build" --output-on-failure --timeout 600 -
 echo $? >/results/ctest-status
 # LastTest.log.tmp when CTest did not end by itself.
 cp "$build"/Testing/Temporary/LastTest.log* /results/ 2>/dev/null
+# A process the kernel stopped (an illegal instruction, a segmentation
+# fault) leaves CTest only its signal; the kernel's own line says where, in
+# which library, so that a fault of the emulated processor can be told from
+# one of a program.
+dmesg 2>/dev/null | grep -a -E 'traps:|segfault at' | sed 's/^/kernel: /'
