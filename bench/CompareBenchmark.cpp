@@ -1,7 +1,10 @@
 // Times quenlow-cli compare over two 512 KiB images against cmp -l on the
 // same files in the same run: identical, three flipped bits, a stuck data
 // line (a quarter of the bytes differ) and two unrelated images (every byte
-// differs). Each is one process with its output thrown away.
+// differs). Each is one process whose output goes to a regular file, as a
+// user's redirection would: GNU cmp sees a standard output on /dev/null and
+// then stops at the first difference, as cmp -s does, so /dev/null would time
+// a different job.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,15 +29,16 @@ namespace {
 
 using testing::Bytes;
 
-// A command run as a child process, its output thrown away; both tools
-// exit 1 when the files differ.
+// A command run as a child process, its output written over `output` each
+// time; both tools exit 1 when the files differ.
 class QuietProcess {
 public:
-    explicit QuietProcess(std::vector<std::string> command) : command_(std::move(command)) {
+    QuietProcess(std::vector<std::string> command, const std::string& output) : command_(std::move(command)) {
         for (auto& argument : command_) argv_.push_back(argument.data());
         argv_.push_back(nullptr);
         posix_spawn_file_actions_init(&actions_);
-        posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     }
     QuietProcess(const QuietProcess&) = delete;
     QuietProcess& operator=(const QuietProcess&) = delete;
@@ -53,8 +57,8 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-void OneProcess(benchmark::State& state, std::vector<std::string> command) {
-    QuietProcess process(std::move(command));
+void OneProcess(benchmark::State& state, std::vector<std::string> command, std::string output) {
+    QuietProcess process(std::move(command), output);
     for (auto _ : state)
         if (!process.Run()) {
             state.SkipWithError("the process failed");
@@ -67,10 +71,15 @@ struct Pair {
     std::string dump, reference;
 };
 
+const testing::TempFolder& Folder() {
+    static const testing::TempFolder folder;
+    return folder;
+}
+
 // The files, written once for the whole run.
 const std::vector<Pair>& Pairs() {
-    static const testing::TempFolder folder;
     static const std::vector<Pair> pairs = [] {
+        const testing::TempFolder& folder = Folder();
         const ChipLayout* tt = nullptr;
         for (const ChipLayout& layout : kChipLayouts)
             if (layout.images == "TOS 3.0x (TT)") tt = &layout;
@@ -115,7 +124,7 @@ int main(int argc, char** argv) {
             const std::vector<std::string> command =
                 ours ? std::vector<std::string>{QUENLOW_CLI_PATH, "compare", pair.dump, pair.reference}
                      : std::vector<std::string>{"cmp", "-l", pair.dump, pair.reference};
-            benchmark::RegisterBenchmark(name.c_str(), OneProcess, command)
+            benchmark::RegisterBenchmark(name.c_str(), OneProcess, command, (Folder() / "output.txt").string())
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(0.2)

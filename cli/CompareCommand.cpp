@@ -58,8 +58,7 @@ public:
 
 // A whole input file, read as the workbench reads its inputs: more than any
 // image is refused unread, and a pipe or a device is refused too. Read into
-// room never cleared: a 512 KiB image costs the pages it fills, not 2 MiB of
-// zeros, and is never copied.
+// room the program never clears, and never copied.
 struct Input {
     std::u16string path;
     DumpBuffer buffer;

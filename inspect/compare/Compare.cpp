@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <tuple>
 
 #include "inspect/system/FileServices.h"
@@ -30,16 +31,30 @@ ChipLayout WholeImage(std::size_t size) {
 // Each chip of an image, copied out of it one after another into one block
 // of memory: where the system gives huge pages that costs one page fault,
 // where a vector for each chip would cost one per 4 KiB.
+// One block's bytes into its chips, each `size` long and one after the
+// other from `chips`: a chip's bytes lie a lane count apart in the block.
+// Lane by lane, with the lane count known when compiling, the compiler
+// copies several bytes a step (see this folder's CMakeLists.txt).
+template <std::size_t Lanes>
+void Deinterleave(const std::uint8_t* block, std::size_t size, std::uint8_t* chips) {
+    for (std::size_t lane = 0; lane < Lanes; ++lane)
+        for (std::size_t at = 0; at < size; ++at) chips[lane * size + at] = block[at * Lanes + lane];
+}
+
 class Chips {
 public:
-    Chips(const ChipLayout& layout, std::span<const std::uint8_t> image) : room_(NewReadRoom(layout.imageSize)) {
+    Chips(const ChipLayout& layout, std::span<const std::uint8_t> image) : room_(NewRoom<std::uint8_t>(layout.imageSize)) {
         const std::size_t size = ChipSize(layout);
-        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
-            std::uint8_t* const copy = room_.get() + chip * size;
-            // A chip's bytes lie a lane count apart from its first one.
-            for (std::size_t at = 0, from = ImageOffset(layout, chip, 0); at < size; ++at, from += layout.lanes)
-                copy[at] = image[from];
-            chips_.emplace_back(copy, size);
+        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) chips_.emplace_back(room_.get() + chip * size, size);
+        for (std::size_t block = 0; block < layout.blocks; ++block) {
+            std::uint8_t* const firstChip = room_.get() + block * layout.lanes * size;
+            const std::uint8_t* const from = image.data() + block * BlockSize(layout);
+            switch (layout.lanes) {
+            case 1: std::memcpy(firstChip, from, size); break;
+            case 2: Deinterleave<2>(from, size, firstChip); break;
+            case 4: Deinterleave<4>(from, size, firstChip); break;
+            default: throw std::logic_error("a chip layout has 1, 2 or 4 lanes");
+            }
         }
     }
     std::span<const std::span<const std::uint8_t>> All() const { return chips_; }
@@ -59,20 +74,18 @@ public:
     explicit DifferingOffsets(const ChipLayout& layout)
         : chipSize_(ChipSize(layout)),
           counts_(ChipCount(layout)),
-          room_(NewReadRoom(layout.imageSize * sizeof(std::uint32_t))) {}
+          room_(NewRoom<std::uint32_t>(layout.imageSize)) {}
     // Chips are at most 2 MiB, as images are.
     void Add(std::size_t chip, std::size_t at) { Start(chip)[counts_[chip]++] = static_cast<std::uint32_t>(at); }
     std::span<const std::uint32_t> Of(std::size_t chip) const { return {Start(chip), counts_[chip]}; }
     std::size_t Chips() const { return counts_.size(); }
 
 private:
-    std::uint32_t* Start(std::size_t chip) const {
-        return reinterpret_cast<std::uint32_t*>(room_.get()) + chip * chipSize_;
-    }
+    std::uint32_t* Start(std::size_t chip) const { return room_.get() + chip * chipSize_; }
 
     std::size_t chipSize_;
     std::vector<std::size_t> counts_;
-    ReadRoom room_;
+    Room<std::uint32_t> room_;
 };
 
 // The ranges and counts of one chip, whose differing chip offsets are

@@ -265,7 +265,7 @@ Verdict VerdictOf(const DumpReport& report) {
     return report.known.empty() && report.romCrc != RomCrc::Good ? Verdict::Unconfirmed : Verdict::Good;
 }
 
-DumpBuffer::DumpBuffer() : bytes_(NewReadRoom(kDumpReadLimit + 1)) {}
+DumpBuffer::DumpBuffer() : bytes_(NewRoom<std::uint8_t>(kDumpReadLimit + 1)) {}
 
 DumpReport ReportDumpOfFile(const std::u16string& path, DumpBuffer& buffer) {
     const std::span<std::uint8_t> bytes = buffer.Bytes();

@@ -11,8 +11,8 @@
 
 #include "inspect/dump/DumpTables.h"
 #include "inspect/dump/KnownDumps.h"
-#include "inspect/system/FileServices.h"
 #include "inspect/header/LoadSequence.h"
+#include "inspect/system/FileServices.h"
 
 // What a whole ROM image says about itself as a dump: which kind of image it
 // is, for which machine, its hashes, whether Atari's own chip checksums hold,
@@ -78,8 +78,8 @@ DumpIdentity IdentifyDump(std::span<const std::uint8_t> bytes);
 
 // Room for kDumpReadLimit bytes and one more, which tells a file of the
 // limit from a larger one: what ReportDumpOfFile reads a file into, kept by
-// its caller from one file to the next. Never cleared, so that a file costs
-// only the pages its bytes fill, not 2 MiB of zeros.
+// its caller from one file to the next. The program never clears it: a
+// file costs the pages its bytes fill, not a write of 2 MiB of zeros.
 class DumpBuffer {
 public:
     DumpBuffer();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 
 // What the load needs of the operating system's file services. One side is
 // built for Windows, the other for POSIX systems; paths are UTF-16 on both.
@@ -39,15 +40,23 @@ enum class FileSharing { Nobody, Readers };
 std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into,
                      FileSharing sharing = FileSharing::Nobody);
 
-// Room for reading whole files into, `size` bytes, never cleared. Where the
-// system gives huge pages on request it asks for them: filling the room with
-// a 512 KiB image then costs one page fault rather than 128, which cost more
-// than comparing two images.
-struct ReadRoomFreer {
-    void operator()(std::uint8_t* bytes) const noexcept;
+// Room for `count` values of a plain type, such as whole files read into it,
+// never cleared. Where the system gives huge pages on request it asks for
+// them: filling the room with a 512 KiB image then costs one page fault
+// rather than 128, which cost more than comparing two images.
+struct RoomFreer {
+    void operator()(void* room) const noexcept;
 };
-using ReadRoom = std::unique_ptr<std::uint8_t[], ReadRoomFreer>;
-ReadRoom NewReadRoom(std::size_t size);
+template <class T>
+using Room = std::unique_ptr<T[], RoomFreer>;
+void* AllocateRoom(std::size_t bytes);
+
+template <class T>
+Room<T> NewRoom(std::size_t count) {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    return Room<T>(static_cast<T*>(AllocateRoom(count * sizeof(T))));
+}
+using ReadRoom = Room<std::uint8_t>;
 
 // What keeps the file at `path` from loading, as far as the system can say:
 // the load's own error texts are the same for several of these.

@@ -121,19 +121,17 @@ constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 }  // namespace
 
-ReadRoom NewReadRoom(std::size_t size) {
-    const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
-    ReadRoom room(static_cast<std::uint8_t*>(::operator new[](whole, std::align_val_t{kHugePage})));
+void* AllocateRoom(std::size_t bytes) {
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* const room = ::operator new[](whole, std::align_val_t{kHugePage});
 #ifdef MADV_HUGEPAGE
     // Advice: where the kernel has no huge pages, or gives them to everyone
     // or no one, it changes nothing.
-    madvise(room.get(), whole, MADV_HUGEPAGE);
+    madvise(room, whole, MADV_HUGEPAGE);
 #endif
     return room;
 }
 
-void ReadRoomFreer::operator()(std::uint8_t* bytes) const noexcept {
-    ::operator delete[](bytes, std::align_val_t{kHugePage});
-}
+void RoomFreer::operator()(void* room) const noexcept { ::operator delete[](room, std::align_val_t{kHugePage}); }
 
 }  // namespace quenlow

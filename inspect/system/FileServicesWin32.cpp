@@ -133,8 +133,8 @@ std::u16string CurrentFolder() {
 
 // Windows gives large pages only to accounts granted the right to lock
 // memory, so the room is ordinary memory.
-ReadRoom NewReadRoom(std::size_t size) { return ReadRoom(new std::uint8_t[size]); }
+void* AllocateRoom(std::size_t bytes) { return ::operator new[](bytes); }
 
-void ReadRoomFreer::operator()(std::uint8_t* bytes) const noexcept { delete[] bytes; }
+void RoomFreer::operator()(void* room) const noexcept { ::operator delete[](room); }
 
 }  // namespace quenlow
