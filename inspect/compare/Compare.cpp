@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "inspect/system/FileServices.h"
+#include "inspect/workbench/ChipSets.h"
 
 namespace quenlow {
 namespace {
@@ -224,6 +225,17 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
                         " times over: it was read as a larger chip, whose upper address lines the ROM does not "
                         "have; quenlow-cli repair keeps the image"};
         return {SizeRelation::Extended, "the dump is the reference followed by " + bytes(more) + " of other data"};
+    } else if (IsChipOf(reference, dump)) {
+        // A chip's file and its image given the other way round.
+        const Comparison chip = CompareChip(reference, dump);
+        const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
+        const std::string swap = "give a chip's file first, as DUMP, and the image second";
+        if (chip.Identical())
+            return {SizeRelation::Reversed,
+                    "the reference is chip " + tag + " of the dump's " + set + ": the files are the other way round; " + swap};
+        return {SizeRelation::Reversed, "the reference has the size of one of the dump's " + set +
+                                            " and differs least from chip " + tag + ", in " +
+                                            bytes(chip.chips.front().bytes) + ": if it is a chip's read, " + swap};
     }
     return {SizeRelation::Unrelated, "neither holds the other: the dump is " + bytes(dump.size()) +
                                          ", the reference " + bytes(reference.size()) +
@@ -236,6 +248,7 @@ std::string_view CodeOf(SizeRelation relation) {
     case SizeRelation::Padded: return "padded";
     case SizeRelation::Repeated: return "repeated";
     case SizeRelation::Extended: return "extended";
+    case SizeRelation::Reversed: return "reversed";
     case SizeRelation::Unrelated: break;
     }
     return "unrelated";

@@ -61,6 +61,7 @@ enum class SizeRelation {
     Padded,     // the reference, then FF or 00 to the end
     Repeated,   // the reference over and over
     Extended,   // the reference, then other bytes
+    Reversed,   // the reference has the size of one of the dump's chips
     Unrelated,  // neither holds the other
 };
 

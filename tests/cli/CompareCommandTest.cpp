@@ -222,5 +222,29 @@ TEST_F(CompareCommand, ImagesOfDifferentSizesAreToldHowTheyDiffer) {
     }
 }
 
+// A chip's file given as REFERENCE and its image as DUMP: the arguments the
+// other way round, said so, whether the chip is exact or a bad read.
+TEST_F(CompareCommand, AChipGivenAsTheReferenceIsSaidToBeTheOtherWayRound) {
+    const ChipLayout& layout = kChipLayouts[3];  // TOS 2.05 or 2.06, two 128 KiB chips
+    ASSERT_EQ(layout.images, "TOS 2.05 or 2.06");
+    Bytes hi = ChipBytes(layout, kTos206, 0);
+    const CliRun exact = Cli({"compare", good, folder.Write("hi.bin", hi)});
+    EXPECT_EQ(exact.status, 1) << exact.err;
+    EXPECT_TRUE(Has(exact.out, "Not identical: the reference is chip HI of the dump's two 128 KiB chips: the files "
+                               "are the other way round; give a chip's file first, as DUMP, and the image second.\n"))
+        << exact.out;
+
+    hi[0x123] ^= 0x04;
+    hi[0x456] ^= 0x80;
+    const CliRun bad = Cli({"compare", "--json", good, folder.Write("hi-bad.bin", hi)});
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    const Json result = Json::parse(bad.out);
+    EXPECT_EQ(result["sizes"]["code"], "reversed");
+    EXPECT_EQ(result["sizes"]["text"],
+              "the reference has the size of one of the dump's two 128 KiB chips and differs least from chip HI, in "
+              "2 bytes: if it is a chip's read, give a chip's file first, as DUMP, and the image second");
+    EXPECT_TRUE(result["chips"].empty());
+}
+
 }  // namespace
 }  // namespace quenlow
