@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <tuple>
 
@@ -29,9 +30,6 @@ ChipLayout WholeImage(std::size_t size) {
     return {"", RomFamily::Tos, 0, 0, 0, size, 1, 1, false, 8, "", {"image"}, ""};
 }
 
-// Each chip of an image, copied out of it one after another into one block
-// of memory: where the system gives huge pages that costs one page fault,
-// where a vector for each chip would cost one per 4 KiB.
 // One block's bytes into its chips, each `size` long and one after the
 // other from `chips`: a chip's bytes lie a lane count apart in the block.
 // Lane by lane, with the lane count known when compiling, the compiler
@@ -42,50 +40,87 @@ void Deinterleave(const std::uint8_t* block, std::size_t size, std::uint8_t* chi
         for (std::size_t at = 0; at < size; ++at) chips[lane * size + at] = block[at * Lanes + lane];
 }
 
+// The chips of one or more images of a layout, copied out of them one after
+// another into one block of memory: where the system gives huge pages a
+// dump's chips and its reference's cost one page fault, where a vector for
+// each chip would cost one per 4 KiB.
 class Chips {
 public:
-    Chips(const ChipLayout& layout, std::span<const std::uint8_t> image) : room_(NewRoom<std::uint8_t>(layout.imageSize)) {
+    Chips(const ChipLayout& layout, std::initializer_list<std::span<const std::uint8_t>> images)
+        : count_(ChipCount(layout)), room_(NewRoom<std::uint8_t>(layout.imageSize * images.size())) {
         const std::size_t size = ChipSize(layout);
-        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) chips_.emplace_back(room_.get() + chip * size, size);
-        for (std::size_t block = 0; block < layout.blocks; ++block) {
-            std::uint8_t* const firstChip = room_.get() + block * layout.lanes * size;
-            const std::uint8_t* const from = image.data() + block * BlockSize(layout);
-            switch (layout.lanes) {
-            case 1: std::memcpy(firstChip, from, size); break;
-            case 2: Deinterleave<2>(from, size, firstChip); break;
-            case 4: Deinterleave<4>(from, size, firstChip); break;
-            default: throw std::logic_error("a chip layout has 1, 2 or 4 lanes");
+        std::uint8_t* copy = room_.get();
+        for (const std::span<const std::uint8_t> image : images)
+            for (std::size_t block = 0; block < layout.blocks; ++block, copy += layout.lanes * size) {
+                for (std::size_t lane = 0; lane < layout.lanes; ++lane)
+                    chips_.emplace_back(copy + lane * size, size);
+                const std::uint8_t* const from = image.data() + block * BlockSize(layout);
+                switch (layout.lanes) {
+                case 1: std::memcpy(copy, from, size); break;
+                case 2: Deinterleave<2>(from, size, copy); break;
+                case 4: Deinterleave<4>(from, size, copy); break;
+                default: throw std::logic_error("a chip layout has 1, 2 or 4 lanes");
+                }
             }
-        }
     }
-    std::span<const std::span<const std::uint8_t>> All() const { return chips_; }
-    std::span<const std::uint8_t> operator[](std::size_t chip) const { return chips_[chip]; }
+    // The chips of the images' `image`th, in the layout's order.
+    std::span<const std::span<const std::uint8_t>> Of(std::size_t image) const {
+        return std::span(chips_).subspan(image * count_, count_);
+    }
 
 private:
+    std::size_t count_;
     ReadRoom room_;
     std::vector<std::span<const std::uint8_t>> chips_;
 };
 
-// The chip offsets that differ, chip by chip, each chip's from the start of
-// its own share of one block with room for every byte of every chip: a dump
-// unlike the reference is never copied as its lists grow, and where the
-// system gives huge pages the block costs one page fault.
+// Calls `differs(chip, at)` for each chip offset where the images differ,
+// chip by chip in order of offset, passing equal stretches by memcmp.
+template <class Differs>
+void ForEachDifference(const ChipLayout& layout, std::span<const std::uint8_t> dump,
+                       std::span<const std::uint8_t> reference, Differs differs) {
+    const std::size_t size = std::min(dump.size(), reference.size()), blockSize = BlockSize(layout);
+    // One, two or four lanes: a byte's lane and chip offset by mask and shift.
+    const std::size_t laneMask = layout.lanes - 1, laneShift = static_cast<std::size_t>(std::countr_zero(layout.lanes));
+    for (std::size_t block = 0, start = 0; start < size; ++block, start += blockSize) {
+        const std::uint8_t *dumpBlock = dump.data() + start, *referenceBlock = reference.data() + start;
+        const std::size_t length = std::min(blockSize, size - start);
+        const std::size_t firstChip = block * layout.lanes;
+        for (std::size_t i = 0; i < length;) {
+            if (i + kStretch <= length && std::memcmp(dumpBlock + i, referenceBlock + i, kStretch) == 0) {
+                i += kStretch;
+                continue;
+            }
+            for (const std::size_t end = std::min(length, i + kStretch); i < end; ++i)
+                if (dumpBlock[i] != referenceBlock[i]) differs(firstChip + (i & laneMask), i >> laneShift);
+        }
+    }
+}
+
+// The chip offsets that differ, chip by chip, counted first so that the
+// lists take one block of the size they need: a few differences take a few
+// bytes, a dump unlike the reference one block that is never copied as its
+// lists grow.
 class DifferingOffsets {
 public:
-    explicit DifferingOffsets(const ChipLayout& layout)
-        : chipSize_(ChipSize(layout)),
-          counts_(ChipCount(layout)),
-          room_(NewRoom<std::uint32_t>(layout.imageSize)) {}
-    // Chips are at most 2 MiB, as images are.
-    void Add(std::size_t chip, std::size_t at) { Start(chip)[counts_[chip]++] = static_cast<std::uint32_t>(at); }
-    std::span<const std::uint32_t> Of(std::size_t chip) const { return {Start(chip), counts_[chip]}; }
+    DifferingOffsets(const ChipLayout& layout, std::span<const std::uint8_t> dump,
+                     std::span<const std::uint8_t> reference)
+        : starts_(ChipCount(layout) + 1), counts_(ChipCount(layout)) {
+        ForEachDifference(layout, dump, reference, [this](std::size_t chip, std::size_t) { ++starts_[chip + 1]; });
+        for (std::size_t chip = 0; chip < counts_.size(); ++chip) starts_[chip + 1] += starts_[chip];
+        if (starts_.back() == 0) return;
+        room_ = NewRoom<std::uint32_t>(starts_.back());
+        // Chips are at most 2 MiB, as images are.
+        ForEachDifference(layout, dump, reference, [this](std::size_t chip, std::size_t at) {
+            room_[starts_[chip] + counts_[chip]++] = static_cast<std::uint32_t>(at);
+        });
+    }
+    bool Any() const { return starts_.back() != 0; }
+    std::span<const std::uint32_t> Of(std::size_t chip) const { return {room_.get() + starts_[chip], counts_[chip]}; }
     std::size_t Chips() const { return counts_.size(); }
 
 private:
-    std::uint32_t* Start(std::size_t chip) const { return room_.get() + chip * chipSize_; }
-
-    std::size_t chipSize_;
-    std::vector<std::size_t> counts_;
+    std::vector<std::size_t> starts_, counts_;
     Room<std::uint32_t> room_;
 };
 
@@ -128,38 +163,19 @@ std::size_t DifferingBytes(std::span<const std::uint8_t> a, std::span<const std:
 Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<const std::uint8_t> dump,
                           std::span<const std::uint8_t> reference, bool dumpIsOtherKnown) {
     Comparison comparison{layout, layoutKnown, {}, {}, {}};
-    const std::size_t size = std::min(dump.size(), reference.size()), blockSize = BlockSize(layout);
-    DifferingOffsets differing(layout);
-    // One, two or four lanes: a byte's lane and chip offset by mask and shift.
-    const std::size_t laneMask = layout.lanes - 1, laneShift = static_cast<std::size_t>(std::countr_zero(layout.lanes));
-    bool any = false;
-    for (std::size_t block = 0, start = 0; start < size; ++block, start += blockSize) {
-        const std::uint8_t *dumpBlock = dump.data() + start, *referenceBlock = reference.data() + start;
-        const std::size_t length = std::min(blockSize, size - start);
-        const std::size_t firstChip = block * layout.lanes;
-        for (std::size_t i = 0; i < length;) {
-            if (i + kStretch <= length && std::memcmp(dumpBlock + i, referenceBlock + i, kStretch) == 0) {
-                i += kStretch;
-                continue;
-            }
-            for (const std::size_t end = std::min(length, i + kStretch); i < end; ++i)
-                if (dumpBlock[i] != referenceBlock[i]) {
-                    differing.Add(firstChip + (i & laneMask), i >> laneShift);
-                    any = true;
-                }
-        }
-    }
-    if (!any) return comparison;
+    const DifferingOffsets differing(layout, dump, reference);
+    if (!differing.Any()) return comparison;
 
     const std::optional<Diagnosis> given =
         dumpIsOtherKnown ? std::optional<Diagnosis>(Diagnosis{
                                Fault::Different, "the dump is another image the catalogue knows", {}, {}})
                          : std::nullopt;
-    const Chips referenceChips(layout, reference), dumpChips(layout, dump);
+    const Chips chips(layout, {reference, dump});
+    const auto referenceChips = chips.Of(0), dumpChips = chips.Of(1);
     for (std::size_t chip = 0; chip < differing.Chips(); ++chip)
         if (!differing.Of(chip).empty())
-            AddChip(comparison, chip, differing.Of(chip), dumpChips[chip], referenceChips[chip], referenceChips.All(),
-                    dumpChips.All(), given);
+            AddChip(comparison, chip, differing.Of(chip), dumpChips[chip], referenceChips[chip], referenceChips,
+                    dumpChips, given);
     return comparison;
 }
 
@@ -259,21 +275,22 @@ Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::
     std::size_t bestChip = 0, fewest = dump.size() + 1;
     for (const ChipLayout* layout : LayoutsAtSize(reference)) {
         if (ChipSize(*layout) != dump.size()) continue;
-        const Chips chips(*layout, reference);
+        const Chips chips(*layout, {reference});
         for (std::size_t chip = 0; chip < ChipCount(*layout) && fewest > 0; ++chip) {
-            const std::size_t count = DifferingBytes(dump, chips[chip], fewest);
+            const std::size_t count = DifferingBytes(dump, chips.Of(0)[chip], fewest);
             if (count < fewest) bestLayout = layout, bestChip = chip, fewest = count;
         }
     }
     Comparison comparison{bestLayout ? *bestLayout : WholeImage(dump.size()), bestLayout != nullptr, bestChip, {},
                           {}};
     if (!bestLayout || fewest == 0) return comparison;
-    const Chips referenceChips(*bestLayout, reference);
+    const Chips chips(*bestLayout, {reference});
+    const auto referenceChips = chips.Of(0);
     const std::span<const std::uint8_t> referenceChip = referenceChips[bestChip];
     std::vector<std::uint32_t> differing;
     for (std::size_t at = 0; at < dump.size(); ++at)
         if (dump[at] != referenceChip[at]) differing.push_back(static_cast<std::uint32_t>(at));
-    AddChip(comparison, bestChip, differing, dump, referenceChip, referenceChips.All(), {}, std::nullopt);
+    AddChip(comparison, bestChip, differing, dump, referenceChip, referenceChips, {}, std::nullopt);
     return comparison;
 }
 

@@ -42,19 +42,26 @@ std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into,
 
 // Room for `count` values of a plain type, such as whole files read into it,
 // never cleared. Where the system gives huge pages on request it asks for
-// them: filling the room with a 512 KiB image then costs one page fault
-// rather than 128, which cost more than comparing two images.
+// them for a room of more than a few pages: filling the room with a 512 KiB
+// image then costs one page fault rather than 128, which cost more than
+// comparing two images.
 struct RoomFreer {
+    bool huge = false;  // the room is aligned to a huge page
     void operator()(void* room) const noexcept;
 };
 template <class T>
 using Room = std::unique_ptr<T[], RoomFreer>;
-void* AllocateRoom(std::size_t bytes);
+struct RoomBytes {
+    void* bytes;
+    RoomFreer freer;
+};
+RoomBytes AllocateRoom(std::size_t bytes);
 
 template <class T>
 Room<T> NewRoom(std::size_t count) {
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-    return Room<T>(static_cast<T*>(AllocateRoom(count * sizeof(T))));
+    const RoomBytes room = AllocateRoom(count * sizeof(T));
+    return Room<T>(static_cast<T*>(room.bytes), room.freer);
 }
 using ReadRoom = Room<std::uint8_t>;
 

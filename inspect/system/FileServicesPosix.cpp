@@ -118,10 +118,13 @@ namespace {
 
 // The size of a huge page on x86 and Arm.
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+// Up to this size a room's page faults cost less than clearing a huge page.
+constexpr std::size_t kFewPages = 64 * 1024;
 
 }  // namespace
 
-void* AllocateRoom(std::size_t bytes) {
+RoomBytes AllocateRoom(std::size_t bytes) {
+    if (bytes <= kFewPages) return {::operator new[](bytes), {false}};
     const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* const room = ::operator new[](whole, std::align_val_t{kHugePage});
 #ifdef MADV_HUGEPAGE
@@ -129,9 +132,14 @@ void* AllocateRoom(std::size_t bytes) {
     // or no one, it changes nothing.
     madvise(room, whole, MADV_HUGEPAGE);
 #endif
-    return room;
+    return {room, {true}};
 }
 
-void RoomFreer::operator()(void* room) const noexcept { ::operator delete[](room, std::align_val_t{kHugePage}); }
+void RoomFreer::operator()(void* room) const noexcept {
+    if (huge)
+        ::operator delete[](room, std::align_val_t{kHugePage});
+    else
+        ::operator delete[](room);
+}
 
 }  // namespace quenlow

@@ -133,7 +133,7 @@ std::u16string CurrentFolder() {
 
 // Windows gives large pages only to accounts granted the right to lock
 // memory, so the room is ordinary memory.
-void* AllocateRoom(std::size_t bytes) { return ::operator new[](bytes); }
+RoomBytes AllocateRoom(std::size_t bytes) { return {::operator new[](bytes), {}}; }
 
 void RoomFreer::operator()(void* room) const noexcept { ::operator delete[](room); }
 
