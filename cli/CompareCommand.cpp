@@ -58,33 +58,34 @@ public:
 };
 
 // A whole input file, read as the workbench reads its inputs: more than any
-// image is refused unread, and a pipe or a device is refused too. Read into
-// room the program never clears, and never copied.
+// image is refused unread, and a pipe or a device is refused too.
 struct Input {
     std::u16string path;
-    DumpBuffer buffer;
-    std::size_t size = 0;
+    std::span<const std::uint8_t> bytes;
     DumpIdentity identity;
-    std::span<const std::uint8_t> Bytes() const { return {buffer.Bytes().data(), size}; }
 };
 
-Input Read(const std::u16string& path) {
+// What a file takes in the room: up to the limit and one byte more, which
+// tells a file of the limit from a larger one.
+constexpr std::size_t kReadRoom = kDumpReadLimit + 1;
+
+// Reads the file at `path` into `room`, of kReadRoom bytes.
+Input Read(const std::u16string& path, std::uint8_t* room) {
     if (IsFolder(path)) throw Unreadable(Utf8(path) + " is a folder, not a file.");
     if (TroubleWith(path) == PathTrouble::None && !IsRegularFile(path))
         throw Unreadable(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    Input input{path, {}, 0, {}};
-    input.size = ReadHead(path, input.buffer.Bytes());
-    if (input.size > kDumpReadLimit)
+    const std::size_t size = ReadHead(path, {room, kReadRoom});
+    if (size > kDumpReadLimit)
         throw Unreadable(Utf8(path) + " is larger than " + SizeText(kDumpReadLimit) +
                          ", more than any TOS ROM image.");
-    return input;
+    return {path, {room, size}, {}};
 }
 
 // What each file is; a dump with the reference's bytes is what the
 // reference is, found once.
 void Identify(Input& dump, Input& reference, bool same) {
-    reference.identity = IdentifyDump(reference.Bytes());
-    dump.identity = same ? reference.identity : IdentifyDump(dump.Bytes());
+    reference.identity = IdentifyDump(reference.bytes);
+    dump.identity = same ? reference.identity : IdentifyDump(dump.bytes);
 }
 
 std::string Hex(std::size_t value, int digits = 6) { return "0x" + HexDigits(value, digits); }
@@ -100,13 +101,13 @@ Json Identity(const Input& input) {
     Json known = Json::array();
     for (const KnownDump* row : input.identity.known) known.push_back(KnownText(*row));
     return {{"path", Utf8(input.path)},
-            {"size", input.size},
+            {"size", input.bytes.size()},
             {"kind", std::string(NameOf(input.identity.kind).key)},
             {"known", known}};
 }
 
 std::string IdentityText(const char* label, const Input& input) {
-    std::string text = std::string(label) + Utf8(input.path) + ": " + std::to_string(input.size) + " bytes, " +
+    std::string text = std::string(label) + Utf8(input.path) + ": " + std::to_string(input.bytes.size()) + " bytes, " +
                        std::string(NameOf(input.identity.kind).title) + "; known dump: ";
     if (input.identity.known.empty()) return text + "none\n";
     for (std::size_t i = 0; i < input.identity.known.size(); ++i)
@@ -130,20 +131,20 @@ public:
     int Run() {
         Json result;
         std::string text = IdentityText("Dump: ", dump_) + IdentityText("Reference: ", reference_);
-        const bool chipFile = IsChipOf(dump_.Bytes(), reference_.Bytes());
+        const bool chipFile = IsChipOf(dump_.bytes, reference_.bytes);
         const KnownDump* other = chipFile || same_ ? nullptr : OtherKnownImage(dump_.identity);
         const bool otherKnown = other != nullptr;
         if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
-        if (!chipFile && dump_.size != reference_.size) {
-            const SizeDifference sizes = CompareSizes(dump_.Bytes(), reference_.Bytes());
+        if (!chipFile && dump_.bytes.size() != reference_.bytes.size()) {
+            const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
             result["ranges"] = Json::array();
             result["chips"] = Json::array();
             return Finish(result, text + "Not identical: " + sizes.text + ".\n", kDiffer);
         }
-        const Comparison comparison = chipFile ? CompareChip(dump_.Bytes(), reference_.Bytes())
-                                               : CompareImages(dump_.Bytes(), reference_.Bytes(), otherKnown);
+        const Comparison comparison = chipFile ? CompareChip(dump_.bytes, reference_.bytes)
+                                               : CompareImages(dump_.bytes, reference_.bytes, otherKnown);
         const ChipLayout& layout = comparison.layout;
         result = Header(comparison.Identical());
         if (comparison.dumpChip) {
@@ -256,8 +257,13 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         }
         if (paths.size() != 2)
             throw UsageError("compare takes two files, DUMP and REFERENCE, not " + std::to_string(paths.size()));
-        Input dump = Read(paths[0]), reference = Read(paths[1]);
-        const bool same = std::ranges::equal(dump.Bytes(), reference.Bytes());
+        // Both files in one room, the reference from the first cache line
+        // after the dump, never cleared by the program and never copied:
+        // two 512 KiB images fill one huge page where the system gives them.
+        const ReadRoom room = NewRoom<std::uint8_t>(2 * kReadRoom + 64);
+        Input dump = Read(paths[0], room.get());
+        Input reference = Read(paths[1], room.get() + (dump.bytes.size() + 63) / 64 * 64);
+        const bool same = std::ranges::equal(dump.bytes, reference.bytes);
         Identify(dump, reference, same);
         return Compare(std::move(dump), std::move(reference), same, out, json).Run();
     } catch (const UsageError& error) {

@@ -10,6 +10,7 @@
 #include "cli/ConsoleFrontEnd.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/DumpReport.h"
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/system/Text.h"
@@ -51,6 +52,21 @@ TEST_F(CompareCommand, IdenticalImages) {
     EXPECT_TRUE(Has(run.out, "262144 bytes, TOS; known dump: none\n")) << run.out;
     EXPECT_TRUE(Has(run.out, "\nIdentical.\n")) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// Two files of the largest size read, one after the other in memory: each
+// is read whole, and a difference in the last byte is found.
+TEST_F(CompareCommand, ImagesOfTheLargestSizeAreComparedToTheirLastByte) {
+    Bytes image = testing::Noise(kDumpReadLimit, 8);
+    const fs::path first = folder.Write("first.img", image);
+    image.back() ^= 0x01;
+    const CliRun run = Cli({"compare", "--json", first, folder.Write("second.img", image)});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const Json result = Json::parse(run.out);
+    EXPECT_EQ(result["reference"]["size"], kDumpReadLimit);
+    ASSERT_EQ(result["ranges"].size(), 1u) << run.out;
+    EXPECT_EQ(result["ranges"][0]["offset"], kDumpReadLimit - 1);
+    EXPECT_EQ(result["ranges"][0]["length"], 1);
 }
 
 TEST_F(CompareCommand, APatchInTextAndJson) {
@@ -152,6 +168,8 @@ TEST_F(CompareCommand, AKnownBadDumpIsDiagnosedAsItsFault) {
 }
 
 TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {
+    const fs::path atLimit = folder.Write("limit.img", testing::Noise(kDumpReadLimit, 6));
+    const fs::path overLimit = folder.Write("over.img", testing::Noise(kDumpReadLimit + 1, 7));
     const struct {
         const char* name;
         std::vector<fs::path> arguments;
@@ -164,6 +182,9 @@ TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {
         {"--json twice", {"compare", "--json", good, good, "--json"}, 2, "--json is given twice"},
         {"a missing file", {"compare", folder / "missing.img", good}, 2, "quenlow-cli compare: "},
         {"a folder", {"compare", good, folder.path()}, 2, "is a folder, not a file."},
+        {"a dump over the limit", {"compare", overLimit, good}, 2, "over.img is larger than 2 MiB"},
+        {"a reference over the limit after a dump at it", {"compare", atLimit, overLimit}, 2,
+         "over.img is larger than 2 MiB"},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(c.arguments);
