@@ -260,7 +260,9 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         // Both files in one room, the reference from the first cache line
         // after the dump, never cleared by the program and never copied:
         // two 512 KiB images fill one huge page where the system gives them.
-        const ReadRoom room = NewRoom<std::uint8_t>(2 * kReadRoom + 64);
+        // A dump the room keeps ends by the limit, a whole number of lines.
+        static_assert(kDumpReadLimit % 64 == 0);
+        const ReadRoom room = NewRoom<std::uint8_t>(kDumpReadLimit + kReadRoom);
         Input dump = Read(paths[0], room.get());
         Input reference = Read(paths[1], room.get() + (dump.bytes.size() + 63) / 64 * 64);
         const bool same = std::ranges::equal(dump.bytes, reference.bytes);

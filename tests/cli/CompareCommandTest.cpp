@@ -255,7 +255,7 @@ TEST_F(CompareCommand, AChipGivenAsTheReferenceIsSaidToBeTheOtherWayRound) {
                                "are the other way round; give a chip's file first, as DUMP, and the image second.\n"))
         << exact.out;
 
-    hi[0x123] ^= 0x04;
+    hi[0x123] ^= 0x0C;
     hi[0x456] ^= 0x80;
     const CliRun bad = Cli({"compare", "--json", good, folder.Write("hi-bad.bin", hi)});
     EXPECT_EQ(bad.status, 1) << bad.err;
