@@ -125,8 +125,9 @@ const KnownDump* OtherKnownImage(const DumpIdentity& dump) {
 
 class Compare {
 public:
-    Compare(Input dump, Input reference, bool same, std::ostream& out, bool json)
-        : dump_(std::move(dump)), reference_(std::move(reference)), same_(same), json_(json), out_(out) {}
+    Compare(Input dump, Input reference, bool same, std::span<std::uint8_t> chipRoom, std::ostream& out, bool json)
+        : dump_(std::move(dump)), reference_(std::move(reference)), same_(same), chipRoom_(chipRoom), json_(json),
+          out_(out) {}
 
     int Run() {
         Json result;
@@ -136,15 +137,15 @@ public:
         const bool otherKnown = other != nullptr;
         if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
         if (!chipFile && dump_.bytes.size() != reference_.bytes.size()) {
-            const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes);
+            const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
             result["ranges"] = Json::array();
             result["chips"] = Json::array();
             return Finish(result, text + "Not identical: " + sizes.text + ".\n", kDiffer);
         }
-        const Comparison comparison = chipFile ? CompareChip(dump_.bytes, reference_.bytes)
-                                               : CompareImages(dump_.bytes, reference_.bytes, otherKnown);
+        const Comparison comparison = chipFile ? CompareChip(dump_.bytes, reference_.bytes, chipRoom_)
+                                               : CompareImages(dump_.bytes, reference_.bytes, otherKnown, chipRoom_);
         const ChipLayout& layout = comparison.layout;
         result = Header(comparison.Identical());
         if (comparison.dumpChip) {
@@ -227,6 +228,7 @@ private:
 
     Input dump_, reference_;
     bool same_;  // the dump has the reference's bytes
+    std::span<std::uint8_t> chipRoom_;
     bool json_;
     std::ostream& out_;
 };
@@ -257,17 +259,24 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         }
         if (paths.size() != 2)
             throw UsageError("compare takes two files, DUMP and REFERENCE, not " + std::to_string(paths.size()));
-        // Both files in one room, the reference from the first cache line
-        // after the dump, never cleared by the program and never copied:
-        // two 512 KiB images fill one huge page where the system gives them.
-        // A dump the room keeps ends by the limit, a whole number of lines.
+        // Both files and the chips the comparison copies out of them in one
+        // room, each from the first cache line after the one before, never
+        // cleared by the program: two 512 KiB images and their chips fill
+        // one huge page where the system gives them. A file the room keeps
+        // ends by the limit, a whole number of lines, and the chips take at
+        // most twice the larger file.
         static_assert(kDumpReadLimit % 64 == 0);
-        const ReadRoom room = NewRoom<std::uint8_t>(kDumpReadLimit + kReadRoom);
+        constexpr std::size_t kRoom = 4 * kDumpReadLimit;
+        const auto lines = [](std::span<const std::uint8_t> bytes) { return (bytes.size() + 63) / 64 * 64; };
+        const ReadRoom room = NewRoom<std::uint8_t>(kRoom);
         Input dump = Read(paths[0], room.get());
-        Input reference = Read(paths[1], room.get() + (dump.bytes.size() + 63) / 64 * 64);
+        Input reference = Read(paths[1], room.get() + lines(dump.bytes));
+        const std::size_t chipsAt = lines(dump.bytes) + lines(reference.bytes);
         const bool same = std::ranges::equal(dump.bytes, reference.bytes);
         Identify(dump, reference, same);
-        return Compare(std::move(dump), std::move(reference), same, out, json).Run();
+        return Compare(std::move(dump), std::move(reference), same, {room.get() + chipsAt, kRoom - chipsAt}, out,
+                       json)
+            .Run();
     } catch (const UsageError& error) {
         err << "quenlow-cli compare: " << error.what() << '\n' << kUsage;
     } catch (const Unreadable& error) {

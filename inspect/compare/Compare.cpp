@@ -41,15 +41,17 @@ void Deinterleave(const std::uint8_t* block, std::size_t size, std::uint8_t* chi
 }
 
 // The chips of one or more images of a layout, copied out of them one after
-// another into one block of memory: where the system gives huge pages a
-// dump's chips and its reference's cost one page fault, where a vector for
-// each chip would cost one per 4 KiB.
+// another into the caller's room: the memory a vector for each chip would
+// take costs a page fault per 4 KiB, and a room of its own a huge page.
 class Chips {
 public:
-    Chips(const ChipLayout& layout, std::initializer_list<std::span<const std::uint8_t>> images)
-        : count_(ChipCount(layout)), room_(NewRoom<std::uint8_t>(layout.imageSize * images.size())) {
+    Chips(const ChipLayout& layout, std::initializer_list<std::span<const std::uint8_t>> images,
+          std::span<std::uint8_t> room)
+        : count_(ChipCount(layout)) {
+        if (room.size() < layout.imageSize * images.size())
+            throw std::logic_error("the room for the chips is smaller than the images");
         const std::size_t size = ChipSize(layout);
-        std::uint8_t* copy = room_.get();
+        std::uint8_t* copy = room.data();
         for (const std::span<const std::uint8_t> image : images)
             for (std::size_t block = 0; block < layout.blocks; ++block, copy += layout.lanes * size) {
                 for (std::size_t lane = 0; lane < layout.lanes; ++lane)
@@ -70,7 +72,6 @@ public:
 
 private:
     std::size_t count_;
-    ReadRoom room_;
     std::vector<std::span<const std::uint8_t>> chips_;
 };
 
@@ -161,7 +162,8 @@ std::size_t DifferingBytes(std::span<const std::uint8_t> a, std::span<const std:
 
 // The comparison seen through one layout's chips.
 Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<const std::uint8_t> dump,
-                          std::span<const std::uint8_t> reference, bool dumpIsOtherKnown) {
+                          std::span<const std::uint8_t> reference, bool dumpIsOtherKnown,
+                          std::span<std::uint8_t> chipRoom) {
     Comparison comparison{layout, layoutKnown, {}, {}, {}};
     const DifferingOffsets differing(layout, dump, reference);
     if (!differing.Any()) return comparison;
@@ -170,7 +172,7 @@ Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<
         dumpIsOtherKnown ? std::optional<Diagnosis>(Diagnosis{
                                Fault::Different, "the dump is another image the catalogue knows", {}, {}})
                          : std::nullopt;
-    const Chips chips(layout, {reference, dump});
+    const Chips chips(layout, {reference, dump}, chipRoom);
     const auto referenceChips = chips.Of(0), dumpChips = chips.Of(1);
     for (std::size_t chip = 0; chip < differing.Chips(); ++chip)
         if (!differing.Of(chip).empty())
@@ -194,15 +196,16 @@ std::tuple<std::size_t, std::size_t, std::size_t> Fit(const Comparison& comparis
 }  // namespace
 
 Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                         bool dumpIsOtherKnown) {
+                         bool dumpIsOtherKnown, std::span<std::uint8_t> chipRoom) {
     const auto layouts = LayoutsAtSize(reference);
-    if (layouts.empty()) return CompareThrough(WholeImage(reference.size()), false, dump, reference, dumpIsOtherKnown);
+    if (layouts.empty())
+        return CompareThrough(WholeImage(reference.size()), false, dump, reference, dumpIsOtherKnown, chipRoom);
     // Some images lie on more than one board's chips (six chips or two for
     // TOS 1.0x): the one that explains the differences best is the board
     // the dump was most likely read from.
     std::optional<Comparison> best;
     for (const ChipLayout* layout : layouts) {
-        Comparison comparison = CompareThrough(*layout, true, dump, reference, dumpIsOtherKnown);
+        Comparison comparison = CompareThrough(*layout, true, dump, reference, dumpIsOtherKnown, chipRoom);
         if (comparison.Identical()) return comparison;
         if (!best || Fit(comparison) < Fit(*best)) best = std::move(comparison);
     }
@@ -216,7 +219,8 @@ bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> 
                        [&](const ChipLayout* layout) { return ChipSize(*layout) == dump.size(); });
 }
 
-SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
+SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
+                            std::span<std::uint8_t> chipRoom) {
     const auto bytes = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); };
     if (dump.empty() || reference.empty()) {
         // Nothing to hold or be held.
@@ -243,7 +247,7 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
         return {SizeRelation::Extended, "the dump is the reference followed by " + bytes(more) + " of other data"};
     } else if (IsChipOf(reference, dump)) {
         // A chip's file and its image given the other way round.
-        const Comparison chip = CompareChip(reference, dump);
+        const Comparison chip = CompareChip(reference, dump, chipRoom);
         const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
         const std::string swap = "give a chip's file first, as DUMP, and the image second";
         if (chip.Identical())
@@ -270,12 +274,13 @@ std::string_view CodeOf(SizeRelation relation) {
     return "unrelated";
 }
 
-Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
+Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
+                       std::span<std::uint8_t> chipRoom) {
     const ChipLayout* bestLayout = nullptr;
     std::size_t bestChip = 0, fewest = dump.size() + 1;
     for (const ChipLayout* layout : LayoutsAtSize(reference)) {
         if (ChipSize(*layout) != dump.size()) continue;
-        const Chips chips(*layout, {reference});
+        const Chips chips(*layout, {reference}, chipRoom);
         for (std::size_t chip = 0; chip < ChipCount(*layout) && fewest > 0; ++chip) {
             const std::size_t count = DifferingBytes(dump, chips.Of(0)[chip], fewest);
             if (count < fewest) bestLayout = layout, bestChip = chip, fewest = count;
@@ -284,7 +289,7 @@ Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::
     Comparison comparison{bestLayout ? *bestLayout : WholeImage(dump.size()), bestLayout != nullptr, bestChip, {},
                           {}};
     if (!bestLayout || fewest == 0) return comparison;
-    const Chips chips(*bestLayout, {reference});
+    const Chips chips(*bestLayout, {reference}, chipRoom);
     const auto referenceChips = chips.Of(0);
     const std::span<const std::uint8_t> referenceChip = referenceChips[bestChip];
     std::vector<std::uint32_t> differing;

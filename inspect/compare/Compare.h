@@ -45,11 +45,16 @@ struct Comparison {
     bool Identical() const { return ranges.empty(); }
 };
 
+// The comparisons copy the images' chips out into `chipRoom`, which the
+// caller gives: at least twice the larger file's size. Where it lies in one
+// room with the files, right after them, two 512 KiB images and their chips
+// fill one huge page.
+
 // Compares two images of one size. `dumpIsOtherKnown`: the dump is a known
 // image other than the reference, so that every differing chip is only
 // "different".
 Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                         bool dumpIsOtherKnown);
+                         bool dumpIsOtherKnown, std::span<std::uint8_t> chipRoom);
 
 // Whether `dump` has the size of one chip of a layout of `reference`.
 bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
@@ -70,7 +75,8 @@ struct SizeDifference {
     std::string text;
 };
 
-SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
+                            std::span<std::uint8_t> chipRoom);
 
 // The short code of a relation in the output: "truncated", ...
 std::string_view CodeOf(SizeRelation relation);
@@ -78,6 +84,7 @@ std::string_view CodeOf(SizeRelation relation);
 // Compares one chip's file with the chip of `reference` it is meant to be:
 // the one it equals, found by trying every chip of every layout of the
 // reference's size, else the one it differs least from.
-Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
+                       std::span<std::uint8_t> chipRoom);
 
 }  // namespace quenlow

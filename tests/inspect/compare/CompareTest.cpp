@@ -8,6 +8,7 @@
 
 #include "inspect/compare/Compare.h"
 #include "inspect/dump/ByteReading.h"
+#include "inspect/dump/DumpReport.h"
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/workbench/ChipSets.h"
@@ -19,6 +20,13 @@ namespace {
 
 using testing::Bytes;
 using testing::kKiB;
+
+// The room the comparisons copy chips into, as the command's: never cleared,
+// so each comparison finds the chips of the one before.
+std::span<std::uint8_t> ChipRoom() {
+    static Bytes room(2 * kDumpReadLimit);
+    return room;
+}
 
 const ChipLayout& LayoutOf(std::string_view images, std::string_view set) {
     for (const ChipLayout& layout : kChipLayouts)
@@ -185,7 +193,7 @@ TEST(CompareImages, EachFaultGetsItsDiagnosis) {
         SCOPED_TRACE(test.name);
         const Bytes good = GoodImage(test);
         const Bytes dump = test.fault(good);
-        const Comparison comparison = CompareImages(dump, good, false);
+        const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
         ASSERT_TRUE(comparison.layoutKnown);
         EXPECT_EQ(comparison.layout.set, test.layout->set);
         ASSERT_EQ(comparison.chips.size(), test.chips.size());
@@ -208,12 +216,12 @@ TEST(CompareImages, AStuckLineIsFoundOnTheLastChipOfEveryLayout) {
     for (const ChipLayout& layout : kChipLayouts) {
         SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set));
         const Bytes good = testing::LayoutImage(layout);
-        ASSERT_TRUE(CompareImages(good, good, false).Identical());
+        ASSERT_TRUE(CompareImages(good, good, false, ChipRoom()).Identical());
         // D0 is the lowest line: bit 0 of the last lane, or of a 16-bit chip's odd bytes.
         Bytes dump = good;
         for (std::size_t at = layout.lanes * layout.width / 8 - 1; at < dump.size(); at += layout.lanes * layout.width / 8)
             dump[at] |= 0x01;
-        const Comparison comparison = CompareImages(dump, good, false);
+        const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
         ASSERT_FALSE(comparison.Identical());
         for (const ChipDifference& chip : comparison.chips) {
             EXPECT_EQ(chip.chip % comparison.layout.lanes, comparison.layout.lanes - 1);
@@ -230,7 +238,7 @@ TEST(CompareImages, AStuckLineIsFoundOnTheLastChipOfEveryLayout) {
 TEST(CompareImages, LiteralBytesWithAStuckLine) {
     const Bytes good{0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9, 0xBA, 0xCB, 0xDC, 0xED, 0xFE, 0x0F, 0x10};
     const Bytes dump{0x01, 0x12, 0x43, 0x54, 0x45, 0x56, 0x87, 0x98, 0x89, 0x9A, 0xCB, 0xDC, 0xCD, 0xDE, 0x0F, 0x10};
-    const Comparison comparison = CompareImages(dump, good, false);
+    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
     EXPECT_FALSE(comparison.layoutKnown);
     ASSERT_EQ(comparison.chips.size(), 1u);
     EXPECT_EQ(comparison.chips[0].bytes, 8u);
@@ -251,7 +259,7 @@ TEST(CompareImages, RangesMergeUnderSixteenBytesApartOnEachChip) {
     dump[ImageOffset(kTt, 1, 0x100)] ^= 0x80;
     dump[ImageOffset(kTt, 1, 0x10F)] ^= 0x01;
     dump[ImageOffset(kTt, 1, 0x120)] ^= 0x10;
-    const Comparison comparison = CompareImages(dump, good, false);
+    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
     ASSERT_EQ(comparison.ranges.size(), 2u);
     EXPECT_EQ(comparison.ranges[0].chip, 1u);
     EXPECT_EQ(comparison.ranges[0].chipOffset, 0x100u);
@@ -272,7 +280,7 @@ TEST(CompareImages, AChipOfAnotherKnownImageIsNamed) {
     const AddedKnownDumps added({&row, 1});
     Bytes dump = good;
     for (std::size_t at = 0; at < otherLo.size(); ++at) dump[ImageOffset(kSte, 1, at)] = otherLo[at];
-    const Comparison comparison = CompareImages(dump, good, false);
+    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
     ASSERT_EQ(comparison.chips.size(), 1u);
     EXPECT_EQ(CodeOf(comparison.chips[0].diagnosis.fault), "other-chip");
     EXPECT_NE(comparison.chips[0].diagnosis.text.find("chip LO is the LO chip of another image: 2.06"),
@@ -284,7 +292,7 @@ TEST(CompareImages, ADumpThatIsAnotherKnownImageIsOnlyDifferent) {
     const Bytes good = testing::LayoutImage(kSte);
     Bytes dump = good;
     dump[0x3000] ^= 0x04;  // would be a flipped bit
-    const Comparison comparison = CompareImages(dump, good, true);
+    const Comparison comparison = CompareImages(dump, good, true, ChipRoom());
     ASSERT_EQ(comparison.chips.size(), 1u);
     EXPECT_EQ(CodeOf(comparison.chips[0].diagnosis.fault), "different");
 }
@@ -294,14 +302,14 @@ TEST(CompareChip, AChipFileIsComparedWithTheChipItIs) {
     EXPECT_FALSE(IsChipOf(good, good));
     const Bytes lane3 = ChipBytes(kTt, good, 3);
     ASSERT_TRUE(IsChipOf(lane3, good));
-    const Comparison exact = CompareChip(lane3, good);
+    const Comparison exact = CompareChip(lane3, good, ChipRoom());
     EXPECT_TRUE(exact.Identical());
     EXPECT_EQ(exact.dumpChip, 3u);
 
     Bytes flipped = ChipBytes(kTt, good, 1);
     flipped[0x100] ^= 0x01;
     flipped[0x5000] ^= 0x20;
-    const Comparison closest = CompareChip(flipped, good);
+    const Comparison closest = CompareChip(flipped, good, ChipRoom());
     EXPECT_EQ(closest.dumpChip, 1u);
     ASSERT_EQ(closest.chips.size(), 1u);
     EXPECT_EQ(CodeOf(closest.chips[0].diagnosis.fault), "bit-flips");
@@ -313,7 +321,7 @@ TEST(CompareChip, AChipFileIsComparedWithTheChipItIs) {
 TEST(CompareChip, SixChipSetsAreTriedBlockByBlock) {
     const Bytes good = testing::LayoutImage(kSixChips);
     const Bytes block2Lo = ChipBytes(kSixChips, good, 5);
-    const Comparison comparison = CompareChip(block2Lo, good);
+    const Comparison comparison = CompareChip(block2Lo, good, ChipRoom());
     EXPECT_TRUE(comparison.Identical());
     EXPECT_EQ(comparison.dumpChip, 5u);
     EXPECT_EQ(comparison.layout.set, kSixChips.set);
