@@ -240,7 +240,7 @@ struct Collected {
 
 class AuditRun {
 public:
-    AuditRun(const Command& command, std::ostream& out, std::ostream& err) : command_(command), out_(out), err_(err) {}
+    AuditRun(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {}
 
     int Run() {
         for (const auto& path : command_.dats) {
@@ -268,8 +268,7 @@ public:
             Csv(result);
         else
             Text(result, collected);
-        out_.flush();
-        if (!out_) throw std::runtime_error("cannot write the output");
+        if (!out_.Flush()) throw std::runtime_error(CannotWriteText(errno));
         return result.unreadable.empty() && !(collected && collected->failure) ? 0 : 1;
     }
 
@@ -466,8 +465,8 @@ private:
     }
 
     const Command& command_;
-    std::ostream& out_;
-    std::ostream& err_;
+    TextOutput& out_;
+    TextOutput& err_;
     std::vector<AuditDat> dats_;
     DumpBuffer buffer_;
 };
@@ -517,7 +516,7 @@ Dat CollectionDat(const AuditResult& result) {
     return dat;
 }
 
-int WriteDat(const Command& command, std::ostream& out, std::ostream& err) {
+int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     Dat dat;
     int status = 0;
     std::vector<AuditInput> inputs;
@@ -552,7 +551,7 @@ int WriteDat(const Command& command, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
+std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
     if (arguments.empty() || (arguments[0] != u"audit" && arguments[0] != u"dat")) return std::nullopt;
     const std::string name = Utf8(arguments[0]);
     const char* usage = name == "audit" ? kAuditUsage : kDatUsage;

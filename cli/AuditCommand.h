@@ -1,9 +1,10 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "cli/TextOutput.h"
 
 // The console front end's collection commands: audit, which says what each
 // file and archive member of a collection is and how the collection covers
@@ -15,6 +16,6 @@ namespace quenlow {
 // 0 when every path was read (and, collecting, every file written), 1 when a
 // path could not be read or a write failed, 2 for a wrong command line or a
 // DAT file that cannot be read.
-std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err);
+std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err);
 
 }  // namespace quenlow

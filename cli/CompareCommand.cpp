@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
-#include <system_error>
 
 #include "inspect/compare/Compare.h"
 #include "inspect/dump/ByteReading.h"
@@ -125,7 +124,7 @@ const KnownDump* OtherKnownImage(const DumpIdentity& dump) {
 
 class Compare {
 public:
-    Compare(Input dump, Input reference, bool same, std::span<std::uint8_t> chipRoom, std::ostream& out, bool json)
+    Compare(Input dump, Input reference, bool same, std::span<std::uint8_t> chipRoom, TextOutput& out, bool json)
         : dump_(std::move(dump)), reference_(std::move(reference)), same_(same), chipRoom_(chipRoom), json_(json),
           out_(out) {}
 
@@ -219,10 +218,7 @@ private:
             out_ << result.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         else
             out_ << text;
-        out_.flush();
-        if (!out_)
-            throw Unreadable("cannot write the output: " +
-                             (errno != 0 ? std::generic_category().message(errno) : std::string("the stream failed")));
+        if (!out_.Flush()) throw Unreadable(CannotWriteText(errno));
         return status;
     }
 
@@ -230,13 +226,13 @@ private:
     bool same_;  // the dump has the reference's bytes
     std::span<std::uint8_t> chipRoom_;
     bool json_;
-    std::ostream& out_;
+    TextOutput& out_;
 };
 
 }  // namespace
 
-std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, std::ostream& out,
-                                     std::ostream& err) {
+std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
+                                     TextOutput& err) {
     if (arguments.empty() || arguments[0] != u"compare") return std::nullopt;
     try {
         std::vector<std::u16string> paths;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "cli/TextOutput.h"
 
 // quenlow-cli compare DUMP REFERENCE: where a dump differs from a good
 // image, chip by chip, and what kind of fault each chip's differences show.
@@ -12,7 +13,7 @@ namespace quenlow {
 // Runs the command when `arguments` start with "compare". Returns the exit
 // status: 0 when the files are identical, 1 when they differ, 2 for a wrong
 // command line or a file that cannot be read.
-std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, std::ostream& out,
-                                     std::ostream& err);
+std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
+                                     TextOutput& err);
 
 }  // namespace quenlow

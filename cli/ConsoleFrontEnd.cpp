@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 #include "cli/AuditCommand.h"
 #include "cli/CompareCommand.h"
@@ -88,16 +87,14 @@ struct CommandLine {
 // gone. Nothing more can be written, so the run stops.
 class OutputFailure : public std::runtime_error {
 public:
-    explicit OutputFailure(int error)
-        : std::runtime_error("cannot write the output: " +
-                             (error != 0 ? std::generic_category().message(error) : "the stream failed")) {}
+    explicit OutputFailure(int error) : std::runtime_error(CannotWriteText(error)) {}
 };
 
 // Throws OutputFailure when `out` has failed. Its reason is errno's, which
 // the writing cleared first, so that a stream that fails without a system
 // call is not given an older call's error.
-void CheckWritten(std::ostream& out) {
-    if (!out) throw OutputFailure(errno);
+void CheckWritten(const TextOutput& out) {
+    if (out.Failed()) throw OutputFailure(errno);
 }
 
 // The text of the exception being handled, whatever its type.
@@ -115,7 +112,7 @@ std::string CurrentFailure() {
 // inspection state and one buffer for the dump report's reads.
 class Run {
 public:
-    Run(const CommandLine& command, std::ostream& out, std::ostream& err)
+    Run(const CommandLine& command, TextOutput& out, TextOutput& err)
         : command_(command), out_(out), err_(err) {
         Write([&] { writer_ = MakeReportWriter(command.format, out); });
     }
@@ -251,22 +248,22 @@ private:
     }
 
     const CommandLine& command_;
-    std::ostream& out_;
-    std::ostream& err_;
+    TextOutput& out_;
+    TextOutput& err_;
     std::unique_ptr<ReportWriter> writer_;
     DumpBuffer buffer_;
     bool allReported_ = true;
 };
 
 // Prints `text` alone: the usage or the version.
-int Print(std::ostream& out, const char* text) {
+int Print(TextOutput& out, const char* text) {
     errno = 0;
-    out << text << std::flush;
-    CheckWritten(out);
+    out << text;
+    if (!out.Flush()) throw OutputFailure(errno);
     return 0;
 }
 
-int RunCommandLine(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
     CommandLine command;
     bool optionsEnded = false;
     bool formatChosen = false;
@@ -303,7 +300,7 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, std::ostream& o
 
 }  // namespace
 
-int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err) {
+int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
     try {
         if (const auto status = RunWorkbenchCommand(arguments, out, err)) return *status;
         if (const auto status = RunCompareCommand(arguments, out, err)) return *status;

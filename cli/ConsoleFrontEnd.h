@@ -1,8 +1,9 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "cli/TextOutput.h"
 
 namespace quenlow {
 
@@ -11,6 +12,6 @@ namespace quenlow {
 // when every load completed, 1 when any failed or `out` could not take the
 // report, 2 for a wrong command line. Throws nothing: whatever goes wrong is
 // told on `err`.
-int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, std::ostream& out, std::ostream& err);
+int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err);
 
 }  // namespace quenlow

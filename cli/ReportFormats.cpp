@@ -67,7 +67,7 @@ Json DumpJson(const DumpReport& dump) {
 
 class TextWriter : public ReportWriter {
 public:
-    explicit TextWriter(std::ostream& out) : out_(out) {}
+    explicit TextWriter(TextOutput& out) : out_(out) {}
 
     void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool found) override {
         if (!first_) out_ << '\n';
@@ -76,10 +76,10 @@ public:
     }
 
     void Failed(const std::u16string&, const std::string&, const std::string&) override {}
-    void Finish() override { out_.flush(); }
+    void Finish() override { out_.Flush(); }
 
 private:
-    std::ostream& out_;
+    TextOutput& out_;
     bool first_ = true;
 };
 
@@ -87,7 +87,7 @@ private:
 // array at the end would show it.
 class JsonWriter : public ReportWriter {
 public:
-    explicit JsonWriter(std::ostream& out) : out_(out) {}
+    explicit JsonWriter(TextOutput& out) : out_(out) {}
 
     void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool) override {
         Write(LoadedJson(path, fields, dump));
@@ -101,7 +101,7 @@ public:
 
     void Finish() override {
         out_ << (first_ ? "[]\n" : "\n]\n");
-        out_.flush();
+        out_.Flush();
     }
 
 private:
@@ -114,7 +114,7 @@ private:
         }
     }
 
-    std::ostream& out_;
+    TextOutput& out_;
     bool first_ = true;
 };
 
@@ -152,7 +152,7 @@ std::vector<std::string> DumpCells(const DumpReport& dump) {
 
 class CsvWriter : public ReportWriter {
 public:
-    explicit CsvWriter(std::ostream& out) : out_(out) {
+    explicit CsvWriter(TextOutput& out) : out_(out) {
         std::vector<std::string> header{"path"};
         for (const auto& row : kLabelledFields) header.push_back(row.key);
         header.insert(header.end(), std::begin(kDumpKeys), std::end(kDumpKeys));
@@ -176,7 +176,7 @@ public:
         WriteRow(row);
     }
 
-    void Finish() override { out_.flush(); }
+    void Finish() override { out_.Flush(); }
 
 private:
     void WriteRow(const std::vector<std::string>& cells) {
@@ -184,7 +184,7 @@ private:
         out_ << '\n';
     }
 
-    std::ostream& out_;
+    TextOutput& out_;
 };
 
 }  // namespace
@@ -205,7 +205,7 @@ Json LoadedJson(const std::u16string& path, const DetailsFields& fields, const D
     return object;
 }
 
-std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, std::ostream& out) {
+std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, TextOutput& out) {
     switch (format) {
     case ReportFormat::Json: return std::make_unique<JsonWriter>(out);
     case ReportFormat::Csv: return std::make_unique<CsvWriter>(out);

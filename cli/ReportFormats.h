@@ -3,12 +3,12 @@
 #include <memory>
 
 #include <nlohmann/json.hpp>
-#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "inspect/header/DetailsFields.h"
+#include "cli/TextOutput.h"
 #include "inspect/dump/DumpReport.h"
+#include "inspect/header/DetailsFields.h"
 
 namespace quenlow {
 
@@ -31,7 +31,7 @@ public:
     virtual void Finish() = 0;
 };
 
-std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, std::ostream& out);
+std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, TextOutput& out);
 
 // A CSV cell as RFC 4180 writes it.
 std::string CsvField(std::string_view text);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <map>
 #include <stdexcept>
-#include <system_error>
 
 #include "cli/ReportFormats.h"
 #include "inspect/dump/ByteReading.h"
@@ -192,7 +191,7 @@ std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Cr
 // Runs one command: what it writes and what it prints.
 class Workbench {
 public:
-    Workbench(const Command& command, std::ostream& out) : command_(command), out_(out) {
+    Workbench(const Command& command, TextOutput& out) : command_(command), out_(out) {
         json_["command"] = command.name;
         json_["inputs"] = Json::array();
         for (const auto& input : command.inputs) json_["inputs"].push_back(Utf8(input));
@@ -347,11 +346,8 @@ private:
     int Finish(int status) {
         errno = 0;
         if (command_.json) out_ << json_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-        out_.flush();
         // The files are written; a report that cannot be told still fails the run.
-        if (!out_)
-            throw WriteError("cannot write the output: " +
-                             (errno != 0 ? std::generic_category().message(errno) : std::string("the stream failed")));
+        if (!out_.Flush()) throw WriteError(CannotWriteText(errno));
         return status;
     }
 
@@ -362,14 +358,14 @@ private:
     }
 
     const Command& command_;
-    std::ostream& out_;
+    TextOutput& out_;
     Json json_;
 };
 
 }  // namespace
 
-std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, std::ostream& out,
-                                       std::ostream& err) {
+std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
+                                       TextOutput& err) {
     if (arguments.empty()) return std::nullopt;
     const auto help = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandHelp& row) { return Ascii(row.name) == arguments[0]; });

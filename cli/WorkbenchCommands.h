@@ -1,9 +1,10 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "cli/TextOutput.h"
 
 // The console front end's workbench: split, join, repair and fix-crc, each a
 // word before its arguments. Each checks its result with the dump report
@@ -15,7 +16,7 @@ namespace quenlow {
 // one. Returns the exit status: 0 when everything was written and the result
 // is good, 1 when the command refused or a write failed, 2 for a wrong
 // command line.
-std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, std::ostream& out,
-                                       std::ostream& err);
+std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
+                                       TextOutput& err);
 
 }  // namespace quenlow

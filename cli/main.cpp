@@ -1,5 +1,5 @@
+#include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -12,11 +12,12 @@ namespace {
 template <typename TakeArguments>
 int Main(TakeArguments take) noexcept {
     try {
-        return quenlow::RunConsoleFrontEnd(take(), std::cout, std::cerr);
+        quenlow::FileOutput out(stdout), err(stderr);
+        return quenlow::RunConsoleFrontEnd(take(), out, err);
     } catch (const std::exception& error) {
-        std::cerr << "quenlow-cli: " << error.what() << '\n';
+        std::fprintf(stderr, "quenlow-cli: %s\n", error.what());
     } catch (...) {
-        std::cerr << "quenlow-cli: a failure of an unknown kind\n";
+        std::fputs("quenlow-cli: a failure of an unknown kind\n", stderr);
     }
     return 1;
 }

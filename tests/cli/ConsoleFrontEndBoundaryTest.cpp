@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "cli/ConsoleFrontEnd.h"
 #include "inspect/dump/Digests.h"
 #include "tests/support/Paths.h"
+#include "tests/support/StringOutput.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenlow {
@@ -50,7 +50,7 @@ protected:
     Outcome Run(const std::vector<std::string>& arguments) {
         std::vector<std::u16string> wide;
         for (const auto& argument : arguments) wide.push_back(U16(argument));
-        std::ostringstream out, err;
+        testing::StringOutput out, err;
         const int status = RunConsoleFrontEnd(wide, out, err);
         return {status, out.str(), err.str()};
     }

@@ -10,6 +10,7 @@
 
 #include "cli/ConsoleFrontEnd.h"
 #include "inspect/system/Text.h"
+#include "tests/support/StringOutput.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenlow {
@@ -26,7 +27,7 @@ struct CliRun {
 };
 
 CliRun Cli(const std::vector<std::u16string>& arguments) {
-    std::ostringstream out, err;
+    testing::StringOutput out, err;
     const int status = RunConsoleFrontEnd(arguments, out, err);
     return {status, out.str(), err.str()};
 }

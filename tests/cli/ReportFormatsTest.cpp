@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
 
 #include "inspect/dump/KnownDumps.h"
+#include "tests/support/StringOutput.h"
 
 namespace quenlow {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 const DetailsFields kFields{u"tos.img", u"03/02/2001 14:05", u"262144", u"07", u"United Kingdom", u"2.06", u"14/11/1991"};
 
 std::string Written(ReportFormat format, const std::u16string& path, const DumpReport& dump) {
-    std::ostringstream out;
+    testing::StringOutput out;
     auto writer = MakeReportWriter(format, out);
     writer->Loaded(path, kFields, dump, false);
     writer->Finish();
@@ -44,7 +44,7 @@ TEST(ReportFormats, CsvQuotesWhatNeedsIt) {
 
 TEST(ReportFormats, TextNamesTheFilesFoundInAFolderOrByAPattern) {
     for (const bool found : {false, true}) {
-        std::ostringstream out;
+        testing::StringOutput out;
         MakeReportWriter(ReportFormat::Text, out)->Loaded(u"roms/tos.img", kFields, DumpReport{}, found);
         EXPECT_EQ(out.str().rfind("Path: roms/tos.img\nROM Name: tos.img\n", 0) == 0, found) << out.str();
     }

@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "inspect/system/Text.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
+#include "tests/support/StringOutput.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenlow {
@@ -210,11 +212,13 @@ TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
 
 TEST_F(WorkbenchCommands, AReportThatCannotBeWrittenFailsTheRun) {
     const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
-    std::ostringstream out, err;
-    out.setstate(std::ios::badbit);
+    testing::RefusingOutput out;
+    testing::StringOutput err;
     const int status = RunConsoleFrontEnd({u"repair", swapped.u16string(), u"-o", (folder / "out.img").u16string()}, out, err);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(err.str().find("quenlow-cli repair: cannot write the output"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("quenlow-cli repair: cannot write the output: " + std::string(std::strerror(ENOSPC))),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/ConsoleFrontEnd.h"
+#include "tests/support/StringOutput.h"
 
 // quenlow-cli run in process, so that its tests run on Linux, under Wine and
 // in the emulated 32-bit PC alike.
@@ -19,7 +19,7 @@ struct CliRun {
 inline CliRun Cli(const std::vector<std::filesystem::path>& arguments) {
     std::vector<std::u16string> texts;
     for (const auto& argument : arguments) texts.push_back(argument.u16string());
-    std::ostringstream out, err;
+    StringOutput out, err;
     const int status = RunConsoleFrontEnd(texts, out, err);
     return {status, out.str(), err.str()};
 }

@@ -10,12 +10,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "cli/ConsoleFrontEnd.h"
 #include "inspect/system/Text.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/Paths.h"
+#include "tests/support/StringOutput.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ProgramWindows.h"
 #include "tests/ui/WindowChecks.h"
@@ -69,7 +69,7 @@ std::wstring Wide(const std::string& text) {
 
 // What the console program prints for `file`, as its text report.
 std::string ConsoleReport(const fs::path& file) {
-    std::ostringstream out, err;
+    quenlow::testing::StringOutput out, err;
     RunConsoleFrontEnd({U16(file)}, out, err);
     return out.str();
 }

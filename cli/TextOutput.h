@@ -1,0 +1,62 @@
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Where the program's text goes: standard output or error, or a string in
+// the tests. Not a C++ stream: the streams' locale, which none of this text
+// needs, took 0.4 ms at every start of the program, a sixth of a comparison
+// of two images.
+namespace quenlow {
+
+class TextOutput {
+public:
+    TextOutput() = default;
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+    virtual ~TextOutput() = default;
+
+    TextOutput& operator<<(std::string_view text) {
+        Put(text);
+        return *this;
+    }
+    TextOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    template <std::integral Number>
+        requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
+    TextOutput& operator<<(Number number) {
+        char digits[24];
+        return *this << std::string_view(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    }
+
+    // Passes on what is held back; false when a write has failed, errno then
+    // saying why where the system said.
+    virtual bool Flush() = 0;
+    // Whether a write has failed so far.
+    virtual bool Failed() const = 0;
+
+private:
+    virtual void Put(std::string_view text) = 0;
+};
+
+// Standard output or error, through the C library's buffer as the C++
+// streams wrote it.
+class FileOutput final : public TextOutput {
+public:
+    explicit FileOutput(std::FILE* file) : file_(file) {}
+    bool Flush() override { return std::fflush(file_) == 0 && !Failed(); }
+    bool Failed() const override { return std::ferror(file_) != 0; }
+
+private:
+    void Put(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), file_); }
+
+    std::FILE* file_;
+};
+
+// "cannot write the output: " and why: `error`, errno as the failed write
+// left it, or none where the output failed without a system call.
+std::string CannotWriteText(int error);
+
+}  // namespace quenlow
