@@ -169,7 +169,7 @@ Bytes ReadInput(const std::u16string& path) {
     if (IsFolder(path)) throw Refusal(Utf8(path) + " is a folder, not a file.");
     // As the load does: a pipe or a device is read without waiting, and
     // would come cut short.
-    if (TroubleWith(path) == PathTrouble::None && !IsRegularFile(path))
+    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::None)
         throw Refusal(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
     bytes.resize(ReadHead(path, bytes));
