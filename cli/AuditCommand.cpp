@@ -268,7 +268,7 @@ public:
             Csv(result);
         else
             Text(result, collected);
-        if (!out_.Flush()) throw std::runtime_error(CannotWriteText(errno));
+        if (!out_.Flush()) throw OutputFailure(errno);
         return result.unreadable.empty() && !(collected && collected->failure) ? 0 : 1;
     }
 
@@ -545,7 +545,8 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     WriteAllOrNothing({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, command.force);
     std::size_t roms = 0;
     for (const auto& game : dat.games) roms += game.roms.size();
-    out << "Wrote " << Utf8(path) << ": " << dat.games.size() << " games, " << roms << " roms\n";
+    WriteLast(out, "Wrote " + Utf8(path) + ": " + std::to_string(dat.games.size()) + " games, " +
+                       std::to_string(roms) + " roms\n");
     return status;
 }
 
@@ -558,7 +559,7 @@ std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments,
     try {
         const Command command = Parse(name, arguments);
         if (command.help) {
-            out << usage;
+            WriteLast(out, usage);
             return 0;
         }
         if (name == "audit") return AuditRun(command, out, err).Run();
@@ -567,6 +568,9 @@ std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments,
         err << "quenlow-cli " << name << ": " << error.what() << '\n' << usage;
         return 2;
     } catch (const WriteError& error) {
+        err << "quenlow-cli " << name << ": " << error.what() << '\n';
+        return 1;
+    } catch (const OutputFailure& error) {
         err << "quenlow-cli " << name << ": " << error.what() << '\n';
         return 1;
     }

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -213,12 +212,7 @@ private:
     }
 
     int Finish(const Json& result, const std::string& text, int status) {
-        errno = 0;
-        if (json_)
-            out_ << result.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-        else
-            out_ << text;
-        if (!out_.Flush()) throw Unreadable(CannotWriteText(errno));
+        WriteLast(out_, json_ ? result.dump(2, ' ', false, Json::error_handler_t::replace) + '\n' : text);
         return status;
     }
 
@@ -244,7 +238,7 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
             } else if (argument == u"--") {
                 optionsEnded = true;
             } else if (argument == u"--help") {
-                out << kUsage;
+                WriteLast(out, kUsage);
                 return kIdentical;
             } else if (argument == u"--json") {
                 if (json) throw UsageError("--json is given twice: give it once");
@@ -276,6 +270,8 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
     } catch (const UsageError& error) {
         err << "quenlow-cli compare: " << error.what() << '\n' << kUsage;
     } catch (const Unreadable& error) {
+        err << "quenlow-cli compare: " << error.what() << '\n';
+    } catch (const OutputFailure& error) {
         err << "quenlow-cli compare: " << error.what() << '\n';
     } catch (const InspectError& error) {
         err << "quenlow-cli compare: " << Utf8(WithFullStop(error.text())) << '\n';

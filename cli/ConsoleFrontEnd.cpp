@@ -83,13 +83,6 @@ struct CommandLine {
     std::vector<std::u16string> paths;
 };
 
-// The output could not take the report: a full disk, a pipe whose reader is
-// gone. Nothing more can be written, so the run stops.
-class OutputFailure : public std::runtime_error {
-public:
-    explicit OutputFailure(int error) : std::runtime_error(CannotWriteText(error)) {}
-};
-
 // Throws OutputFailure when `out` has failed. Its reason is errno's, which
 // the writing cleared first, so that a stream that fails without a system
 // call is not given an older call's error.
@@ -257,9 +250,7 @@ private:
 
 // Prints `text` alone: the usage or the version.
 int Print(TextOutput& out, const char* text) {
-    errno = 0;
-    out << text;
-    if (!out.Flush()) throw OutputFailure(errno);
+    WriteLast(out, text);
     return 0;
 }
 

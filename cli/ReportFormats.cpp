@@ -106,12 +106,13 @@ public:
 
 private:
     void Write(const Json& object) {
-        out_ << (first_ ? "[\n  " : ",\n  ");
+        std::string text = first_ ? "[\n  " : ",\n  ";
         first_ = false;
         for (const char c : object.dump(2, ' ', false, Json::error_handler_t::replace)) {
-            out_ << c;
-            if (c == '\n') out_ << "  ";
+            text += c;
+            if (c == '\n') text += "  ";
         }
+        out_ << text;
     }
 
     TextOutput& out_;

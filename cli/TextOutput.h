@@ -3,7 +3,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstdio>
-#include <string>
+#include <stdexcept>
 #include <string_view>
 
 // Where the program's text goes: standard output or error, or a string in
@@ -55,8 +55,18 @@ private:
     std::FILE* file_;
 };
 
-// "cannot write the output: " and why: `error`, errno as the failed write
-// left it, or none where the output failed without a system call.
-std::string CannotWriteText(int error);
+// The output could not take the text: a full disk, a pipe whose reader is
+// gone. Nothing more can be written, so the run stops. Its text is "cannot
+// write the output: " and why: `error`, errno as the failed write left it,
+// or none where the output failed without a system call.
+class OutputFailure : public std::runtime_error {
+public:
+    explicit OutputFailure(int error);
+};
+
+// Writes `text`, the last a command prints, and passes it on; throws
+// OutputFailure when the output refuses it, so that a usage or a last line
+// that never arrived does not end the run as a success.
+void WriteLast(TextOutput& out, std::string_view text);
 
 }  // namespace quenlow

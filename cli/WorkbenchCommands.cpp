@@ -347,7 +347,7 @@ private:
         errno = 0;
         if (command_.json) out_ << json_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         // The files are written; a report that cannot be told still fails the run.
-        if (!out_.Flush()) throw WriteError(CannotWriteText(errno));
+        if (!out_.Flush()) throw OutputFailure(errno);
         return status;
     }
 
@@ -373,7 +373,7 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
     try {
         const Command command = Parse(help->name, arguments);
         if (command.help) {
-            out << help->usage << kCommonOptions;
+            WriteLast(out, std::string(help->usage) + kCommonOptions);
             return 0;
         }
         return Workbench(command, out).Run();
@@ -383,6 +383,8 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
     } catch (const Refusal& refusal) {
         err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';
     } catch (const WriteError& error) {
+        err << "quenlow-cli " << help->name << ": " << error.what() << '\n';
+    } catch (const OutputFailure& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n';
     } catch (const InspectError& error) {
         err << "quenlow-cli " << help->name << ": " << Utf8(WithFullStop(error.text())) << '\n';

@@ -453,32 +453,45 @@ TEST_F(ConsoleFrontEnd, AFolderBelowThatCannotBeReadIsNamedAndPassedOver) {
 // A full disk: the report is cut short, so the run stops with a message and
 // an exit status that say so, whether the write that fails is the last
 // flush or one in the middle of the run (the missing file after the many
-// is then never reached).
+// is then never reached). Each command's usage too, and the line that
+// tells of a DAT file written: text that never arrived is no success.
 TEST_F(ConsoleFrontEnd, AnOutputThatIsFullEndsTheRun) {
     const std::string missing = (images / "missing.img").string();
     std::vector<std::string> many(40, tos);
     many.push_back(missing);
     std::vector<std::string> manyJson = many;
     manyJson.insert(manyJson.begin(), "--json");
+    const std::string full = "cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n";
     const struct {
         const char* name;
         std::vector<std::string> arguments;
+        int status;
+        std::string err;
     } cases[] = {
-        {"text", {tos}},
-        {"JSON", {"--json", tos}},
-        {"CSV", {"--csv", emutos}},
-        {"usage", {"--help"}},
-        {"many, text", many},
-        {"many, JSON", manyJson},
+        {"text", {tos}, 1, "quenlow-cli: " + full},
+        {"JSON", {"--json", tos}, 1, "quenlow-cli: " + full},
+        {"CSV", {"--csv", emutos}, 1, "quenlow-cli: " + full},
+        {"usage", {"--help"}, 1, "quenlow-cli: " + full},
+        {"many, text", many, 1, "quenlow-cli: " + full},
+        {"many, JSON", manyJson, 1, "quenlow-cli: " + full},
+        {"compare's usage", {"compare", "--help"}, 2, "quenlow-cli compare: " + full},
+        {"compare", {"compare", tos, emutos}, 2, "quenlow-cli compare: " + full},
+        {"split's usage", {"split", "--help"}, 1, "quenlow-cli split: " + full},
+        {"audit's usage", {"audit", "--help"}, 1, "quenlow-cli audit: " + full},
+        {"audit", {"audit", tos}, 1, "quenlow-cli audit: " + full},
+        {"dat's usage", {"dat", "--help"}, 1, "quenlow-cli dat: " + full},
+        {"dat", {"dat", "-o", (output / "catalogue.dat").string()}, 1, "quenlow-cli dat: " + full},
     };
-    const Fd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
-    ASSERT_GE(full.get(), 0);
+    const Fd fullDisk(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(fullDisk.get(), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult run = CliWritingTo(full.get(), c.arguments);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "quenlow-cli: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+        const CliResult run = CliWritingTo(fullDisk.get(), c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
     }
+    // The DAT file was written all the same, as the workbench's files are.
+    EXPECT_TRUE(fs::is_regular_file(output / "catalogue.dat"));
 }
 
 // A reader that has gone, as when `| head` has all it wants: silence through
