@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
-#include <set>
 #include <stdexcept>
 
 #include "cli/FolderImages.h"
 #include "cli/ReportFormats.h"
 #include "inspect/audit/Audit.h"
 #include "inspect/audit/Collect.h"
+#include "inspect/audit/CollectionDat.h"
 #include "inspect/dat/CatalogueDat.h"
 #include "inspect/dat/DatReading.h"
 #include "inspect/dat/DatWriting.h"
@@ -163,24 +163,6 @@ std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<s
     }
     return inputs;
 }
-
-// The catalogue's file name of a row's image, from the DAT the program
-// writes of its catalogue: the rom whose size and hashes are the row's.
-class CatalogueNames {
-public:
-    CatalogueNames() : dat_(CatalogueDat(KnownDumps())) {}
-    std::string operator()(const KnownDump& row) const {
-        for (const auto& game : dat_.games)
-            for (const auto& rom : game.roms)
-                if (rom.size == row.size && Agrees(rom.sha1, row.sha1) && Agrees(rom.md5, row.md5) && Agrees(rom.crc32, row.crc32))
-                    return rom.name;
-        return std::string(row.version) + ".img";
-    }
-
-private:
-    static bool Agrees(std::string_view a, std::string_view b) { return a.empty() || b.empty() || a == b; }
-    Dat dat_;
-};
 
 std::string PartText(const ItemPart& part) {
     std::string text = Utf8(part.path);
@@ -470,51 +452,6 @@ private:
     std::vector<AuditDat> dats_;
     DumpBuffer buffer_;
 };
-
-// The name a collection's DAT gives an item: the catalogue's where it knows
-// the image, else the file's or member's own name.
-std::string GameNameOf(const AuditItem& item, const CatalogueNames& names) {
-    std::string name;
-    if (!item.known.empty())
-        name = names(*item.known.front().row);
-    else
-        name = item.parts.front().member ? *item.parts.front().member : Utf8(FileNamePart(item.parts.front().path));
-    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
-}
-
-// A DAT of what the audit found: each image once, a game each; a chip set's
-// game holds its chips' files.
-Dat CollectionDat(const AuditResult& result) {
-    const CatalogueNames names;
-    Dat dat;
-    dat.header.name = "Quenlow collection";
-    dat.header.description = "The TOS ROM images of a collection, as quenlow-cli audit found them";
-    std::set<std::string> images, games;
-    for (const auto& item : result.items) {
-        if (item.status == ItemStatus::NotTos || !item.report.hashes || !images.insert(item.report.hashes->sha1).second)
-            continue;
-        std::string game = GameNameOf(item, names);
-        for (int n = 2; !games.insert(game).second; ++n) game = GameNameOf(item, names) + "-" + std::to_string(n);
-        DatGame entry{game, game, {}, 0};
-        const RomStatus status = item.status == ItemStatus::BadDump ? RomStatus::BadDump : RomStatus::Good;
-        const auto romName = [](const ItemPart& part) {
-            return part.member ? *part.member : Utf8(FileNamePart(part.path));
-        };
-        if (item.status == ItemStatus::ChipSet) {
-            for (const auto& part : item.parts)
-                entry.roms.push_back({romName(part), part.size, part.hashes->crc32, part.hashes->md5, part.hashes->sha1,
-                                      status, 0});
-        } else {
-            const auto& hashes = *item.report.hashes;
-            entry.roms.push_back({item.known.empty() ? romName(item.parts.front()) : game + ".img", item.size,
-                                  hashes.crc32, hashes.md5, hashes.sha1, status, 0});
-        }
-        dat.games.push_back(std::move(entry));
-    }
-    return dat;
-}
 
 int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     Dat dat;

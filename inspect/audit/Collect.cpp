@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 
 namespace quenlow {
@@ -41,7 +42,8 @@ struct Offer {
     std::size_t item;
     bool repaired;
     const std::vector<ItemMatch>* known;
-    const std::string* sha1;
+    const DumpHashes* hashes;
+    std::uint64_t size;
 };
 
 std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
@@ -50,19 +52,21 @@ std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
     case ItemStatus::Known:
     case ItemStatus::ChipSet:
         if (item.known.empty() || !item.report.hashes) return std::nullopt;
-        return Offer{index, false, &item.known, &item.report.hashes->sha1};
+        return Offer{index, false, &item.known, &*item.report.hashes, item.size};
     case ItemStatus::Repairable:
         if (!item.repaired || item.repaired->known.empty() || !item.repaired->hashes) return std::nullopt;
-        return Offer{index, true, &item.repaired->known, &item.repaired->hashes->sha1};
+        // The repaired image is as large as the rows it matches.
+        return Offer{index, true, &item.repaired->known, &*item.repaired->hashes, item.repaired->known.front().row->size};
     default: return std::nullopt;
     }
 }
 
-std::string NameFor(const std::vector<ItemMatch>& known, const CatalogueNaming& catalogueName) {
+std::optional<std::string> NameFor(const Offer& offer, const CatalogueNames& names) {
     const ItemMatch* dat = nullptr;
-    for (const auto& match : known)
+    for (const auto& match : *offer.known)
         if (match.dat && (!dat || *match.dat < *dat->dat)) dat = &match;
-    return dat ? dat->rom : catalogueName(*known.front().row);
+    if (dat) return dat->rom;
+    return names.NameOf({offer.size, offer.hashes->crc32, offer.hashes->md5, offer.hashes->sha1});
 }
 
 }  // namespace
@@ -91,7 +95,7 @@ std::optional<std::string> SafeFileName(std::string_view name) {
     return safe;
 }
 
-CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNaming& catalogueName) {
+CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNames& names) {
     CollectionPlan plan;
     // The first item of each image, as it is before any repaired copy.
     std::map<std::string, Offer> images;
@@ -104,9 +108,9 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
                                            "): add --repair to collect it repaired"});
             continue;
         }
-        const auto [at, added] = images.emplace(*offer->sha1, *offer);
+        const auto [at, added] = images.emplace(offer->hashes->sha1, *offer);
         if (added)
-            order.push_back(*offer->sha1);
+            order.push_back(offer->hashes->sha1);
         else if (at->second.repaired && !offer->repaired)
             at->second = *offer;
     }
@@ -119,10 +123,14 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
     std::map<std::string, std::vector<PlannedFile>> byName;  // case aside
     for (const auto& sha1 : order) {
         const Offer& offer = images.at(sha1);
-        const std::string wanted = NameFor(*offer.known, catalogueName);
-        const auto name = SafeFileName(wanted);
+        const auto wanted = NameFor(offer, names);
+        if (!wanted) {
+            plan.refused.push_back({offer.item, "no rom of the catalogue's DAT has its hashes: it has no name to take"});
+            continue;
+        }
+        const auto name = SafeFileName(*wanted);
         if (!name) {
-            plan.refused.push_back({offer.item, "its name \"" + wanted + "\" gives no file name"});
+            plan.refused.push_back({offer.item, "its name \"" + *wanted + "\" gives no file name"});
             continue;
         }
         byName[Folded(*name)].push_back({offer.item, *name});

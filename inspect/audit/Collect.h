@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "inspect/audit/Audit.h"
+#include "inspect/dat/CatalogueDat.h"
 
 // A clean set from an audited collection: each known image once, under the
 // name an emulator or a ROM manager looks for.
@@ -35,15 +35,12 @@ struct CollectionPlan {
 // at most 120 bytes with its ending kept.
 std::optional<std::string> SafeFileName(std::string_view name);
 
-// The name the built-in catalogue gives a row's image, e.g. "tos206de.img".
-using CatalogueNaming = std::function<std::string(const KnownDump& row)>;
-
 // The files to write from `audit` (run with kept images): each image the
 // catalogue or a DAT knows, once, as it is, or repaired when `repair`, named
-// by the rom name of the first DAT given that lists it, else by the
-// catalogue. Repairable files without `repair`, and images whose names clash
+// by the rom name of the first DAT given that lists it, else by `names`.
+// Repairable files without `repair`, and images whose names clash
 // with another's (letters' case aside, as on Windows), are refused, saying
 // why; unknown images, lone chips and bad dumps are never collected.
-CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNaming& catalogueName);
+CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNames& names);
 
 }  // namespace quenlow

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "inspect/dump/ByteReading.h"
+#include "inspect/dump/DumpReport.h"
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/ReportText.h"
 #include "inspect/dump/RomChecksums.h"
@@ -143,8 +144,7 @@ bool FewPlaces(const ChipPair& pair) {
 
 std::optional<Diagnosis> OtherChip(const ChipPair& pair) {
     const std::string tag = ChipTag(pair.layout, pair.chip);
-    const std::string crc32 = HexDigits(Crc32(pair.dump), 8, "0123456789abcdef");
-    for (const KnownDump* row : FindKnownDumps(pair.dump.size(), crc32, "", "")) {
+    for (const KnownDump* row : IdentifyDump(pair.dump).known) {
         if (row->part == "whole") continue;
         return Diagnosis{Fault::OtherChip,
                          "chip " + tag + " is the " + std::string(row->part) +

@@ -32,19 +32,10 @@ struct Image {
     bool badDump;
 };
 
-// Whether `row` lists `image`: as FindKnownDumps matches, a hash both list
-// agrees and none disagrees; and it is the same part.
+// Whether `row` lists `image`: the same part, and one image by SameImage.
 bool Lists(const KnownDump& row, const Image& image) {
-    if (row.size != image.row->size || row.part != image.row->part) return false;
-    const std::pair<std::string_view, std::string_view> listedAndKnown[] = {
-        {row.crc32, image.crc32}, {row.md5, image.md5}, {row.sha1, image.sha1}};
-    bool agrees = false;
-    for (const auto& [listed, other] : listedAndKnown) {
-        if (listed.empty() || other.empty()) continue;
-        if (listed != other) return false;
-        agrees = true;
-    }
-    return agrees;
+    return row.part == image.row->part &&
+           SameImage(SizeAndHashesOf(row), {image.row->size, image.crc32, image.md5, image.sha1});
 }
 
 std::vector<Image> Images(std::span<const KnownDump> rows) {
@@ -217,6 +208,15 @@ Dat CatalogueDat(std::span<const KnownDump> rows) {
     std::sort(dat.games.begin(), dat.games.end(),
               [](const DatGame& first, const DatGame& second) { return first.name < second.name; });
     return dat;
+}
+
+CatalogueNames::CatalogueNames() : dat_(CatalogueDat(EveryKnownDump())) {}
+
+std::optional<std::string> CatalogueNames::NameOf(const SizeAndHashes& file) const {
+    for (const DatGame& game : dat_.games)
+        for (const DatRom& rom : game.roms)
+            if (SameImage(file, {rom.size, rom.crc32, rom.md5, rom.sha1})) return rom.name;
+    return std::nullopt;
 }
 
 }  // namespace quenlow

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include "inspect/dat/Dat.h"
 #include "inspect/dump/KnownDumps.h"
@@ -27,5 +29,23 @@
 namespace quenlow {
 
 Dat CatalogueDat(std::span<const KnownDump> rows);
+
+// The catalogue's file name of each image it knows: the rom name its DAT
+// gives the image, so that collecting, a collection's DAT and the
+// catalogue's own DAT name an image alike.
+class CatalogueNames {
+public:
+    // Of the catalogue as it is when made: the built-in rows, then those
+    // added.
+    CatalogueNames();
+
+    // The rom name of the image a file of that size and those hashes is, by
+    // SameImage: "tos206de.img", "tos10xde-hi0.img"; none when the catalogue
+    // lists no such image.
+    std::optional<std::string> NameOf(const SizeAndHashes& file) const;
+
+private:
+    Dat dat_;
+};
 
 }  // namespace quenlow

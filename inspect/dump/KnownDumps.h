@@ -27,6 +27,19 @@ struct KnownDump {
 // Every row of the built-in catalogue, in its order.
 std::span<const KnownDump> KnownDumps();
 
+// What a file or a row is known by: its size and its hashes, lowercase
+// hexadecimal, a hash empty where it is not known or not listed.
+struct SizeAndHashes {
+    std::uint64_t size;
+    std::string_view crc32, md5, sha1;
+};
+SizeAndHashes SizeAndHashesOf(const KnownDump& row);
+
+// Whether a file and a row (of the catalogue or of a DAT), or two rows, are
+// one image: their sizes agree, at least one hash both list agrees, and none
+// disagrees. The one rule by which the program tells an image by its hashes.
+bool SameImage(const SizeAndHashes& first, const SizeAndHashes& second);
+
 // Rows that join the catalogue while this object lives, searched after the
 // built-in ones: a collection's own list, or a test's. Their texts must
 // outlive it. One at a time.
@@ -38,9 +51,12 @@ public:
     AddedKnownDumps& operator=(const AddedKnownDumps&) = delete;
 };
 
-// The rows of `size` of which at least one listed hash agrees with the one
-// given (lowercase hexadecimal; empty when not given) and none disagrees, in
-// the catalogue's order. Several sources may list one image.
+// The rows FindKnownDumps searches: the built-in ones, then those added.
+std::vector<KnownDump> EveryKnownDump();
+
+// The rows that a file of `size` with the hashes given (lowercase
+// hexadecimal; empty when not given) is, by SameImage, in the catalogue's
+// order. Several sources may list one image.
 std::vector<const KnownDump*> FindKnownDumps(std::uint64_t size, std::string_view crc32, std::string_view md5,
                                              std::string_view sha1);
 

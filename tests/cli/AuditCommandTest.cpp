@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "inspect/dat/CatalogueDat.h"
+#include "inspect/dat/DatReading.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
 #include "tests/inspect/collection/TestArchives.h"
@@ -111,6 +116,54 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
     EXPECT_EQ(input.status, 0) << input.err;
     EXPECT_TRUE(Has(input.out, "is an input")) << input.out;
     EXPECT_EQ(ReadFile(inputs / "tos.img"), ByteSwapped(kTos206));
+}
+
+// A folder that holds a file under the catalogue's name of each of its
+// 256 KiB images, and two images the catalogue lists at that size: one by
+// its MD5 alone, one by its CRC-32 and SHA-1 alone. Most built-in rows of
+// that size list only one of those kinds too, and share no hash with these.
+// Collecting both with --force writes each under its own name and replaces
+// no file named after another image.
+TEST_F(AuditCommand, CollectingWithForceReplacesNoFileNamedAfterAnotherImage) {
+    const Bytes byMd5 = kTos206;
+    const Bytes byCrcAndSha1 = SealChips(TosImage(256 * kKiB, {.version = 0x0206, .osConf = 0x0007}), 2);
+    const DumpHashes md5Side = *ReportDump(byMd5, true).hashes, crcSide = *ReportDump(byCrcAndSha1, true).hashes;
+    const KnownDump rows[] = {
+        {"9.01", "NO", "STE", byMd5.size(), "whole", "", "", md5Side.md5, "a test, by MD5", "", false},
+        {"9.02", "NO", "STE", byCrcAndSha1.size(), "whole", crcSide.crc32, crcSide.sha1, "", "a test, by CRC-32 and SHA-1",
+         "", false},
+    };
+    const AddedKnownDumps added(rows);
+
+    const fs::path target = folder / "collected";
+    fs::create_directory(target);
+    std::map<std::string, Bytes> before{{"tos901no.img", byMd5}};
+    for (const DatGame& game : CatalogueDat(KnownDumps()).games)
+        for (const DatRom& rom : game.roms)
+            if (rom.size == byMd5.size()) before[rom.name] = Text("the user's " + rom.name + "\n");
+    for (const auto& [name, bytes] : before) folder.Write(target / name, bytes);
+    const fs::path inputs = folder / "inputs";
+    fs::create_directory(inputs);
+    folder.Write(inputs / "a.img", byMd5);
+    folder.Write(inputs / "b.img", byCrcAndSha1);
+
+    const CliRun run = Cli({"audit", inputs, "--collect", target, "--force", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json collected = Json::parse(run.out)["collected"];
+    ASSERT_EQ(collected["present"].size(), 1u) << run.out;
+    EXPECT_EQ(collected["present"][0]["path"], (target / "tos901no.img").string());
+    ASSERT_EQ(collected["written"].size(), 1u) << run.out;
+    EXPECT_EQ(collected["written"][0]["path"], (target / "tos902no.img").string());
+    EXPECT_EQ(ReadFile(target / "tos902no.img"), byCrcAndSha1);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(target / name), bytes) << name;
+
+    // A DAT of the inputs names their games alike.
+    const fs::path written = folder / "inputs.dat";
+    const CliRun dat = Cli({"dat", inputs, "-o", written});
+    ASSERT_EQ(dat.status, 0) << dat.err;
+    std::vector<std::string> games;
+    for (const DatGame& game : ReadDatFile(written.u16string()).games) games.push_back(game.name);
+    EXPECT_EQ(games, (std::vector<std::string>{"tos901no", "tos902no"}));
 }
 
 TEST_F(AuditCommand, WritesTheCatalogueAsADatAndReadsItBack) {

@@ -210,7 +210,7 @@ TEST_F(AuditOfAFolder, CollectionPlanNamesFromTheDatRefusesClashesAndRepairsOnly
     // Two images the DAT names alike, in letters' case only.
     dat.dat.games.push_back({"Other", "", {RomOf("TOS306.IMG", other206)}});
     const AuditResult result = AuditCollection(InputsIn(folder, {"swapped.img", "tt.img", "other.img"}), {dat}, true);
-    const auto byCatalogue = [](const KnownDump&) -> std::string { throw std::logic_error("a DAT names every image"); };
+    const CatalogueNames byCatalogue;
 
     const CollectionPlan plain = PlanCollection(result, false, byCatalogue);
     EXPECT_TRUE(plain.files.empty());
@@ -230,16 +230,13 @@ TEST_F(AuditOfAFolder, CollectionPlanTakesTheCatalogueNameWhereNoDatNamesTheImag
     folder.Write("tos206.img", tos206);
     // A catalogue row for the image, as the built-in catalogue would give it.
     const DumpReport report = ReportDump(tos206, true);
-    const KnownDump row{"2.06", "DE", "STE/Mega STE", tos206.size(), "whole", report.hashes->crc32, report.hashes->sha1,
+    const KnownDump row{"2.06", "NO", "STE/Mega STE", tos206.size(), "whole", report.hashes->crc32, report.hashes->sha1,
                         report.hashes->md5, "test", "", false};
     const AddedKnownDumps added({&row, 1});
     const AuditResult result = AuditCollection(InputsIn(folder, {"tos206.img"}), {}, true);
-    const CollectionPlan plan = PlanCollection(result, false, [&](const KnownDump& named) {
-        EXPECT_EQ(&named, &row);
-        return std::string("tos206de.img");
-    });
+    const CollectionPlan plan = PlanCollection(result, false, CatalogueNames());
     ASSERT_EQ(plan.files.size(), 1u);
-    EXPECT_EQ(plan.files[0].name, "tos206de.img");
+    EXPECT_EQ(plan.files[0].name, "tos206no.img");
     EXPECT_EQ(result.items[0].image, tos206);
 }
 

@@ -288,6 +288,24 @@ TEST(CompareImages, AChipOfAnotherKnownImageIsNamed) {
         << comparison.chips[0].diagnosis.text;
 }
 
+// A CRC-32 is easy to forge: a chip whose CRC-32 agrees with a row's but
+// whose SHA-1 does not is no chip of that image.
+TEST(CompareImages, AChipWhoseCrc32AloneAgreesIsNoChipOfAnotherImage) {
+    const Bytes good = testing::LayoutImage(kSte);
+    const Bytes otherLo = ChipBytes(kSte, testing::Noise(good.size(), 3), 1);
+    const DumpHashes other = *ReportDump(otherLo, true).hashes;
+    const KnownDump row{"2.06", "FR", "STE/Mega STE", otherLo.size(), "LO", other.crc32, other.sha1, "", "a test", "", false};
+    const AddedKnownDumps added({&row, 1});
+    Bytes forged = ChipBytes(kSte, testing::Noise(good.size(), 4), 1);
+    testing::ForceCrc32(forged, 0, Crc32(otherLo));
+    Bytes dump = good;
+    for (std::size_t at = 0; at < forged.size(); ++at) dump[ImageOffset(kSte, 1, at)] = forged[at];
+    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
+    ASSERT_EQ(comparison.chips.size(), 1u);
+    EXPECT_EQ(comparison.chips[0].diagnosis.text.find("of another image: 2.06"), std::string::npos)
+        << comparison.chips[0].diagnosis.text;
+}
+
 TEST(CompareImages, ADumpThatIsAnotherKnownImageIsOnlyDifferent) {
     const Bytes good = testing::LayoutImage(kSte);
     Bytes dump = good;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +150,55 @@ TEST(CatalogueDat, RowsWhoseHashesAgreeAreOneRomWithAllTheirHashes) {
     EXPECT_EQ(dat.games[2].roms.at(0).md5, otherMd5);
     EXPECT_EQ(dat.games[3].roms.at(0).size, 196609u);
     EXPECT_EQ(dat.games[3].name, "tos102us-4");
+}
+
+// Collecting and a collection's DAT name an image as the catalogue's DAT
+// does: a file with exactly a row's size and listed hashes takes the name of
+// the rom that holds the row, and two images never share a name.
+TEST(CatalogueNames, EveryRowsImageIsNamedAsTheCatalogueDatNamesIt) {
+    const CatalogueNames names;
+    std::map<std::string, const DatRom*> imageNamed;
+    for (const KnownDump& row : KnownDumps()) {
+        SCOPED_TRACE(std::string(row.version) + " " + std::string(row.country) + " " + std::string(row.part) + " " +
+                     std::string(row.source));
+        const DatRom* holder = nullptr;
+        for (const DatGame& game : Catalogue().games)
+            for (const DatRom& rom : game.roms)
+                if (Holds(rom, row)) holder = &rom;
+        ASSERT_NE(holder, nullptr);
+        const auto name = names.NameOf(SizeAndHashesOf(row));
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(*name, holder->name);
+        const auto [named, added] = imageNamed.emplace(*name, holder);
+        EXPECT_TRUE(added || named->second == holder) << *name << " names two images";
+    }
+}
+
+// A row that lists only an MD5 and one that lists only a CRC-32 and a SHA-1
+// share no hash: of one size, they are still two images with two names.
+TEST(CatalogueNames, RowsOfOneSizeWithNoHashKindInCommonAreTwoImages) {
+    // The catalogue has such rows, at 192 and 256 KiB.
+    std::set<std::uint64_t> md5Only, withoutMd5;
+    for (const KnownDump& row : KnownDumps()) {
+        if (row.crc32.empty() && row.sha1.empty()) md5Only.insert(row.size);
+        if (row.md5.empty()) withoutMd5.insert(row.size);
+    }
+    EXPECT_TRUE(md5Only.contains(196608) && withoutMd5.contains(196608));
+    EXPECT_TRUE(md5Only.contains(262144) && withoutMd5.contains(262144));
+
+    const KnownDump rows[] = {
+        {"9.01", "US", "ST", 196608, "whole", "", "", "11111111111111111111111111111111", "md5 only", "", false},
+        {"9.02", "US", "ST", 196608, "whole", "22222222", "2222222222222222222222222222222222222222", "",
+         "CRC-32 and SHA-1", "", false},
+    };
+    const AddedKnownDumps added(rows);
+    const CatalogueNames names;
+    EXPECT_EQ(names.NameOf(SizeAndHashesOf(rows[0])), "tos901us.img");
+    EXPECT_EQ(names.NameOf(SizeAndHashesOf(rows[1])), "tos902us.img");
+    // A file of that size with other hashes is neither.
+    EXPECT_EQ(names.NameOf({196608, "33333333", "33333333333333333333333333333333",
+                            "3333333333333333333333333333333333333333"}),
+              std::nullopt);
 }
 
 TEST(CatalogueDat, TheCatalogueDatReadsBackAsWritten) {

@@ -169,6 +169,7 @@ TEST(DatReading, ClrmameproDatsAreReadAsLenientlyAsRomManagersReadThem) {
         {"MAME's old machine", "machine ( name st rom ( name tos.img size 1 ) )", "st", "tos.img", "", RomStatus::Good},
         {"flags baddump", "game ( name a rom ( name a.img size 1 flags baddump ) )", "a", "a.img", "", RomStatus::BadDump},
         {"nodump alone", "game ( name a rom ( name a.img size 1 nodump ) )", "a", "a.img", "", RomStatus::NoDump},
+        {"baddump alone", "game ( name a rom ( name a.img size 1 baddump ) )", "a", "a.img", "", RomStatus::BadDump},
         {"flags verified", "game ( name a rom ( name a.img size 1 flags verified ) )", "a", "a.img", "",
          RomStatus::Good},
         {"unknown keys and blocks", "emulator ( name x ( y ) )\ngame ( name a year 1985 release ( name a region EUR )\n"

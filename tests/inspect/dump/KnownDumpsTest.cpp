@@ -52,6 +52,8 @@ TEST(KnownDumps, ARowMatchesWhenAHashAgreesAndNoneOfItsHashesDisagrees) {
          {&mame, &batocera}},
         {"an MD5 one row does not list and the other's disagrees with", mame.size, mame.crc32, otherMd5, mame.sha1,
          {&mame}},
+        {"a row of the size that lists only an MD5 shares no hash with a file known by CRC-32 and SHA-1", mame.size,
+         mame.crc32, "", mame.sha1, {&mame}},
         {"wrong size", emutos.size + 1, emutos.crc32, emutos.md5, emutos.sha1, {}},
         {"no hashes given", emutos.size, "", "", "", {}},
     };
