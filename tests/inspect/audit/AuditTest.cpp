@@ -240,6 +240,27 @@ TEST_F(AuditOfAFolder, CollectionPlanTakesTheCatalogueNameWhereNoDatNamesTheImag
     EXPECT_EQ(result.items[0].image, tos206);
 }
 
+// Two sources agree on an image's CRC-32, so the catalogue's DAT makes them
+// one rom with both their other hashes; a file whose MD5 agrees with the one
+// and whose SHA-1 disagrees with the other is the first row's image, but no
+// rom of that DAT: it takes no name the DAT would reject.
+TEST_F(AuditOfAFolder, CollectionPlanRefusesAnImageNoRomOfTheCatalogueDatIs) {
+    folder.Write("tos206.img", tos206);
+    const DumpHashes hashes = *ReportDump(tos206, true).hashes;
+    const std::string otherSha1(40, 'e');
+    const KnownDump rows[] = {
+        {"2.06", "NO", "STE", tos206.size(), "whole", hashes.crc32, "", hashes.md5, "by MD5", "", false},
+        {"2.06", "NO", "STE", tos206.size(), "whole", hashes.crc32, otherSha1, "", "by another SHA-1", "", false},
+    };
+    const AddedKnownDumps added(rows);
+    const AuditResult result = AuditCollection(InputsIn(folder, {"tos206.img"}), {}, true);
+    ASSERT_EQ(result.items.at(0).known.size(), 1u);
+    const CollectionPlan plan = PlanCollection(result, false, CatalogueNames());
+    EXPECT_TRUE(plan.files.empty());
+    ASSERT_EQ(plan.refused.size(), 1u);
+    EXPECT_NE(plan.refused[0].reason.find("no rom of the catalogue's DAT has its hashes"), std::string::npos);
+}
+
 // A MAME set: a board's two chip files in one zip, named as MAME names them.
 TEST_F(AuditOfAFolder, TheChipFilesOfAZipMakeTheImageTheyHold) {
     const Bytes tos205 = LayoutImage(LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips"), 0x0305);
