@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdio>
 
-#include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/ReportText.h"
@@ -144,6 +143,8 @@ bool FewPlaces(const ChipPair& pair) {
 
 std::optional<Diagnosis> OtherChip(const ChipPair& pair) {
     const std::string tag = ChipTag(pair.layout, pair.chip);
+    // Known by every hash a row of its size lists, not its CRC-32 alone: a
+    // CRC-32 is easy to forge.
     for (const KnownDump* row : IdentifyDump(pair.dump).known) {
         if (row->part == "whole") continue;
         return Diagnosis{Fault::OtherChip,
