@@ -439,8 +439,13 @@ private:
             out_ << " (" << ItemText(result.items[items.front()]) << ")\n";
         }
         if (!collected) return;
-        out_ << "\nCollected into " << Utf8(collected->folder) << ": " << collected->written.size() << " written, "
-             << collected->present.size() << " there already\n";
+        // A set that failed was taken back whole, and a folder made for it
+        // removed: the folder is not said to hold what it never kept.
+        if (collected->failure && collected->written.empty())
+            out_ << "\nNothing was collected into " << Utf8(collected->folder) << "\n";
+        else
+            out_ << "\nCollected into " << Utf8(collected->folder) << ": " << collected->written.size() << " written, "
+                 << collected->present.size() << " there already\n";
         for (const auto& [item, path] : collected->written) out_ << "  " << Utf8(path) << " from item " << item << '\n';
         if (!collected->refused.empty()) out_ << "Not collected:\n";
         for (const auto& entry : collected->refused) out_ << "  item " << entry.item << ": " << entry.reason << '\n';

@@ -77,6 +77,8 @@ TEST_F(CollectFailure, AFullDiskCollectsNothing) {
     umount(target.c_str());
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Has(run.err, "No space left on device; nothing was collected")) << run.err;
+    EXPECT_TRUE(Has(run.out, "Nothing was collected into ")) << run.out;
+    EXPECT_FALSE(Has(run.out, "Collected into")) << run.out;
     EXPECT_EQ(left, std::vector<std::string>{});
 }
 
