@@ -354,7 +354,8 @@ private:
                 {"known", MatchesJson(item.known, command_.dats)},
                 {"repaired", item.repaired ? Json{{"code", NameOf(item.repaired->code)},
                                                   {"known", MatchesJson(item.repaired->known, command_.dats)}}
-                                           : Json(nullptr)}};
+                                           : Json(nullptr)},
+                {"not_joined", OrNull(item.notJoined)}};
     }
 
     Json ResultJson(const AuditResult& result, const std::optional<Collected>& collected) const {
@@ -430,6 +431,7 @@ private:
                      << '\n';
             if (item.status == ItemStatus::Chip || item.status == ItemStatus::BadDump || item.status == ItemStatus::Unknown)
                 for (const auto& problem : item.report.problems) out_ << "    " << problem.text << '\n';
+            if (item.notJoined) out_ << "    " << *item.notJoined << '\n';
         }
         if (!result.skipped.empty()) out_ << "\nPassed over:\n";
         for (const auto& entry : result.skipped)
