@@ -87,8 +87,8 @@ constexpr char kCommonOptions[] =
     "                of the result\n"
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
     "Exit status: 0 when all was written, 1 when the command refused or a write failed (nothing is\n"
-    "written then), 2 for a wrong command line, 3 when join wrote an image whose order of blocks\n"
-    "nothing confirms, or with --as-is one the catalogue does not know.\n";
+    "written then), 2 for a wrong command line, 3 when join wrote an image nothing confirms (the\n"
+    "order of its blocks, or an image the catalogue does not know, joined as it is).\n";
 
 class UsageError : public std::runtime_error {
 public:
