@@ -240,13 +240,11 @@ private:
                         picked.push_back(fitting[i]);
                         chips.push_back(entries_[fitting[i]].chipBytes);
                     }
-                // Chips of different images can make a header whose every byte alone looks right.
-                const auto sound = [](const JoinResult& joined) {
-                    return joined.sureness != JoinOrder::Unconfirmed && HeaderAgrees(joined.image);
-                };
                 try {
                     JoinResult joined = JoinChecked(chips, {.anyOrder = true});
-                    if (sound(joined)) confirmed.push_back({std::move(picked), std::move(joined)});
+                    // Chips of different images can make a header whose every byte alone looks right.
+                    if (joined.sureness != JoinOrder::Unconfirmed && HeaderAgrees(joined.image))
+                        confirmed.push_back({std::move(picked), std::move(joined)});
                 } catch (const UnconfirmedJoin& refusal) {
                     if (HeaderAgrees(refusal.Joined().image)) doubtful.push_back({std::move(picked), refusal.Joined()});
                 } catch (const Refusal&) {

@@ -29,9 +29,8 @@ bool StartsImage(std::span<const std::uint8_t> head) {
 // What the report says of an image joined in one order: confirmed by its
 // checksums or the catalogue, plausible when its header is sound and nothing
 // it stores contradicts it.
-JoinVerdict Judge(std::span<const std::uint8_t> image) {
+JoinVerdict Judge(std::span<const std::uint8_t> image, const DumpReport& report) {
     if (!StartsImage(image)) return JoinVerdict::NoImage;
-    const DumpReport report = ReportDump(image, true);
     if (report.romCrc == RomCrc::Bad || report.romCrc == RomCrc::Unchecked) return JoinVerdict::NoImage;
     if (report.romCrc == RomCrc::Good || !report.known.empty()) return JoinVerdict::Confirmed;
     return JoinVerdict::Plausible;
@@ -162,23 +161,23 @@ std::string Listed(const std::vector<std::string>& items, const char* between) {
 struct Candidate {
     std::vector<std::size_t> order;
     Joined joined;
+    bool known;          // the catalogue knows the image
+    bool checksumsHold;  // it stores Atari's checksums, and they hold
 };
 
 // The orders of one verdict, each image once: identical chip files give one
 // image in several orders.
-void AddOnce(std::vector<Candidate>& candidates, std::vector<std::size_t> order, Joined joined) {
-    for (const auto& candidate : candidates)
-        if (candidate.joined.image == joined.image) return;
-    candidates.push_back({std::move(order), std::move(joined)});
+void AddOnce(std::vector<Candidate>& candidates, Candidate candidate) {
+    for (const auto& other : candidates)
+        if (other.joined.image == candidate.joined.image) return;
+    candidates.push_back(std::move(candidate));
 }
 
 // The join in the order of `candidate`, with what confirms its image.
 JoinResult ResultOf(const Candidate& candidate, JoinOrder sureness) {
-    JoinResult result{candidate.joined.image, candidate.order, sureness, 0, std::nullopt, false, {}};
+    JoinResult result{candidate.joined.image, candidate.order, sureness, 0, std::nullopt, candidate.checksumsHold, {}};
     for (const auto& chip : candidate.joined.chips) result.chipRows.push_back(ChipRowsOf(chip));
-    const DumpReport report = ReportDump(result.image, true);
-    result.checksumsHold = report.romCrc == RomCrc::Good;
-    if (report.known.empty()) {
+    if (!candidate.known) {
         if (sureness == JoinOrder::Confirmed) result.sureness = JoinOrder::Checksums;
         result.doubt = DoubtOf(result.chipRows);
     }
@@ -226,10 +225,12 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
         // Most orders give no header: told from the image's first bytes alone.
         if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
         Joined joined = JoinReads(InOrder(reads, order));
-        const JoinVerdict verdict = Judge(joined.image);
+        const DumpReport report = ReportDump(joined.image, true);
+        const JoinVerdict verdict = Judge(joined.image, report);
         if (order == given) givenVerdict = verdict;
-        if (verdict == JoinVerdict::Confirmed) AddOnce(confirmed, order, std::move(joined));
-        if (verdict == JoinVerdict::Plausible) AddOnce(plausible, order, std::move(joined));
+        Candidate candidate{order, std::move(joined), !report.known.empty(), report.romCrc == RomCrc::Good};
+        if (verdict == JoinVerdict::Confirmed) AddOnce(confirmed, std::move(candidate));
+        if (verdict == JoinVerdict::Plausible) AddOnce(plausible, std::move(candidate));
     } while (std::next_permutation(order.begin(), order.end()));
 
     const auto chosen = [&](const std::vector<Candidate>& found, JoinOrder sureness) -> JoinResult {
@@ -243,7 +244,8 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
                           OrderText(set, only.order) + ". Give them in that order, or add --any-order.");
         return ResultOf(only, sureness);
     };
-    const auto confirmedOnly = [&]() -> JoinResult {
+    // The one order to join in, as the verdicts of all orders tell.
+    const auto judged = [&]() -> JoinResult {
         if (confirmed.size() == 1) return chosen(confirmed, JoinOrder::Confirmed);
         if (confirmed.size() > 1)
             throw Refusal(std::to_string(confirmed.size()) + " orders of the chips give images that the catalogue or the "
@@ -265,7 +267,7 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
                           "): nothing tells which. Give the chips in board order.");
         return chosen(plausible, JoinOrder::HeaderOnly);
     };
-    JoinResult result = confirmedOnly();
+    JoinResult result = judged();
     if (result.doubt && !options.asIs) {
         std::vector<std::string> names;
         for (std::size_t chip = 0; chip < result.order.size(); ++chip)
