@@ -400,7 +400,7 @@ private:
             out_ << '\n';
         };
         row({"item", "status", "path", "member", "chip", "lane", "block", "size", "crc32", "md5", "sha1", "known",
-             "repaired_code", "repaired_known", "problems"});
+             "repaired_code", "repaired_known", "problems", "not_joined"});
         for (std::size_t i = 0; i < result.items.size(); ++i) {
             const AuditItem& item = result.items[i];
             const auto& hashes = item.report.hashes;
@@ -416,7 +416,8 @@ private:
                      hashes ? hashes->crc32 : "", hashes ? hashes->md5 : "", hashes ? hashes->sha1 : "",
                      MatchesText(item.known, command_.dats),
                      item.repaired ? std::string(NameOf(item.repaired->code)) : "",
-                     item.repaired ? MatchesText(item.repaired->known, command_.dats) : "", problems});
+                     item.repaired ? MatchesText(item.repaired->known, command_.dats) : "", problems,
+                     item.notJoined.value_or("")});
         }
     }
 

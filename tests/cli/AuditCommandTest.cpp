@@ -144,6 +144,11 @@ TEST_F(AuditCommand, SaysWhyAChipIsNotJoined) {
     EXPECT_TRUE(parsed["items"][0]["not_joined"].is_null());
     EXPECT_TRUE(Has(parsed["items"][1]["not_joined"].get<std::string>(), "Not joined with "));
     EXPECT_EQ(parsed["duplicates"], Json::array({Json::array({0, 5})}));
+
+    const CliRun csv = Cli({"audit", chips, "--dat", dat, "--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(Has(csv.out, ",problems,not_joined\n")) << csv.out;
+    EXPECT_TRUE(Has(csv.out, ",split-chip,\"A spare copy: its bytes are those of ")) << csv.out;
 }
 
 TEST_F(AuditCommand, WritesTheCatalogueAsADatAndReadsItBack) {
