@@ -11,8 +11,9 @@
 #include "inspect/workbench/Refusal.h"
 
 // Joining the files read from a board's chips back into one image, checked
-// before anything is written: every order of the chips is judged, and the
-// order written is the one the catalogue or Atari's checksums confirm.
+// before anything is written: every order of the chips is judged, the order
+// written is the one the catalogue or Atari's checksums confirm, and the
+// image is one the catalogue knows, unless asked to join it as it is.
 namespace quenlow {
 
 using ChipSpans = std::vector<std::span<const std::uint8_t>>;
@@ -46,7 +47,7 @@ struct JoinResult {
     std::vector<std::size_t> order;  // the given chips' places in the order joined, from 0
     JoinOrder sureness;
     std::size_t otherOrders;  // with Unconfirmed: how many other orders give an image as plausible
-    std::optional<JoinDoubt> doubt;  // set only when joined as they are: why nothing confirms the image
+    std::optional<JoinDoubt> doubt;  // why nothing confirms the image; a join returns one only as it is
     bool checksumsHold;  // the image stores Atari's checksums, and they hold
     // Each chip's rows in the catalogue as a chip of an image, in board order.
     std::vector<std::vector<const KnownDump*>> chipRows;
