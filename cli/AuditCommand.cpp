@@ -336,7 +336,8 @@ private:
                 {"known", MatchesJson(item.known, command_.dats)},
                 {"repaired", item.repaired ? Json{{"code", NameOf(item.repaired->code)},
                                                   {"known", MatchesJson(item.repaired->known, command_.dats)}}
-                                           : Json(nullptr)}};
+                                           : Json(nullptr)},
+                {"not_joined", OrNull(item.notJoined)}};
     }
 
     Json ResultJson(const AuditResult& result, const std::optional<Collected>& collected) const {
@@ -381,7 +382,7 @@ private:
             out_ << '\n';
         };
         row({"item", "status", "path", "member", "chip", "lane", "block", "size", "crc32", "md5", "sha1", "known",
-             "repaired_code", "repaired_known", "problems"});
+             "repaired_code", "repaired_known", "problems", "not_joined"});
         for (std::size_t i = 0; i < result.items.size(); ++i) {
             const AuditItem& item = result.items[i];
             const auto& hashes = item.report.hashes;
@@ -397,7 +398,8 @@ private:
                      hashes ? hashes->crc32 : "", hashes ? hashes->md5 : "", hashes ? hashes->sha1 : "",
                      MatchesText(item.known, command_.dats),
                      item.repaired ? std::string(NameOf(item.repaired->code)) : "",
-                     item.repaired ? MatchesText(item.repaired->known, command_.dats) : "", problems});
+                     item.repaired ? MatchesText(item.repaired->known, command_.dats) : "", problems,
+                     item.notJoined.value_or("")});
         }
     }
 
@@ -412,6 +414,7 @@ private:
                      << '\n';
             if (item.status == ItemStatus::Chip || item.status == ItemStatus::BadDump || item.status == ItemStatus::Unknown)
                 for (const auto& problem : item.report.problems) out_ << "    " << problem.text << '\n';
+            if (item.notJoined) out_ << "    " << *item.notJoined << '\n';
         }
         if (!result.skipped.empty()) out_ << "\nPassed over:\n";
         for (const auto& entry : result.skipped)

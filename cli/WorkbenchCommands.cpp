@@ -53,14 +53,19 @@ constexpr CommandHelp kCommands[] = {
      "  --as-is       split exactly these bytes though the image has a problem, on purpose\n"
      "Several images of one size stack as banks of one EPROM set, the first image lowest.\n"},
     {"join",
-     "usage: quenlow-cli join CHIP... -o IMAGE [--any-order] [--force] [--json]\n"
+     "usage: quenlow-cli join CHIP... -o IMAGE [--any-order] [--as-is] [--force] [--json]\n"
      "Joins the files read from a board's chips into one image. Give them in board order: HI then LO;\n"
      "lanes 0 to 3; six chips block by block, HI then LO. Chips read from larger EPROMs (the rest blank,\n"
      "or copies) and blank fill after the image its header names are trimmed. Every order is judged:\n"
      "when the catalogue or the checksums confirm another order than the one given, or the order given\n"
      "makes no image and exactly one other does, nothing is written and that order is named;\n"
      "--any-order writes it. When nothing confirms the order of the blocks, the order given is written\n"
-     "if no other is better, and the exit status is 3.\n"},
+     "if no other is better, and the exit status is 3. Each chip's checksum is its own, so chips of two\n"
+     "images check out together: an image the catalogue does not know (nor each chip as one image's) is\n"
+     "refused, naming what the catalogue knows of each chip.\n"
+     "  --any-order   write the one order confirmed though the chips were given in another\n"
+     "  --as-is       write an image the catalogue does not know, your own patched TOS say; the\n"
+     "                output says it is unconfirmed, and the exit status is 3\n"},
     {"repair",
      "usage: quenlow-cli repair DUMP -o IMAGE [--force] [--json]\n"
      "Undoes what the dump report finds and can be undone: a byte-swapped dump is swapped back, an\n"
@@ -82,8 +87,8 @@ constexpr char kCommonOptions[] =
     "                of the result\n"
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
     "Exit status: 0 when all was written, 1 when the command refused or a write failed (nothing is\n"
-    "written then), 2 for a wrong command line, 3 when join wrote an image whose order of blocks\n"
-    "nothing confirms.\n";
+    "written then), 2 for a wrong command line, 3 when join wrote an image nothing confirms (the\n"
+    "order of its blocks, or an image the catalogue does not know, joined as it is).\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -95,22 +100,23 @@ struct Command {
     std::vector<std::u16string> inputs;
     std::optional<std::u16string> output;
     SplitOptions split;
-    bool anyOrder = false, force = false, json = false, help = false;
+    JoinOptions join;
+    bool force = false, json = false, help = false;
 };
 
 // The exit statuses of a command.
-enum ExitStatus { kWritten = 0, kRefused = 1, kWrongCommandLine = 2, kOrderUnconfirmed = 3 };
+enum ExitStatus { kWritten = 0, kRefused = 1, kWrongCommandLine = 2, kUnconfirmed = 3 };
 
 // Whether `option` belongs to `command`.
 bool Takes(const std::string& command, std::u16string_view option) {
     if (option == u"--force" || option == u"--json" || option == u"-o" || option == u"--help") return true;
     if (command == "split")
         return option == u"--chips" || option == u"--eprom" || option == u"--swap" || option == u"--as-is";
-    return command == "join" && option == u"--any-order";
+    return command == "join" && (option == u"--any-order" || option == u"--as-is");
 }
 
 Command Parse(const std::string& name, const std::vector<std::u16string>& arguments) {
-    Command command{name, {}, {}, {}, false, false, false, false};
+    Command command{name, {}, {}, {}, {}, false, false, false};
     bool optionsEnded = false;
     std::vector<std::u16string> given;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -135,9 +141,9 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         if (argument == u"--force") command.force = true;
         if (argument == u"--json") command.json = true;
         if (argument == u"--help") command.help = true;
-        if (argument == u"--any-order") command.anyOrder = true;
+        if (argument == u"--any-order") command.join.anyOrder = true;
         if (argument == u"--swap") command.split.swapWords = true;
-        if (argument == u"--as-is") command.split.asIs = true;
+        if (argument == u"--as-is") command.split.asIs = command.join.asIs = true;
         if (argument == u"-o") command.output = value();
         if (argument == u"--chips") {
             const std::string chips = Utf8(value());
@@ -257,21 +263,42 @@ private:
     int Join() {
         std::vector<Bytes> chips;
         for (const auto& input : command_.inputs) chips.push_back(ReadInput(input));
-        const JoinResult joined = JoinChecked({chips.begin(), chips.end()}, command_.anyOrder);
+        const JoinResult joined = JoinGiven({chips.begin(), chips.end()});
         const bool reordered = !std::is_sorted(joined.order.begin(), joined.order.end());
         json_["order"] = Json::array();
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
         json_["order_check"] = OrderCheckName(joined.sureness);
+        json_["image_check"] = !joined.doubt ? "known" : *joined.doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
         const std::string saying = "Joined " + std::to_string(chips.size()) + " chips into ";
-        if (joined.sureness != JoinOrder::Unconfirmed)
+        if (joined.sureness != JoinOrder::Unconfirmed && !joined.doubt)
             return Finish(WriteImage(joined.image, saying, reordered ? &joined : nullptr));
-        WriteImage(joined.image, saying, nullptr);
-        if (!command_.json)
+        WriteImage(joined.image, saying, reordered ? &joined : nullptr);
+        if (!command_.json && joined.doubt)
+            out_ << "\nJoined as they are (--as-is), unconfirmed: " << DoubtText(joined, ChipNames(joined)) << '\n';
+        if (!command_.json && joined.sureness == JoinOrder::Unconfirmed)
             out_ << "\nNothing confirms the order of the blocks: " << joined.otherOrders
                  << (joined.otherOrders == 1 ? " other order gives" : " other orders give")
-                 << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart. "
-                    "Check the image on the machine before you burn or keep it.\n";
-        return Finish(kOrderUnconfirmed);
+                 << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart.\n";
+        if (!command_.json) out_ << "Check the image on the machine before you burn or keep it.\n";
+        return Finish(kUnconfirmed);
+    }
+
+    // The join of `chips`; a refusal for want of confirmation says how to
+    // join them as they are.
+    JoinResult JoinGiven(const ChipSpans& chips) {
+        try {
+            return JoinChecked(chips, command_.join);
+        } catch (const UnconfirmedJoin& refusal) {
+            throw Refusal(std::string(refusal.what()) +
+                          " If you know they are one image's (your own patched TOS, say), add --as-is to join them as they are.");
+        }
+    }
+
+    // The files joined, by their paths, in board order.
+    std::vector<std::string> ChipNames(const JoinResult& joined) const {
+        std::vector<std::string> names;
+        for (const std::size_t place : joined.order) names.push_back(Utf8(command_.inputs[place]));
+        return names;
     }
 
     int Repair() {
@@ -298,6 +325,7 @@ private:
     static const char* OrderCheckName(JoinOrder sureness) {
         switch (sureness) {
         case JoinOrder::Confirmed: return "confirmed";
+        case JoinOrder::Checksums: return "checksums";
         case JoinOrder::HeaderOnly: return "header";
         case JoinOrder::Unconfirmed: break;
         }

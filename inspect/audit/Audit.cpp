@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -92,6 +93,7 @@ struct Entry {
     std::vector<std::uint8_t> chipBytes;  // a chip's, kept to join it with the others of its set
     std::optional<ItemRepair> repaired;
     std::vector<std::uint8_t> image;  // the bytes to collect, when kept
+    std::optional<std::string> notJoined;
 };
 
 struct InputResult {
@@ -188,7 +190,7 @@ private:
     }
 
     Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete) {
-        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}};
+        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}, {}};
         if (Has(entry.report, Problem::SplitChip)) entry.chipBytes.assign(bytes.begin(), bytes.end());
         if (complete && IsRepairable(entry.report)) {
             try {
@@ -206,20 +208,19 @@ private:
         return entry;
     }
 
-    // The sets among `candidates` (chip files of one size in one group).
-    // Atari's checksums are each chip's own, so HI of one TOS 2.06 and LO of
-    // another check out together: a set is taken when the catalogue knows
-    // the image it makes, or else when its order is confirmed and none of
-    // its chips makes a confirmed set with other chips; a set whose order
-    // only the header gives must be every chip there is. The rest stay
-    // chips: which goes with which, nothing tells.
-    std::vector<std::pair<std::vector<std::size_t>, JoinResult>> FindSets(const std::vector<std::size_t>& candidates) {
-        struct Found {
-            std::vector<std::size_t> chips;
-            JoinResult joined;
-            bool known;
-        };
-        std::vector<Found> found;
+    // A set of chips found together: the chip files, and their join.
+    struct FoundSet {
+        std::vector<std::size_t> chips;
+        JoinResult joined;
+    };
+
+    // The sets among `candidates` (chip files of one size in one group, no
+    // two alike) whose image the catalogue or a DAT confirms, and those it
+    // does not. Atari's checksums are each chip's own, so HI of one TOS 2.06
+    // and LO of another check out together: a set is confirmed only when the
+    // catalogue knows the image it makes, or knows each chip as one image's.
+    std::pair<std::vector<FoundSet>, std::vector<FoundSet>> FindSets(const std::vector<std::size_t>& candidates) {
+        std::vector<FoundSet> confirmed, doubtful;
         for (const std::size_t count : {std::size_t{6}, std::size_t{4}, std::size_t{2}}) {
             std::vector<std::size_t> fitting;  // those that can be a chip of a set of `count`
             for (const std::size_t c : candidates)
@@ -240,43 +241,89 @@ private:
                         chips.push_back(entries_[fitting[i]].chipBytes);
                     }
                 try {
-                    JoinResult joined = JoinChecked(chips, true);
-                    const bool every = count == candidates.size();
-                    if ((joined.sureness == JoinOrder::Confirmed || (joined.sureness == JoinOrder::HeaderOnly && every)) &&
-                        HeaderAgrees(joined.image)) {
-                        const bool known = !FindKnown(joined.image).empty();
-                        found.push_back({std::move(picked), std::move(joined), known});
-                    }
+                    JoinResult joined = JoinChecked(chips, {.anyOrder = true});
+                    // Chips of different images can make a header whose every byte alone looks right.
+                    if (joined.sureness != JoinOrder::Unconfirmed && HeaderAgrees(joined.image))
+                        confirmed.push_back({std::move(picked), std::move(joined)});
+                } catch (const UnconfirmedJoin& refusal) {
+                    if (HeaderAgrees(refusal.Joined().image)) doubtful.push_back({std::move(picked), refusal.Joined()});
                 } catch (const Refusal&) {
                 }
             } while (++tried < kMostCombinations && std::prev_permutation(chosen.begin(), chosen.end()));
         }
-
-        std::vector<std::pair<std::vector<std::size_t>, JoinResult>> sets;
-        std::set<std::size_t> used;
-        const auto take = [&](const Found& set) {
-            used.insert(set.chips.begin(), set.chips.end());
-            sets.emplace_back(set.chips, set.joined);
-        };
-        // How many of the sets `known` or all hold a chip.
-        const auto holding = [&](std::size_t chip, bool knownOnly) {
-            return std::ranges::count_if(found, [&](const Found& set) {
-                return (!knownOnly || set.known) && std::ranges::count(set.chips, chip) > 0;
-            });
-        };
-        for (const bool knownOnly : {true, false})
-            for (const auto& set : found) {
-                if (knownOnly && !set.known) continue;
-                if (std::ranges::any_of(set.chips, [&](std::size_t c) { return used.contains(c) || holding(c, knownOnly) > 1; }))
-                    continue;
-                take(set);
-            }
-        return sets;
+        return {std::move(confirmed), std::move(doubtful)};
     }
 
-    std::vector<const KnownDump*> FindKnown(std::span<const std::uint8_t> image) const {
-        const DumpReport report = ReportDump(image, true);
-        return report.known;
+    // The sets to join among `candidates`, each chip file in one set at most:
+    // alike files are copies of one chip, tried once; a set is taken when
+    // no other confirmed set needs more copies of its chips than there are,
+    // and again while copies of all its chips are left. Notes on each chip
+    // left out why it was not joined.
+    std::vector<FoundSet> ChooseSets(const std::vector<std::size_t>& candidates) {
+        std::map<std::size_t, std::vector<std::size_t>> copies;  // by the first file of each chip's bytes
+        std::vector<std::size_t> distinct;
+        for (const std::size_t c : candidates) {
+            const auto same =
+                std::ranges::find_if(distinct, [&](std::size_t d) { return entries_[d].chipBytes == entries_[c].chipBytes; });
+            const std::size_t chip = same == distinct.end() ? c : *same;
+            if (chip == c) distinct.push_back(c);
+            copies[chip].push_back(c);
+        }
+        auto [confirmed, doubtful] = FindSets(distinct);
+
+        std::map<std::size_t, std::size_t> used;  // copies taken, by chip
+        const auto needing = [&](std::size_t chip) {
+            return std::ranges::count_if(confirmed, [&](const FoundSet& set) { return std::ranges::count(set.chips, chip) > 0; });
+        };
+        const auto left = [&](std::size_t chip) { return copies[chip].size() - used[chip]; };
+        std::vector<FoundSet> taken;
+        const auto take = [&](const FoundSet& set) {
+            FoundSet files{{}, set.joined};
+            for (const std::size_t chip : set.chips) files.chips.push_back(copies[chip][used[chip]++]);
+            taken.push_back(std::move(files));
+        };
+        std::vector<const FoundSet*> takenOnce;
+        for (const auto& set : confirmed)
+            if (std::ranges::all_of(set.chips, [&](std::size_t c) {
+                    return static_cast<std::size_t>(needing(c)) <= copies[c].size() && left(c) > 0;
+                })) {
+                take(set);
+                takenOnce.push_back(&set);
+            }
+        for (const FoundSet* set : takenOnce)
+            while (std::ranges::all_of(set->chips, [&](std::size_t c) { return left(c) > 0; })) take(*set);
+
+        // The spare copies of chips joined: the bytes of one that is.
+        for (const auto& [chip, files] : copies) {
+            if (used[chip] == 0) continue;
+            for (std::size_t i = used[chip]; i < files.size(); ++i) {
+                entries_[files[i]].notJoined = "A spare copy: its bytes are those of " + PartText(entries_[chip].part) +
+                                               ", which is joined.";
+                spareOf_.emplace_back(files[i], chip);
+            }
+        }
+        // Chips that make an image nothing confirms with others left out too.
+        for (const auto& set : doubtful) {
+            if (std::ranges::any_of(set.chips, [&](std::size_t c) { return used[c] > 0; })) continue;
+            std::vector<std::string> names;
+            for (const std::size_t place : set.joined.order) names.push_back(PartText(entries_[set.chips[place]].part));
+            const std::string doubt = DoubtText(set.joined, names);
+            for (const std::size_t chip : set.chips) {
+                std::vector<std::string> others;
+                for (const std::size_t other : set.chips)
+                    if (other != chip) others.push_back(PartText(entries_[other].part));
+                std::string with;
+                for (std::size_t i = 0; i < others.size(); ++i)
+                    with += (i == 0 ? "" : i + 1 == others.size() ? " and " : ", ") + others[i];
+                for (const std::size_t file : copies[chip])
+                    if (!entries_[file].notJoined) entries_[file].notJoined = "Not joined with " + with + ": " + doubt;
+            }
+        }
+        return taken;
+    }
+
+    static std::string PartText(const ItemPart& part) {
+        return Utf8(part.path) + (part.member ? " [" + *part.member + "]" : "");
     }
 
     void MakeItems(AuditResult& result) {
@@ -287,16 +334,23 @@ private:
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (!entries_[i].chipBytes.empty()) chipFiles[{entries_[i].group, entries_[i].size}].push_back(i);
         std::map<std::size_t, AuditItem> setAt;  // a set's item, at its first chip's place
-        std::vector<bool> inSet(entries_.size(), false);
+        std::vector<std::size_t> setOf(entries_.size(), SIZE_MAX);  // the first chip's place of the set a file is in
         for (const auto& [key, candidates] : chipFiles)
-            for (auto& [picked, joined] : FindSets(candidates)) {
-                setAt.emplace(*std::ranges::min_element(picked), SetItem(picked, std::move(joined)));
-                for (const std::size_t i : picked) inSet[i] = true;
+            for (auto& [picked, joined] : ChooseSets(candidates)) {
+                const std::size_t first = *std::ranges::min_element(picked);
+                for (const std::size_t i : picked) setOf[i] = first;
+                setAt.emplace(first, SetItem(picked, std::move(joined)));
             }
+        std::vector<std::size_t> itemOf(entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (const auto set = setAt.find(i); set != setAt.end()) result.items.push_back(std::move(set->second));
-            if (!inSet[i]) result.items.push_back(FileItem(std::move(entries_[i])));
+            itemOf[i] = result.items.size() - 1;
+            if (setOf[i] == SIZE_MAX) {
+                result.items.push_back(FileItem(std::move(entries_[i])));
+                itemOf[i] = result.items.size() - 1;
+            }
         }
+        for (const auto& [spare, chip] : spareOf_) sameImage_.emplace_back(itemOf[spare], itemOf[setOf[chip]]);
     }
 
     AuditItem SetItem(const std::vector<std::size_t>& picked, JoinResult joined) {
@@ -328,6 +382,7 @@ private:
         item.repaired = std::move(entry.repaired);
         item.size = entry.size;
         item.image = std::move(entry.image);
+        item.notJoined = std::move(entry.notJoined);
         const bool badDump = std::ranges::any_of(entry.report.known, [](const KnownDump* row) { return row->badDump; }) ||
                              (entry.report.kind != RomKind::Unknown && Has(entry.report, Problem::BadRomCrc));
         if (badDump)
@@ -391,16 +446,31 @@ private:
     }
 
     // Items that stand for one image: the same bytes, or bytes that become
-    // the same image once repaired or joined.
-    static void FindDuplicates(AuditResult& result) {
-        std::map<std::string, std::vector<std::size_t>> byImage;
+    // the same image once repaired or joined; a spare copy of a chip with
+    // the set that joins the chip.
+    void FindDuplicates(AuditResult& result) const {
+        std::vector<std::size_t> group(result.items.size());  // each item's first item of its image
+        std::iota(group.begin(), group.end(), 0);
+        const auto root = [&](std::size_t i) {
+            while (group[i] != i) i = group[i];
+            return i;
+        };
+        const auto unite = [&](std::size_t a, std::size_t b) {
+            const std::size_t first = root(a), second = root(b);
+            group[std::max(first, second)] = std::min(first, second);
+        };
+        std::map<std::string, std::size_t> byImage;
         for (std::size_t i = 0; i < result.items.size(); ++i) {
             const AuditItem& item = result.items[i];
             if (item.status == ItemStatus::NotTos) continue;
             const auto& hashes = item.repaired && item.repaired->hashes ? item.repaired->hashes : item.report.hashes;
-            if (hashes) byImage[hashes->sha1].push_back(i);
+            if (!hashes) continue;
+            if (const auto [first, added] = byImage.emplace(hashes->sha1, i); !added) unite(i, first->second);
         }
-        for (auto& [sha1, items] : byImage)
+        for (const auto& [spare, set] : sameImage_) unite(spare, set);
+        std::map<std::size_t, std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < result.items.size(); ++i) groups[root(i)].push_back(i);
+        for (auto& [first, items] : groups)
             if (items.size() > 1) result.duplicates.push_back(std::move(items));
         std::ranges::sort(result.duplicates);
     }
@@ -418,6 +488,8 @@ private:
     std::vector<InputResult> results_;
     std::vector<Entry> entries_;
     std::vector<std::vector<ItemMatch>> partMatches_;  // the chips of sets' own matches
+    std::vector<std::pair<std::size_t, std::size_t>> spareOf_;     // a spare copy's file, and the file of its bytes joined
+    std::vector<std::pair<std::size_t, std::size_t>> sameImage_;  // the items of a spare copy and of its set
 };
 
 }  // namespace

@@ -65,6 +65,8 @@ struct AuditItem {
     std::optional<ItemRepair> repaired;
     std::size_t size = 0;  // the file's, or the joined image's
     std::vector<std::uint8_t> image;  // the image to collect, when kept
+    // For a chip: why it was not joined with chips it makes an image with.
+    std::optional<std::string> notJoined;
 };
 
 // A member or a file passed over, and why: too large, an archive inside an
@@ -103,7 +105,8 @@ struct AuditResult {
     std::vector<SkippedEntry> skipped;
     std::vector<std::pair<std::u16string, std::string>> unreadable;  // a path and why
     std::vector<DatCoverage> dats;                                    // in the order given
-    std::vector<std::vector<std::size_t>> duplicates;                 // items that are one image, by index
+    // Items that are one image, by index; a spare copy of a set's chip goes with the set.
+    std::vector<std::vector<std::size_t>> duplicates;
     std::shared_ptr<const void> datRows;  // the DAT files' roms as catalogue rows: ItemMatch::row points into them
 };
 

@@ -8,8 +8,8 @@
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
+#include "inspect/dump/ReportText.h"
 #include "inspect/workbench/ChipSets.h"
-#include "inspect/workbench/Refusal.h"
 
 namespace quenlow {
 namespace {
@@ -29,9 +29,8 @@ bool StartsImage(std::span<const std::uint8_t> head) {
 // What the report says of an image joined in one order: confirmed by its
 // checksums or the catalogue, plausible when its header is sound and nothing
 // it stores contradicts it.
-JoinVerdict Judge(std::span<const std::uint8_t> image) {
+JoinVerdict Judge(std::span<const std::uint8_t> image, const DumpReport& report) {
     if (!StartsImage(image)) return JoinVerdict::NoImage;
-    const DumpReport report = ReportDump(image, true);
     if (report.romCrc == RomCrc::Bad || report.romCrc == RomCrc::Unchecked) return JoinVerdict::NoImage;
     if (report.romCrc == RomCrc::Good || !report.known.empty()) return JoinVerdict::Confirmed;
     return JoinVerdict::Plausible;
@@ -92,43 +91,127 @@ void CheckSizes(const ChipSpans& chips) {
     JoinedChipSet(chips.size(), chips[0].size());
 }
 
+// An image joined, and the chips it was joined from, cut to their size.
+struct Joined {
+    std::vector<std::uint8_t> image;
+    ChipSpans chips;
+};
+
 // Joins chips whose sizes are checked. Files read from larger EPROMs are
 // cut to the chip size of a set that the joined image's header names.
-std::vector<std::uint8_t> JoinReads(const ChipSpans& reads) {
+Joined JoinReads(const ChipSpans& reads) {
     for (const std::size_t size : SmallerChipSizes(reads.size(), reads[0].size())) {
         ChipSpans chips;
         for (const auto& read : reads)
             if (const auto chip = ChipInRead(read, size)) chips.push_back(*chip);
         if (chips.size() < reads.size()) continue;
         auto image = Interleaved(chips);
-        if (HeaderNamesSet(image, chips.size(), size)) return image;
+        if (HeaderNamesSet(image, chips.size(), size)) return {std::move(image), std::move(chips)};
     }
     auto image = Interleaved(reads);
     if (const auto size = BlankFilledImageSize(image)) image.resize(*size);
-    return image;
+    return {std::move(image), reads};
+}
+
+// The rows that list `chip` as a chip of an image.
+std::vector<const KnownDump*> ChipRowsOf(std::span<const std::uint8_t> chip) {
+    std::vector<const KnownDump*> rows = IdentifyDump(chip).known;
+    std::erase_if(rows, [](const KnownDump* row) { return row->part == "whole"; });
+    return rows;
+}
+
+// Which image a row lists a chip of: a DAT's rom is its game's; the
+// catalogue's rows of one version and country, from whichever source, are
+// one image's.
+std::string ImageOf(const KnownDump& row) {
+    return row.version.empty() ? std::string(row.source) + '\n' + std::string(row.note)
+                               : std::string(row.version) + '\n' + std::string(row.country);
+}
+
+// Whether the catalogue's rows of the chips leave the image in doubt: every
+// chip listed as a chip of one image confirms it; chips listed as chips of
+// different images and none in common are a mixture.
+std::optional<JoinDoubt> DoubtOf(const std::vector<std::vector<const KnownDump*>>& chipRows) {
+    std::vector<std::string> common;
+    std::size_t listed = 0;
+    for (const auto& rows : chipRows) {
+        if (rows.empty()) continue;
+        std::vector<std::string> images;
+        for (const KnownDump* row : rows) images.push_back(ImageOf(*row));
+        if (listed++ > 0)
+            std::erase_if(images, [&](const std::string& image) { return std::ranges::count(common, image) == 0; });
+        common = std::move(images);
+    }
+    if (listed == chipRows.size() && !common.empty()) return std::nullopt;
+    return listed >= 2 && common.empty() ? JoinDoubt::MixedImages : JoinDoubt::UnknownImage;
+}
+
+std::string RowText(const KnownDump& row) {
+    // A DAT's rom: its name, of its game.
+    if (row.version.empty()) return std::string(row.part) + " of " + std::string(row.note) + " (" + std::string(row.source) + ")";
+    return KnownText(row);
+}
+
+std::string Listed(const std::vector<std::string>& items, const char* between) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : between) + items[i];
+    return text;
 }
 
 struct Candidate {
     std::vector<std::size_t> order;
-    std::vector<std::uint8_t> image;
+    Joined joined;
+    bool known;          // the catalogue knows the image
+    bool checksumsHold;  // it stores Atari's checksums, and they hold
 };
 
 // The orders of one verdict, each image once: identical chip files give one
 // image in several orders.
-void AddOnce(std::vector<Candidate>& candidates, std::vector<std::size_t> order, std::vector<std::uint8_t> image) {
-    for (const auto& candidate : candidates)
-        if (candidate.image == image) return;
-    candidates.push_back({std::move(order), std::move(image)});
+void AddOnce(std::vector<Candidate>& candidates, Candidate candidate) {
+    for (const auto& other : candidates)
+        if (other.joined.image == candidate.joined.image) return;
+    candidates.push_back(std::move(candidate));
+}
+
+// The join in the order of `candidate`, with what confirms its image.
+JoinResult ResultOf(const Candidate& candidate, JoinOrder sureness) {
+    JoinResult result{candidate.joined.image, candidate.order, sureness, 0, std::nullopt, candidate.checksumsHold, {}};
+    for (const auto& chip : candidate.joined.chips) result.chipRows.push_back(ChipRowsOf(chip));
+    if (!candidate.known) {
+        if (sureness == JoinOrder::Confirmed) result.sureness = JoinOrder::Checksums;
+        result.doubt = DoubtOf(result.chipRows);
+    }
+    return result;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> JoinChips(const ChipSpans& reads) {
     CheckSizes(reads);
-    return JoinReads(reads);
+    return JoinReads(reads).image;
 }
 
-JoinResult JoinChecked(const ChipSpans& reads, bool anyOrder) {
+std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& chipNames) {
+    std::vector<std::string> known;
+    for (std::size_t chip = 0; chip < joined.chipRows.size(); ++chip) {
+        std::vector<std::string> rows;
+        for (const KnownDump* row : joined.chipRows[chip]) rows.push_back(RowText(*row));
+        if (!rows.empty()) known.push_back(chipNames[chip] + " is " + Listed(rows, " or "));
+    }
+    std::string text;
+    if (joined.doubt == JoinDoubt::MixedImages) {
+        text = "The chips are chips of different images the catalogue knows (" + Listed(known, "; ") +
+               "), and the image they make the catalogue does not know.";
+    } else {
+        text = std::string("The chips make an image the catalogue does not know") +
+               (joined.checksumsHold ? ", though each chip's checksum holds." : ", and they store no checksums.");
+        if (!known.empty()) text += " Of its chips, the catalogue knows " + Listed(known, "; ") + ".";
+    }
+    return text + " Per-chip checksums cannot tell one image's chip from another's: nothing confirms that these are "
+                  "one image's chips and not a mixture of two images'.";
+}
+
+JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
     CheckSizes(reads);
     const ChipLayout set = JoinedChipSet(reads.size(), reads[0].size());
 
@@ -141,46 +224,58 @@ JoinResult JoinChecked(const ChipSpans& reads, bool anyOrder) {
     do {
         // Most orders give no header: told from the image's first bytes alone.
         if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
-        auto image = JoinReads(InOrder(reads, order));
-        const JoinVerdict verdict = Judge(image);
+        Joined joined = JoinReads(InOrder(reads, order));
+        const DumpReport report = ReportDump(joined.image, true);
+        const JoinVerdict verdict = Judge(joined.image, report);
         if (order == given) givenVerdict = verdict;
-        if (verdict == JoinVerdict::Confirmed) AddOnce(confirmed, order, std::move(image));
-        if (verdict == JoinVerdict::Plausible) AddOnce(plausible, order, std::move(image));
+        Candidate candidate{order, std::move(joined), !report.known.empty(), report.romCrc == RomCrc::Good};
+        if (verdict == JoinVerdict::Confirmed) AddOnce(confirmed, std::move(candidate));
+        if (verdict == JoinVerdict::Plausible) AddOnce(plausible, std::move(candidate));
     } while (std::next_permutation(order.begin(), order.end()));
 
     const auto chosen = [&](const std::vector<Candidate>& found, JoinOrder sureness) -> JoinResult {
         const Candidate& only = found.front();
-        if (only.order != given && givenVerdict != JoinVerdict::NoImage && !anyOrder)
+        if (only.order != given && givenVerdict != JoinVerdict::NoImage && !options.anyOrder)
             throw Refusal("The chips give an image in the order given, but only the order " + OrderText(set, only.order) +
-                          " gives one that " +
-                          (sureness == JoinOrder::Confirmed ? "the catalogue or Atari's checksums confirm"
-                                                            : "is as plausible") +
-                          ". Give them in that order, or add --any-order.");
-        if (only.order != given && !anyOrder)
+                          " gives one that the catalogue or Atari's checksums confirm. Give them in that order, or add "
+                          "--any-order.");
+        if (only.order != given && !options.anyOrder)
             throw Refusal("The chips give no TOS image in the order given; they do in the order " +
                           OrderText(set, only.order) + ". Give them in that order, or add --any-order.");
-        return {only.image, only.order, sureness, 0};
+        return ResultOf(only, sureness);
     };
-    if (confirmed.size() == 1) return chosen(confirmed, JoinOrder::Confirmed);
-    if (confirmed.size() > 1)
-        throw Refusal(std::to_string(confirmed.size()) + " orders of the chips give images that the catalogue or the "
-                      "checksums confirm (" + OrderText(set, confirmed[0].order) + ", or " +
-                      OrderText(set, confirmed[1].order) + (confirmed.size() > 2 ? ", ..." : "") +
-                      "): nothing tells which. Give the chips of one set.");
-    if (plausible.empty())
-        throw Refusal("The chips give no TOS image in the order given, nor in any other: they are not one set, or one "
-                      "was read badly.");
-    if (givenVerdict == JoinVerdict::Plausible) {
-        JoinResult result = chosen(plausible, plausible.size() == 1 ? JoinOrder::HeaderOnly : JoinOrder::Unconfirmed);
-        result.otherOrders = plausible.size() - 1;
-        return result;
+    // The one order to join in, as the verdicts of all orders tell.
+    const auto judged = [&]() -> JoinResult {
+        if (confirmed.size() == 1) return chosen(confirmed, JoinOrder::Confirmed);
+        if (confirmed.size() > 1)
+            throw Refusal(std::to_string(confirmed.size()) + " orders of the chips give images that the catalogue or the "
+                          "checksums confirm (" + OrderText(set, confirmed[0].order) + ", or " +
+                          OrderText(set, confirmed[1].order) + (confirmed.size() > 2 ? ", ..." : "") +
+                          "): nothing tells which. Give the chips of one set.");
+        if (plausible.empty())
+            throw Refusal("The chips give no TOS image in the order given, nor in any other: they are not one set, or one "
+                          "was read badly.");
+        if (givenVerdict == JoinVerdict::Plausible) {
+            JoinResult result = chosen(plausible, plausible.size() == 1 ? JoinOrder::HeaderOnly : JoinOrder::Unconfirmed);
+            result.otherOrders = plausible.size() - 1;
+            return result;
+        }
+        if (plausible.size() > 1)
+            throw Refusal("The chips give no TOS image in the order given, and " + std::to_string(plausible.size()) +
+                          " other orders could be right (" + OrderText(set, plausible[0].order) + ", or " +
+                          OrderText(set, plausible[1].order) + (plausible.size() > 2 ? ", ..." : "") +
+                          "): nothing tells which. Give the chips in board order.");
+        return chosen(plausible, JoinOrder::HeaderOnly);
+    };
+    JoinResult result = judged();
+    if (result.doubt && !options.asIs) {
+        std::vector<std::string> names;
+        for (std::size_t chip = 0; chip < result.order.size(); ++chip)
+            names.push_back("file " + std::to_string(result.order[chip] + 1) + " (" + ChipTag(set, chip) + ")");
+        std::string text = DoubtText(result, names);
+        throw UnconfirmedJoin(text, std::move(result));
     }
-    if (plausible.size() > 1)
-        throw Refusal("The chips give no TOS image in the order given, and " + std::to_string(plausible.size()) +
-                      " other orders could be right (" + OrderText(set, plausible[0].order) + ", or " +
-                      OrderText(set, plausible[1].order) + (plausible.size() > 2 ? ", ..." : "") +
-                      "): nothing tells which. Give the chips in board order.");
-    return chosen(plausible, JoinOrder::HeaderOnly);
+    return result;
 }
 
 }  // namespace quenlow

@@ -2,13 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "inspect/dump/KnownDumps.h"
+#include "inspect/workbench/Refusal.h"
+
 // Joining the files read from a board's chips back into one image, checked
-// before anything is written: every order of the chips is judged, and the
-// order written is the one the catalogue or Atari's checksums confirm.
+// before anything is written: every order of the chips is judged, the order
+// written is the one the catalogue or Atari's checksums confirm, and the
+// image is one the catalogue knows, unless asked to join it as it is.
 namespace quenlow {
 
 using ChipSpans = std::vector<std::span<const std::uint8_t>>;
@@ -23,9 +28,18 @@ std::vector<std::uint8_t> JoinChips(const ChipSpans& chips);
 
 // How sure a join is of the order it wrote the chips in.
 enum class JoinOrder {
-    Confirmed,    // the catalogue knows the image, or its checksums are good, in this order only
+    Confirmed,    // the catalogue knows the image, in this order only
+    Checksums,    // Atari's checksums hold in this order only; the catalogue does not know the image
     HeaderOnly,   // no other order gives an image; nothing confirms the image itself
     Unconfirmed,  // other orders give images as plausible, and nothing tells them apart
+};
+
+// Why nothing confirms that the chips joined are one image's. Each chip's
+// checksum is its own, so chips of two images check out together as well as
+// one image's; only the catalogue tells them apart.
+enum class JoinDoubt {
+    UnknownImage,  // the catalogue knows neither the image nor all its chips as one image's
+    MixedImages,   // the catalogue knows its chips as chips of different images
 };
 
 struct JoinResult {
@@ -33,6 +47,15 @@ struct JoinResult {
     std::vector<std::size_t> order;  // the given chips' places in the order joined, from 0
     JoinOrder sureness;
     std::size_t otherOrders;  // with Unconfirmed: how many other orders give an image as plausible
+    std::optional<JoinDoubt> doubt;  // why nothing confirms the image; a join returns one only as it is
+    bool checksumsHold;  // the image stores Atari's checksums, and they hold
+    // Each chip's rows in the catalogue as a chip of an image, in board order.
+    std::vector<std::vector<const KnownDump*>> chipRows;
+};
+
+struct JoinOptions {
+    bool anyOrder = false;  // write the one order confirmed though another was given
+    bool asIs = false;      // write an image nothing confirms to be one image's, with its doubt
 };
 
 // Judges every order of `chips`. When exactly one gives an image that the
@@ -41,7 +64,26 @@ struct JoinResult {
 // is confirmed, joins in the order given if it gives an image and no other
 // order gives a better one; when it gives none and exactly one other order
 // does, as above. Throws Refusal when no order gives an image, or several
-// equally good ones where the order given gives none.
-JoinResult JoinChecked(const ChipSpans& chips, bool anyOrder);
+// equally good ones where the order given gives none. The image joined is
+// confirmed only when the catalogue knows it, or knows each chip as a chip of
+// one image: otherwise throws UnconfirmedJoin, unless `asIs`.
+JoinResult JoinChecked(const ChipSpans& chips, const JoinOptions& options = {});
+
+// Why the image `joined` makes is not confirmed, in a sentence or two that
+// name each chip by `chipNames` (in board order) and what the catalogue
+// knows it as.
+std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& chipNames);
+
+// A join refused because nothing confirms that the chips are one image's:
+// the join as it would be, for a caller that tells the user how to join
+// them as they are.
+class UnconfirmedJoin : public Refusal {
+public:
+    UnconfirmedJoin(const std::string& text, JoinResult joined) : Refusal(text), joined_(std::move(joined)) {}
+    const JoinResult& Joined() const { return joined_; }
+
+private:
+    JoinResult joined_;
+};
 
 }  // namespace quenlow

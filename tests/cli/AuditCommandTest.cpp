@@ -166,6 +166,44 @@ TEST_F(AuditCommand, CollectingWithForceReplacesNoFileNamedAfterAnotherImage) {
     EXPECT_EQ(games, (std::vector<std::string>{"tos901no", "tos902no"}));
 }
 
+// A board's two chips and a spare copy of one: one set, the copy found
+// with it; four TT lanes of two images: chips, each saying why. The same
+// in the text and in JSON.
+TEST_F(AuditCommand, SaysWhyAChipIsNotJoined) {
+    const fs::path chips = folder / "chips";
+    fs::create_directory(chips);
+    folder.Write(chips / "tos206-HI.bin", Lane(kTos206, 2, 0));
+    folder.Write(chips / "tos206-LO.bin", Lane(kTos206, 2, 1));
+    folder.Write(chips / "z copy of HI.bin", Lane(kTos206, 2, 0));
+    const auto& tt = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
+    const Bytes first = LayoutImage(tt), second = UnlikeInEveryChip(first, tt);
+    for (std::size_t lane = 0; lane < 4; ++lane)
+        folder.Write(chips / ("tt-lane" + std::to_string(lane) + ".bin"), Lane(lane < 2 ? first : second, 4, lane));
+
+    const CliRun text = Cli({"audit", chips, "--dat", dat});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(Has(text.out, "0 chip-set: " + (chips / "tos206-HI.bin").string() + " HI + ")) << text.out;
+    EXPECT_TRUE(Has(text.out, "1 chip: " + (chips / "tt-lane0.bin").string() + "\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "    Not joined with " + (chips / "tt-lane1.bin").string())) << text.out;
+    EXPECT_TRUE(Has(text.out, "Per-chip checksums cannot tell one image's chip from another's")) << text.out;
+    EXPECT_TRUE(Has(text.out, "5 chip: " + (chips / "z copy of HI.bin").string() + "\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "    A spare copy: its bytes are those of " + (chips / "tos206-HI.bin").string() +
+                                  ", which is joined.\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "Found more than once:\n  items 0 5 (")) << text.out;
+
+    const CliRun json = Cli({"audit", chips, "--dat", dat, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json parsed = Json::parse(json.out);
+    EXPECT_TRUE(parsed["items"][0]["not_joined"].is_null());
+    EXPECT_TRUE(Has(parsed["items"][1]["not_joined"].get<std::string>(), "Not joined with "));
+    EXPECT_EQ(parsed["duplicates"], Json::array({Json::array({0, 5})}));
+
+    const CliRun csv = Cli({"audit", chips, "--dat", dat, "--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(Has(csv.out, ",problems,not_joined\n")) << csv.out;
+    EXPECT_TRUE(Has(csv.out, ",split-chip,\"A spare copy: its bytes are those of ")) << csv.out;
+}
+
 TEST_F(AuditCommand, WritesTheCatalogueAsADatAndReadsItBack) {
     for (const char* format : {"logiqx", "clrmamepro"}) {
         const fs::path written = folder / (std::string("catalogue-") + format + ".dat");

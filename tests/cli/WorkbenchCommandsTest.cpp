@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ConsoleFrontEnd.h"
+#include "inspect/workbench/ChipSets.h"
 #include "inspect/system/Text.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
@@ -41,6 +42,7 @@ protected:
 };
 
 TEST_F(WorkbenchCommands, SplitThenJoinGivesTheImageBack) {
+    const testing::InTheCatalogue listed(kTos206);
     const CliRun split = Cli({"split", image, "--eprom", "27C020", "--json"});
     ASSERT_EQ(split.status, 0) << split.err;
     const Json splitJson = Json::parse(split.out);
@@ -63,11 +65,15 @@ TEST_F(WorkbenchCommands, SplitThenJoinGivesTheImageBack) {
 }
 
 TEST_F(WorkbenchCommands, AJoinInTheWrongOrderWritesNothingUnlessTold) {
+    const testing::InTheCatalogue listed(kTos206);
     ASSERT_EQ(Cli({"split", image}).status, 0);
     const fs::path hi = folder / "tos206-HI.bin", lo = folder / "tos206-LO.bin", joined = folder / "joined.img";
     const CliRun refused = Cli({"join", lo, hi, "-o", joined});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("they do in the order HI = file 2, LO = file 1"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("The chips give no TOS image in the order given; they do in the order HI = file 2, LO = "
+                               "file 1. Give them in that order, or add --any-order."),
+              std::string::npos)
+        << refused.err;
     EXPECT_FALSE(fs::exists(joined));
 
     const CliRun told = Cli({"join", lo, hi, "-o", joined, "--any-order", "--json"});
@@ -153,7 +159,8 @@ TEST_F(WorkbenchCommands, AnImageWithAProblemIsSplitOnlyAsItIsOnPurpose) {
 }
 
 // Six chips of an image neither the catalogue nor checksums confirm: the
-// header tells block 0, nothing tells blocks 1 and 2 apart.
+// header tells block 0, nothing tells blocks 1 and 2 apart, nor that the
+// chips are one image's. Joined only as they are, and said so.
 TEST_F(WorkbenchCommands, AJoinWhoseOrderNothingConfirmsSaysSoAndExitsWith3) {
     const fs::path tos104 = folder.Write("tos104.img", testing::TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000}));
     ASSERT_EQ(Cli({"split", tos104, "--chips", "6"}).status, 0);
@@ -161,16 +168,93 @@ TEST_F(WorkbenchCommands, AJoinWhoseOrderNothingConfirmsSaysSoAndExitsWith3) {
     for (const char* chip : {"block0-HI", "block0-LO", "block1-HI", "block1-LO", "block2-HI", "block2-LO"})
         arguments.push_back(folder / ("tos104-" + std::string(chip) + ".bin"));
     arguments.insert(arguments.end(), {"-o", folder / "joined.img"});
+    const CliRun refused = Cli(arguments);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("The chips make an image the catalogue does not know, and they store no checksums."),
+              std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("add --as-is to join them as they are"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(folder / "joined.img"));
+
+    arguments.push_back("--as-is");
     const CliRun join = Cli(arguments);
     EXPECT_EQ(join.status, 3) << join.err;
+    EXPECT_NE(join.out.find("Joined as they are (--as-is), unconfirmed: The chips make an image the catalogue does not know"),
+              std::string::npos) << join.out;
     EXPECT_NE(join.out.find("Nothing confirms the order of the blocks: 23 other orders give an image as plausible"),
               std::string::npos) << join.out;
+    EXPECT_NE(join.out.find("Check the image on the machine before you burn or keep it."), std::string::npos) << join.out;
     EXPECT_EQ(testing::ReadFile(folder / "joined.img"), testing::ReadFile(tos104));
 
     arguments.insert(arguments.end(), {"--json", "--force"});
     const CliRun json = Cli(arguments);
     EXPECT_EQ(json.status, 3);
     EXPECT_EQ(Json::parse(json.out)["order_check"], "unconfirmed");
+    EXPECT_EQ(Json::parse(json.out)["image_check"], "unknown");
+}
+
+// Lanes 0 and 1 of one TT image with lanes 2 and 3 of another, and HI of
+// one TOS 1.62 with LO of another: each chip checks out, the header is
+// sound, and only the catalogue could tell. Refused, saying what each chip
+// is where the catalogue knows; joined with --as-is, and then never called
+// confirmed.
+TEST_F(WorkbenchCommands, AMixtureOfTwoImagesChipsIsJoinedOnlyAsItIs) {
+    const auto& tt = testing::LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
+    const auto& tos162 = testing::LayoutNamed("TOS 1.06 or 1.62", "two 128 KiB chips");
+    const struct {
+        const ChipLayout* layout;
+        bool chipsListed;  // the catalogue lists each chip; otherwise the two images whole
+        std::vector<const char*> says;
+        const char* imageCheck;
+        const char* orderCheck;
+    } cases[] = {
+        {&tt, false, {"though each chip's checksum holds. Per-chip checksums cannot tell one image's chip from another's"},
+         "unknown", "checksums"},
+        {&tos162, true,
+         {"The chips are chips of different images the catalogue knows (file 1 (HI) is first UK ST HI (a test); "
+          "file 2 (LO) is second UK ST LO (a test))",
+          "Per-chip checksums cannot tell one image's chip from another's"},
+         "mixed", "header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout->images));
+        const Bytes first = testing::LayoutImage(*c.layout), second = testing::UnlikeInEveryChip(first, *c.layout);
+        const std::size_t lanes = c.layout->lanes;
+        std::vector<testing::Listing> listings;
+        if (!c.chipsListed) listings = {{first, "first"}, {second, "second"}};
+        std::vector<fs::path> arguments{"join"};
+        Bytes mixture(first.size());
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const Bytes& image = lane < lanes / 2 ? first : second;
+            const Bytes chip = testing::Lane(image, lanes, lane);
+            arguments.push_back(folder.Write("chip" + std::to_string(lane) + ".bin", chip));
+            for (std::size_t at = lane; at < mixture.size(); at += lanes) mixture[at] = image[at];
+            if (c.chipsListed)
+                listings.push_back({chip, lane < lanes / 2 ? "first" : "second", "UK", ChipTag(*c.layout, lane)});
+        }
+        const testing::InTheCatalogue listed(listings);
+        const fs::path joined = folder / "joined.img";
+        arguments.insert(arguments.end(), {"-o", joined});
+
+        const CliRun refused = Cli(arguments);
+        EXPECT_EQ(refused.status, 1);
+        for (const char* text : c.says) EXPECT_NE(refused.err.find(text), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("add --as-is to join them as they are"), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(joined));
+
+        arguments.push_back("--as-is");
+        const CliRun asIs = Cli(arguments);
+        EXPECT_EQ(asIs.status, 3) << asIs.err;
+        EXPECT_NE(asIs.out.find("Joined as they are (--as-is), unconfirmed: "), std::string::npos) << asIs.out;
+        EXPECT_NE(asIs.out.find("Per-chip checksums cannot tell one image's chip from another's"), std::string::npos) << asIs.out;
+        EXPECT_EQ(testing::ReadFile(joined), mixture);
+
+        arguments.insert(arguments.end(), {"--json", "--force"});
+        const CliRun json = Cli(arguments);
+        EXPECT_EQ(json.status, 3);
+        EXPECT_EQ(Json::parse(json.out)["image_check"], c.imageCheck);
+        EXPECT_EQ(Json::parse(json.out)["order_check"], c.orderCheck);
+        fs::remove(joined);
+    }
 }
 
 // With --force, the files a set replaces are kept aside until the whole set

@@ -95,6 +95,11 @@ Bytes SealChips(Bytes image, std::size_t chips) {
     return image;
 }
 
+Bytes UnlikeInEveryChip(Bytes image, const ChipLayout& layout) {
+    for (std::size_t at = 0x1000; at < 0x1000 + layout.lanes; ++at) image.at(at) ^= 0x5A;
+    return layout.checksummed ? SealChips(std::move(image), layout.lanes) : image;
+}
+
 Bytes ByteSwapped(Bytes image) {
     for (std::size_t at = 0; at + 1 < image.size(); at += 2) std::swap(image[at], image[at + 1]);
     return image;
@@ -142,6 +147,16 @@ void ForceCrc32(Bytes& bytes, std::size_t at, std::uint32_t wanted) {
     }
     const std::uint32_t difference = target ^ start;
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(difference >> (8 * i));
+}
+
+InTheCatalogue::InTheCatalogue(std::vector<Listing> listings) : listings_(std::move(listings)) {
+    for (const Listing& listing : listings_) hashes_.push_back(*ReportDump(listing.bytes, true).hashes);
+    for (std::size_t i = 0; i < listings_.size(); ++i) {
+        const Listing& listing = listings_[i];
+        rows_.push_back({listing.version, listing.country, "ST", listing.bytes.size(), listing.part, hashes_[i].crc32,
+                         hashes_[i].sha1, hashes_[i].md5, "a test", "", false});
+    }
+    added_.emplace(rows_);
 }
 
 }  // namespace quenlow::testing

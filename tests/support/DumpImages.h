@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/DumpReport.h"
+#include "inspect/dump/KnownDumps.h"
 
 // Synthetic ROM images for the dump report's tests: headers written at the
 // named offsets, filled with bytes that never repeat the way an over-dump
@@ -44,6 +47,10 @@ Bytes LayoutImage(const ChipLayout& layout, std::uint16_t seed = 0);
 // bytes, as Atari's build tools did, so that every lane checks out.
 Bytes SealChips(Bytes image, std::size_t chips);
 
+// Another image of `layout`'s kind, unlike `image` in every chip, sealed
+// where its chips store checksums.
+Bytes UnlikeInEveryChip(Bytes image, const ChipLayout& layout);
+
 Bytes ByteSwapped(Bytes image);
 // The bytes of lane `lane` of `chips`: one chip's dump.
 Bytes Lane(const Bytes& image, std::size_t chips, std::size_t lane);
@@ -55,5 +62,26 @@ Bytes Noise(std::size_t size, std::uint32_t seed = 1);
 // Overwrites the four bytes at `at` so that the CRC-32 of `bytes` becomes
 // `wanted`: a synthetic file that a catalogue row's CRC-32 matches.
 void ForceCrc32(Bytes& bytes, std::size_t at, std::uint32_t wanted);
+
+// A synthetic dump the catalogue lists: a whole image, or one chip of one
+// (`part` names which).
+struct Listing {
+    Bytes bytes;
+    std::string version = "test", country = "UK", part = "whole";
+};
+
+// Rows of the catalogue for synthetic dumps while the object lives, each
+// listing its dump by all three hashes.
+class InTheCatalogue {
+public:
+    explicit InTheCatalogue(std::vector<Listing> listings);
+    explicit InTheCatalogue(const Bytes& image) : InTheCatalogue(std::vector<Listing>{{image}}) {}
+
+private:
+    std::vector<Listing> listings_;    // the rows' texts
+    std::vector<DumpHashes> hashes_;   // the rows' texts
+    std::vector<KnownDump> rows_;
+    std::optional<AddedKnownDumps> added_;
+};
 
 }  // namespace quenlow::testing

@@ -117,7 +117,8 @@ TEST_F(AuditOfAFolder, ChipsOfOneSetInDifferentFoldersStayChips) {
 
 // Two boards' HI and LO chips, and the TT's four lanes, all in one folder.
 // Each chip's checksum is its own, so HI of one TOS 2.06 checks out with LO
-// of the other: only the catalogue tells the pairs apart.
+// of the other, and a TT's lanes with another TT's: only the catalogue tells
+// the sets apart, and where it knows none, every file stays a chip.
 TEST_F(AuditOfAFolder, FindsEachSetAmongTheChipsOfSeveralBoardsWhereNothingIsAmbiguous) {
     const std::vector<std::pair<std::string, Bytes>> files{
         {"1.bin", Lane(tos206, 2, 1)}, {"2.bin", Lane(other206, 2, 0)}, {"3.bin", Lane(tt, 4, 3)},
@@ -138,17 +139,110 @@ TEST_F(AuditOfAFolder, FindsEachSetAmongTheChipsOfSeveralBoardsWhereNothingIsAmb
     const auto sha1 = [](const Bytes& image) { return ReportDump(image, true).hashes->sha1; };
 
     const AuditResult unlisted = AuditCollection(InputsIn(folder, names), {});
-    EXPECT_EQ(Statuses(unlisted), (std::vector<std::string>{"chip", "chip", "chip-set", "chip", "chip"}));
-    EXPECT_EQ(images(unlisted), std::vector<std::string>{sha1(tt)});
+    EXPECT_EQ(Statuses(unlisted), std::vector<std::string>(8, "chip"));
+    for (const auto& item : unlisted.items) {
+        ASSERT_TRUE(item.notJoined) << Utf8(item.parts[0].path);
+        EXPECT_EQ(item.notJoined->rfind("Not joined with ", 0), 0u) << *item.notJoined;
+        EXPECT_NE(item.notJoined->find("though each chip's checksum holds. Per-chip checksums cannot tell one image's "
+                                       "chip from another's"),
+                  std::string::npos) << *item.notJoined;
+    }
 
-    // A DAT that lists both images of TOS 2.06 pairs the chips rightly.
+    // A DAT that lists both images of TOS 2.06 and the TT's pairs the chips rightly.
     AuditDat dat{u"pairs.dat", {}};
-    dat.dat.games.push_back({"a", "", {RomOf("a.img", tos206), RomOf("b.img", other206)}});
+    dat.dat.games.push_back({"a", "", {RomOf("a.img", tos206), RomOf("b.img", other206), RomOf("tt.img", tt)}});
     const AuditResult listed = AuditCollection(InputsIn(folder, names), {dat});
     EXPECT_EQ(Statuses(listed), (std::vector<std::string>{"chip-set", "chip-set", "chip-set"}));
     std::vector<std::string> wanted{sha1(tos206), sha1(other206), sha1(tt)};
     std::ranges::sort(wanted);
     EXPECT_EQ(images(listed), wanted);
+}
+
+// Lanes 0 and 1 of one TT image with lanes 2 and 3 of another, and HI of
+// one TOS 1.62 with LO of another, each image known to the DAT: the chips
+// check out together and make a sound header, but no image anyone lists.
+// They stay chips, each saying why, and what the DAT knows each chip as.
+TEST_F(AuditOfAFolder, AMixtureOfTwoImagesChipsStaysChips) {
+    const auto& ttLayout = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
+    const auto& tos162 = LayoutNamed("TOS 1.06 or 1.62", "two 128 KiB chips");
+    const struct {
+        const ChipLayout* layout;
+        bool chipsListed;  // the DAT lists each image's chips; otherwise the two images whole
+        const char* says;
+    } cases[] = {
+        {&ttLayout, false, "The chips make an image the catalogue does not know, though each chip's checksum holds."},
+        {&tos162, true, "The chips are chips of different images the catalogue knows ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout->images));
+        const TempFolder here;
+        const Bytes first = LayoutImage(*c.layout), second = UnlikeInEveryChip(first, *c.layout);
+        const std::size_t lanes = c.layout->lanes;
+        AuditDat dat{u"two.dat", {}};
+        dat.dat.games = {{"first", "", {}}, {"second", "", {}}};
+        std::vector<AuditInput> inputs;
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const std::string name = "lane" + std::to_string(lane) + ".bin";
+            inputs.push_back({here.Write(name, Lane(lane < lanes / 2 ? first : second, lanes, lane)).u16string(), 0});
+            if (c.chipsListed)
+                for (std::size_t image = 0; image < 2; ++image)
+                    dat.dat.games[image].roms.push_back(RomOf(name, Lane(image == 0 ? first : second, lanes, lane)));
+        }
+        if (!c.chipsListed) {
+            dat.dat.games[0].roms.push_back(RomOf("first.img", first));
+            dat.dat.games[1].roms.push_back(RomOf("second.img", second));
+        }
+        const AuditResult result = AuditCollection(inputs, {dat});
+        EXPECT_EQ(Statuses(result), std::vector<std::string>(lanes, "chip"));
+        for (const auto& item : result.items) {
+            ASSERT_TRUE(item.notJoined);
+            EXPECT_NE(item.notJoined->find(c.says), std::string::npos) << *item.notJoined;
+            EXPECT_NE(item.notJoined->find("Per-chip checksums cannot tell one image's chip from another's"),
+                      std::string::npos) << *item.notJoined;
+        }
+        if (c.chipsListed)
+            EXPECT_NE(result.items[0].notJoined->find("lane0.bin is lane0.bin of first (two.dat); "), std::string::npos)
+                << *result.items[0].notJoined;
+    }
+}
+
+// A spare copy of a chip, or of a whole set, is one more copy of what is
+// joined: the set is made from one copy of each chip, and the copies are
+// found more than once.
+TEST_F(AuditOfAFolder, SpareCopiesOfAChipAreDuplicatesOfTheSet) {
+    const std::vector<AuditDat> dats{TestDat()};
+    const Bytes hi = Lane(tos206, 2, 0), lo = Lane(tos206, 2, 1);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, Bytes>> files;
+        std::vector<std::string> statuses;
+        std::vector<std::vector<std::size_t>> duplicates;
+    } cases[] = {
+        {"a copy of HI", {{"copy of HI.bin", hi}, {"tos206-HI.bin", hi}, {"tos206-LO.bin", lo}}, {"chip-set", "chip"}, {{0, 1}}},
+        {"two copies of the set",
+         {{"a-HI.bin", hi}, {"a-LO.bin", lo}, {"b-HI.bin", hi}, {"b-LO.bin", lo}},
+         {"chip-set", "chip-set"},
+         {{0, 1}}},
+        {"three copies of LO", {{"1.bin", lo}, {"2.bin", hi}, {"3.bin", lo}, {"4.bin", lo}}, {"chip-set", "chip", "chip"},
+         {{0, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder here;
+        std::vector<AuditInput> inputs;
+        for (const auto& [name, bytes] : c.files) inputs.push_back({here.Write(name, bytes).u16string(), 0});
+        const AuditResult result = AuditCollection(inputs, dats, true);
+        EXPECT_EQ(Statuses(result), c.statuses);
+        EXPECT_EQ(result.duplicates, c.duplicates);
+        ASSERT_FALSE(result.items.empty());
+        EXPECT_EQ(result.items[0].report.hashes->sha1, ReportDump(tos206, true).hashes->sha1);
+        EXPECT_EQ(result.items[0].image, tos206) << "collected once";
+        for (std::size_t i = 1; i < result.items.size(); ++i) {
+            if (result.items[i].status != ItemStatus::Chip) continue;
+            ASSERT_TRUE(result.items[i].notJoined);
+            EXPECT_EQ(result.items[i].notJoined->rfind("A spare copy: its bytes are those of ", 0), 0u) << *result.items[i].notJoined;
+        }
+    }
 }
 
 TEST_F(AuditOfAFolder, AFileThatCannotBeReadIsSaidAndTheRestAudited) {

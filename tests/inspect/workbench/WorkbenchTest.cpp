@@ -52,6 +52,7 @@ std::string RefusalOf(const std::function<void()>& job) {
 TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
     for (const ChipLayout& layout : kChipLayouts) {
         const Bytes image = LayoutImage(layout);
+        const InTheCatalogue listed(image);
         for (const std::size_t chips : {std::size_t{0}, ChipCount(layout), std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
             if (chips == 6 && ChipCount(layout) != 6) continue;
             for (const bool eprom : {false, true}) {
@@ -77,7 +78,7 @@ TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
                 // A plain set of an EmuTOS image read from larger EPROMs: its
                 // header does not name its size, and EmuTOS may end in blank fill.
                 if (eprom && layout.family == RomFamily::EmuTos && split.set.images.empty()) continue;
-                const JoinResult joined = JoinChecked(spans, false);
+                const JoinResult joined = JoinChecked(spans);
                 EXPECT_EQ(joined.image, image);
             }
         }
@@ -255,26 +256,13 @@ TEST(Workbench, EmuTosSplitsForTheBoardsItIsBuiltFor) {
     EXPECT_EQ(SplitImages({emuTos512}, {.chips = 4}).set.images, "EmuTOS 512 KiB") << "the TT's lanes";
 }
 
-// An image the catalogue knows for as long as the object lives, by all its hashes.
-class InTheCatalogue {
-public:
-    explicit InTheCatalogue(const Bytes& image)
-        : hashes_(*ReportDump(image, true).hashes),
-          row_{"test", "UK", "ST", image.size(), "whole", hashes_.crc32, hashes_.sha1, hashes_.md5, "a test", "", false},
-          added_(std::span(&row_, 1)) {}
-
-private:
-    DumpHashes hashes_;
-    KnownDump row_;
-    AddedKnownDumps added_;
-};
-
 enum class Outcome { RefusedNamingTheOrder, RefusedAsAmbiguous, WrittenUnconfirmed };
 
 // Chips given in a wrong order, for every set of two or more chips, of an
-// image the catalogue knows and of one it does not: the order the catalogue
-// or the checksums confirm wins; where nothing but the header can tell, only
-// an order that gives no image at all is refused.
+// image the catalogue knows and of one it does not (joined as they are): the
+// order the catalogue or the checksums confirm wins; where nothing but the
+// header can tell, only an order that gives no image at all is refused. The
+// refusal says whether the order given gives an image at all.
 TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
     const auto& six = LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
     const auto& emuSix = LayoutNamed("EmuTOS 192 KiB", "six 32 KiB chips");
@@ -289,8 +277,9 @@ TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
         JoinOrder withAnyOrder;  // how sure a join with --any-order is
         const char* says;
     } cases[] = {
-        {&kTos206, true, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
-        {&kTos206, false, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
+        {&kTos206, true, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "The chips give no TOS image in the order given; they do in the order HI = file 2, LO = file 1."},
+        {&kTos206, false, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Checksums, "HI = file 2, LO = file 1"},
         {&kTwoTos104, true, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
         {&kTwoTos104, false, {1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::HeaderOnly, "HI = file 2, LO = file 1"},
         {&LayoutNamed("TOS 1.06 or 1.62", "two 128 KiB chips"), false, {1, 0}, Outcome::RefusedNamingTheOrder,
@@ -299,7 +288,7 @@ TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
          JoinOrder::Confirmed, "HI = file 2, LO = file 1"},
         {&LayoutNamed("EmuTOS 256 KiB", "two 128 KiB chips"), false, {1, 0}, Outcome::RefusedNamingTheOrder,
          JoinOrder::HeaderOnly, "HI = file 2, LO = file 1"},
-        {&kTt, false, {0, 1, 3, 2}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+        {&kTt, false, {0, 1, 3, 2}, Outcome::RefusedNamingTheOrder, JoinOrder::Checksums,
          "lane0 = file 1, lane1 = file 2, lane2 = file 4, lane3 = file 3"},
         {&kTt, true, {3, 2, 1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
          "lane0 = file 4, lane1 = file 3, lane2 = file 2, lane3 = file 1"},
@@ -309,14 +298,18 @@ TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
          "lane0 = file 3, lane1 = file 4, lane2 = file 1, lane3 = file 2"},
         // Six chips: the header lies in block 0 alone.
         {&six, true, blocksExchanged, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
-         "block0-HI = file 1, block0-LO = file 2, block1-HI = file 5, block1-LO = file 6, block2-HI = file 3"},
+         "The chips give an image in the order given, but only the order block0-HI = file 1, block0-LO = file 2, "
+         "block1-HI = file 5, block1-LO = file 6, block2-HI = file 3, block2-LO = file 4 gives one that the catalogue "
+         "or Atari's checksums confirm."},
         {&six, true, block1HiLo, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "The chips give an image in the order given, but only the order block0-HI = file 1, block0-LO = file 2, "
          "block1-HI = file 4, block1-LO = file 3"},
         {&six, false, blocksExchanged, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
         {&six, false, block1HiLo, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
         {&six, false, inOrder, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
         {&six, false, block0HiLo, Outcome::RefusedAsAmbiguous, JoinOrder::Unconfirmed, "24 other orders could be right"},
         {&emuSix, true, blocksExchanged, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
+         "The chips give an image in the order given, but only the order block0-HI = file 1, block0-LO = file 2, "
          "block1-HI = file 5, block1-LO = file 6, block2-HI = file 3, block2-LO = file 4"},
         {&emuSix, false, blocksExchanged, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
     };
@@ -329,23 +322,26 @@ TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
         const SplitResult split = SplitImages({image}, {.chips = ChipCount(*c.layout)});
         ChipSpans chips;
         for (const std::size_t place : c.order) chips.push_back(split.chips[place].bytes);
+        // What the catalogue does not know is joined only as it is.
+        const JoinOptions given{.asIs = !c.known}, anyOrder{.anyOrder = true, .asIs = !c.known};
         if (c.outcome == Outcome::WrittenUnconfirmed) {
-            const JoinResult joined = JoinChecked(chips, false);
+            const JoinResult joined = JoinChecked(chips, given);
             EXPECT_EQ(joined.sureness, JoinOrder::Unconfirmed);
             EXPECT_EQ(joined.otherOrders, 23u);
             EXPECT_EQ(joined.order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << "in the order given";
             EXPECT_EQ(joined.image == image, c.order == inOrder);
             continue;
         }
-        const std::string refusal = RefusalOf([&] { JoinChecked(chips, false); });
+        const std::string refusal = RefusalOf([&] { JoinChecked(chips, given); });
         EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
         if (c.outcome == Outcome::RefusedAsAmbiguous) {
-            EXPECT_NE(RefusalOf([&] { JoinChecked(chips, true); }).find(c.says), std::string::npos);
+            EXPECT_NE(RefusalOf([&] { JoinChecked(chips, anyOrder); }).find(c.says), std::string::npos);
             continue;
         }
-        const JoinResult joined = JoinChecked(chips, true);
+        const JoinResult joined = JoinChecked(chips, anyOrder);
         EXPECT_EQ(joined.image, image);
         EXPECT_EQ(joined.sureness, c.withAnyOrder);
+        EXPECT_EQ(joined.doubt.has_value(), !c.known);
     }
 }
 
@@ -356,9 +352,10 @@ TEST(Workbench, AJoinInTheRightOrderSaysHowSureItIs) {
         bool known;
         JoinOrder sureness;
     } cases[] = {
-        {&kTos206, false, JoinOrder::Confirmed},      // its checksums
+        {&kTos206, true, JoinOrder::Confirmed},       // the catalogue
+        {&kTos206, false, JoinOrder::Checksums},      // its checksums, joined as it is
         {&kTwoTos104, true, JoinOrder::Confirmed},    // the catalogue
-        {&kTwoTos104, false, JoinOrder::HeaderOnly},  // the other order gives no image
+        {&kTwoTos104, false, JoinOrder::HeaderOnly},  // the other order gives no image, joined as it is
         {&six, true, JoinOrder::Confirmed},
     };
     for (const auto& c : cases) {
@@ -367,9 +364,82 @@ TEST(Workbench, AJoinInTheRightOrderSaysHowSureItIs) {
         std::optional<InTheCatalogue> listed;
         if (c.known) listed.emplace(image);
         const SplitResult split = SplitImages({image}, {.chips = ChipCount(*c.layout)});
-        const JoinResult joined = JoinChecked(Spans(split.chips), false);
+        const JoinResult joined = JoinChecked(Spans(split.chips), {.asIs = !c.known});
         EXPECT_EQ(joined.image, image);
         EXPECT_EQ(joined.sureness, c.sureness);
+        EXPECT_EQ(joined.doubt, c.known ? std::nullopt : std::optional(JoinDoubt::UnknownImage));
+    }
+}
+
+// Each chip's checksum is its own: the first half of the chips of one image
+// and the rest of another's check out together, their header as sound as
+// either's. Only the catalogue tells them apart, and where it does not know
+// the image they make, nothing confirms the join.
+TEST(Workbench, AMixtureOfTwoImagesChipsIsNeverConfirmed) {
+    const auto& tos162 = LayoutNamed("TOS 1.06 or 1.62", "two 128 KiB chips");
+    enum class Listed { Images, ImagesAndOneChip, EveryChip, FirstImagesChips };
+    const struct {
+        const ChipLayout* layout;
+        Listed listed;
+        std::optional<JoinDoubt> doubt;
+        JoinOrder sureness;  // joined as they are
+        std::vector<const char*> says;
+    } cases[] = {
+        {&kTt, Listed::Images, JoinDoubt::UnknownImage, JoinOrder::Checksums,
+         {"The chips make an image the catalogue does not know, though each chip's checksum holds.",
+          "Per-chip checksums cannot tell one image's chip from another's"}},
+        {&kTos206, Listed::Images, JoinDoubt::UnknownImage, JoinOrder::Checksums,
+         {"though each chip's checksum holds", "Per-chip checksums cannot tell"}},
+        {&tos162, Listed::Images, JoinDoubt::UnknownImage, JoinOrder::HeaderOnly,
+         {"does not know, and they store no checksums.", "Per-chip checksums cannot tell"}},
+        {&kTos206, Listed::ImagesAndOneChip, JoinDoubt::UnknownImage, JoinOrder::Checksums,
+         {"Of its chips, the catalogue knows file 1 (HI) is first UK ST HI (a test)."}},
+        {&kTt, Listed::EveryChip, JoinDoubt::MixedImages, JoinOrder::Checksums,
+         {"The chips are chips of different images the catalogue knows (file 1 (lane0) is first UK ST lane0 (a test); "
+          "file 2 (lane1) is first UK ST lane1 (a test); file 3 (lane2) is second UK ST lane2 (a test); file 4 (lane3) "
+          "is second UK ST lane3 (a test))",
+          "Per-chip checksums cannot tell"}},
+        {&tos162, Listed::EveryChip, JoinDoubt::MixedImages, JoinOrder::HeaderOnly,
+         {"file 1 (HI) is first UK ST HI (a test); file 2 (LO) is second UK ST LO (a test)"}},
+        // The catalogue's chips of one image confirm it, though it lists no whole image.
+        {&kTt, Listed::FirstImagesChips, std::nullopt, JoinOrder::Checksums, {}},
+        {&tos162, Listed::FirstImagesChips, std::nullopt, JoinOrder::HeaderOnly, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout->images) + ", listed " + std::to_string(static_cast<int>(c.listed)));
+        const Bytes first = LayoutImage(*c.layout), second = UnlikeInEveryChip(first, *c.layout);
+        const std::size_t lanes = c.layout->lanes;
+        std::vector<Bytes> chips;
+        std::vector<Listing> listings;
+        if (c.listed == Listed::Images || c.listed == Listed::ImagesAndOneChip)
+            listings = {{first, "first"}, {second, "second"}};
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const bool firsts = c.listed == Listed::FirstImagesChips || lane < lanes / 2;
+            chips.push_back(Lane(firsts ? first : second, lanes, lane));
+            const std::string tag = ChipTag(*c.layout, lane);
+            if (c.listed == Listed::EveryChip || c.listed == Listed::FirstImagesChips)
+                listings.push_back({chips.back(), firsts ? "first" : "second", "UK", tag});
+        }
+        if (c.listed == Listed::ImagesAndOneChip) listings.push_back({chips[0], "first", "UK", "HI"});
+        const InTheCatalogue listed(listings);
+        const ChipSpans spans(chips.begin(), chips.end());
+
+        const JoinResult asIs = JoinChecked(spans, {.asIs = true});
+        EXPECT_EQ(asIs.doubt, c.doubt);
+        EXPECT_EQ(asIs.sureness, c.sureness);
+        EXPECT_EQ(asIs.image, JoinChips(spans));
+        if (!c.doubt) {
+            EXPECT_EQ(JoinChecked(spans).image, first);
+            continue;
+        }
+        try {
+            JoinChecked(spans, {.anyOrder = true});
+            ADD_FAILURE() << "a mixture joined";
+        } catch (const UnconfirmedJoin& refusal) {
+            for (const char* text : c.says) EXPECT_NE(std::string(refusal.what()).find(text), std::string::npos) << refusal.what();
+            EXPECT_EQ(refusal.Joined().image, asIs.image);
+            EXPECT_EQ(std::string(refusal.what()).find("--"), std::string::npos) << "no console option: " << refusal.what();
+        }
     }
 }
 
@@ -392,7 +462,8 @@ TEST(Workbench, JoinRefusals) {
         {"three chips", {a, b, a}, "not 3"},
     };
     for (const auto& c : cases)
-        EXPECT_NE(RefusalOf([&] { JoinChecked(c.chips, true); }).find(c.says), std::string::npos) << c.name;
+        EXPECT_NE(RefusalOf([&] { JoinChecked(c.chips, {.anyOrder = true, .asIs = true}); }).find(c.says), std::string::npos)
+            << c.name;
 }
 
 Bytes Twice(const Bytes& chip) { return Repeated(chip, 2 * chip.size()); }
@@ -402,9 +473,9 @@ Bytes Twice(const Bytes& chip) { return Repeated(chip, 2 * chip.size()); }
 TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
     const Bytes tos104 = TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000});
     SplitResult two = SplitImages({tos104}, {.chips = 2, .eprom = EpromNamed("27C010")});
-    EXPECT_EQ(JoinChecked(Spans(two.chips), false).image, tos104);
+    EXPECT_EQ(JoinChecked(Spans(two.chips), {.asIs = true}).image, tos104);
     SplitResult six = SplitImages({tos104}, {.chips = 6, .eprom = EpromNamed("27C512")});
-    EXPECT_EQ(JoinChecked(Spans(six.chips), false).image, tos104);
+    EXPECT_EQ(JoinChecked(Spans(six.chips), {.asIs = true}).image, tos104);
 
     const Bytes tos206 = LayoutImage(kTos206), tt = LayoutImage(kTt);
     const Bytes emuTos192 = LayoutImage(LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
@@ -432,7 +503,7 @@ TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
     };
     for (const auto& c : cases) {
         ChipSpans chips(c.reads.begin(), c.reads.end());
-        EXPECT_EQ(JoinChecked(chips, false).image, c.image) << c.name;
+        EXPECT_EQ(JoinChecked(chips, {.asIs = true}).image, c.image) << c.name;
     }
 }
 
