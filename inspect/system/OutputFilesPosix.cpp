@@ -207,7 +207,7 @@ void MoveAside(Entry& entry, std::size_t index) {
 
 // Renames the temporary file to the target, which must not exist: without
 // `replace` a file someone made after the check is theirs, and with it the
-// replaced file is already aside.
+// replaced file is already aside. What is there is refused as what it is.
 void Place(Entry& entry, bool replace) {
     const SignalsHeld held;
     if (RenameNoReplace(entry.temporary.c_str(), entry.target.c_str()) == 0) {
@@ -216,7 +216,7 @@ void Place(Entry& entry, bool replace) {
         return;
     }
     const int error = errno;
-    if (error == EEXIST && !replace) detail::CheckTarget(Utf16(entry.target), false);
+    if (error == EEXIST) detail::CheckTarget(Utf16(entry.target), replace);
     Fail(entry.target, "rename into", error);
 }
 

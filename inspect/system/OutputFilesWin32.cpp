@@ -177,7 +177,7 @@ void MoveAside(Entry& entry, std::size_t index) {
 
 // Renames the temporary file to the target, which must not exist: without
 // `replace` a file someone made after the check is theirs, and with it the
-// replaced file is already aside.
+// replaced file is already aside. What is there is refused as what it is.
 void Place(Entry& entry, bool replace) {
     const Step step;
     if (MoveFileExW(Wide(entry.temporary), Wide(entry.target), MOVEFILE_WRITE_THROUGH)) {
@@ -186,7 +186,7 @@ void Place(Entry& entry, bool replace) {
         return;
     }
     const DWORD error = GetLastError();
-    if (Exists(error) && !replace) detail::CheckTarget(entry.target, false);
+    if (Exists(error)) detail::CheckTarget(entry.target, replace);
     Fail(entry.target, "rename into", error);
 }
 

@@ -78,9 +78,9 @@ bool IsWindowsDeviceName(std::string_view name) {
     constexpr std::array<std::string_view, 4> kDevices{"CON", "PRN", "AUX", "NUL"};
     if (std::ranges::find(kDevices, stem) != kDevices.end()) return true;
     if (!stem.starts_with("COM") && !stem.starts_with("LPT")) return false;
-    // A digit 1 to 9, or a superscript one, two or three.
+    // A digit (Windows' own list names 0 too), or a superscript one, two or three.
     const std::string_view number = std::string_view(stem).substr(3);
-    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
            number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
