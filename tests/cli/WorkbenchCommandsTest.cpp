@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,6 +289,21 @@ TEST_F(WorkbenchCommands, AReadOnlyOutputIsKeptEvenWithForce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(testing::ReadFile(out), Bytes(10, 0x77));
     EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"out.img", "swapped.img", "tos206.img"}));
+}
+
+// A folder split made goes again with the chips it could not write: a file
+// system of 64 KiB that the 128 KiB chips fill.
+TEST_F(WorkbenchCommands, AFolderSplitMadeGoesWhenTheWriteFails) {
+    const fs::path small = folder / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const CliRun split = Cli({"split", image, "-o", small / "chips"});
+    const auto left = testing::NamesIn(small);
+    umount(small.c_str());
+    EXPECT_EQ(split.status, 1);
+    EXPECT_TRUE(testing::Has(split.err, "No space left on device")) << split.err;
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 #else
 // Windows opens a device for these names in any folder, with any ending.
