@@ -264,13 +264,17 @@ private:
         for (const auto& file : plan.files) {
             const std::u16string path = PathInFolder(*command_.collect, Utf16(file.name));
             const std::vector<std::uint8_t>& image = result.items[file.item].image;
-            if (TroubleWith(path) != PathTrouble::Missing) {
+            if (const Target target = TargetAt(path); target != Target::Missing) {
                 if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
                     collected.refused.push_back({file.item, Utf8(path) + " is an input: an input is never written over"});
                     continue;
                 }
                 if (Holds(path, image)) {
                     collected.present.emplace_back(file.item, path);
+                    continue;
+                }
+                if (const auto why = WhyNotReplaced(path, target)) {
+                    collected.refused.push_back({file.item, *why});
                     continue;
                 }
                 if (!command_.force) {

@@ -81,8 +81,9 @@ constexpr CommandHelp kCommands[] = {
 };
 
 constexpr char kCommonOptions[] =
-    "  -o PATH       where to write (split: a folder)\n"
-    "  --force       replace an existing output (never an input)\n"
+    "  -o PATH       where to write (split: a folder, made when missing)\n"
+    "  --force       replace an existing output (never an input, a read-only file or what is not a\n"
+    "                file: a folder, a device, a FIFO)\n"
     "  --json        print one JSON object: the command, its inputs, the files written and the report\n"
     "                of the result\n"
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
@@ -164,9 +165,12 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         throw UsageError(name + " takes one file, not " + std::to_string(command.inputs.size()));
     if (name != "split" && IsFolder(*command.output))
         throw UsageError("-o " + Utf8(*command.output) + " is a folder: " + name + " writes one file; name it");
-    if (name == "split" && command.output && !IsFolder(*command.output) &&
-        TroubleWith(*command.output) != PathTrouble::Missing)
-        throw UsageError("-o " + Utf8(*command.output) + " is a file: split writes its chips' files into a folder");
+    if (name == "split" && command.output) {
+        const Target target = TargetAt(*command.output);
+        if (target != Target::Missing && target != Target::Folder)
+            throw UsageError("-o " + Utf8(*command.output) + " is " + WhatIs(target) +
+                             ": split writes its chips' files into a folder, made when missing");
+    }
     return command;
 }
 
@@ -228,7 +232,7 @@ private:
         std::vector<OutputFile> files;
         for (const auto& chip : split.chips)
             files.push_back({PathInFolder(folder, stem + u"-" + Ascii(chip.tag) + u".bin"), chip.bytes});
-        Write(files);
+        Write(files, command_.output.value_or(u""));
 
         json_["as_is"] = Json::array();
         for (const auto& problem : split.problems) json_["as_is"].push_back(problem);
@@ -364,11 +368,12 @@ private:
         return kWritten;
     }
 
-    void Write(const std::vector<OutputFile>& files) {
+    // Writes `files` into `folder`, made for them when it is missing.
+    void Write(const std::vector<OutputFile>& files, const std::u16string& folder = {}) {
         std::vector<std::u16string> paths;
         for (const auto& file : files) paths.push_back(file.path);
         RefuseInputsAsOutputs(paths, command_.inputs);
-        WriteAllOrNothing(files, command_.force);
+        WriteAllOrNothing(files, command_.force, folder);
     }
 
     int Finish(int status) {

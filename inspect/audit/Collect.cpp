@@ -1,9 +1,10 @@
 #include "inspect/audit/Collect.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
+
+#include "inspect/system/PathParts.h"
 
 namespace quenlow {
 namespace {
@@ -11,22 +12,12 @@ namespace {
 // Longer names than this are cut: well within every file system's 255.
 constexpr std::size_t kMostNameBytes = 120;
 
-constexpr std::array<std::string_view, 4> kDevices{"CON", "PRN", "AUX", "NUL"};
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Folded(std::string_view text) {
     std::string folded(text);
     std::ranges::transform(folded, folded.begin(), Lower);
     return folded;
-}
-
-// CON, NUL.img, com1.bin, LPT9.rom: Windows opens the device, whatever the
-// folder and the ending.
-bool IsDeviceName(std::string_view name) {
-    const std::string stem = Folded(name.substr(0, name.find('.')));
-    if (std::ranges::any_of(kDevices, [&](std::string_view device) { return stem == Folded(device); })) return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
 // Cuts `name` to `limit` bytes without splitting a UTF-8 sequence.
@@ -91,7 +82,7 @@ std::optional<std::string> SafeFileName(std::string_view name) {
         strip();
     }
     if (safe.empty()) return std::nullopt;
-    if (IsDeviceName(safe)) safe = "_" + safe;
+    if (IsWindowsDeviceName(safe)) safe = "_" + safe;
     return safe;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,11 +26,36 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What is at a path a file is to be written to, as far as replacing it goes.
+// A link counts as what it leads to, though a write replaces the link itself
+// and never what it leads to.
+enum class Target {
+    Missing,   // nothing: the file is new
+    File,      // a regular file, a link to one, or a link to nothing
+    ReadOnly,  // a file kept from being replaced: on POSIX systems one this
+               // user may not write to, on Windows one with the read-only
+               // attribute
+    Folder,
+    Device,    // on Windows also a device name (NUL, CON, COM1.txt) or a \\.\ path
+    Fifo,      // on Windows a named pipe
+    Socket,
+};
+Target TargetAt(const std::u16string& path);
+
+// What `target` is, in words: "a device", "a FIFO".
+const char* WhatIs(Target target);
+
+// Why a write leaves what is at `path` as it is whatever it is told, e.g.
+// "/dev/null is a device, not a file: name a file"; nothing when `target`
+// is Missing or File.
+std::optional<std::string> WhyNotReplaced(const std::u16string& path, Target target);
+
 // Writes `files` all or nothing, with the attributes of a new file (on POSIX
 // systems the umask's mode, or the mode of the user's own file it replaces).
-// An existing target is replaced only when `replace` is set; throws
-// WriteError for an existing target otherwise (before writing anything, or,
-// for one made meanwhile, when its turn comes), and for any failure.
+// An existing file is replaced only when `replace` is set, what is not a file
+// and a read-only file never; throws WriteError for a target it may not
+// replace (before writing anything, or, for one made meanwhile, when its turn
+// comes), and for any failure.
 // With `folder`, the files' folder, it is made first when missing (its
 // parent must be there), and removed again when the set fails or is
 // interrupted.

@@ -185,12 +185,6 @@ void WriteTemporary(Entry& entry, std::span<const std::uint8_t> bytes, std::size
 // Moves the file at the target to a backup name beside it, where it stays
 // until the whole set is in place.
 void MoveAside(Entry& entry, std::size_t index) {
-    struct stat status {};
-    if (lstat(entry.target.c_str(), &status) != 0) {
-        if (errno == ENOENT) return;
-        Fail(entry.target, "replace", errno);
-    }
-    if (S_ISDIR(status.st_mode)) throw WriteError("cannot replace " + entry.target + ": it is a folder");
     {
         const SignalsHeld held;
         for (int attempt = 1; !entry.hasBackup; ++attempt) {
@@ -203,12 +197,17 @@ void MoveAside(Entry& entry, std::size_t index) {
                 Fail(entry.target, "replace", errno);
         }
     }
+    // What was checked may have been swapped meanwhile for a FIFO, a device
+    // or a folder, which the set would then delete: what was moved is
+    // checked now that no one else can reach it by its name, and the failing
+    // set puts it back.
+    if (const auto why = WhyNotReplaced(Utf16(entry.target), TargetAt(Utf16(entry.backup)))) throw WriteError(*why);
     Reached(detail::WriteStep::MovedAside, index);
 }
 
 // Renames the temporary file to the target, which must not exist: without
 // `replace` a file someone made after the check is theirs, and with it the
-// replaced file is already aside.
+// replaced file is already aside. What is there is refused as what it is.
 void Place(Entry& entry, bool replace) {
     const SignalsHeld held;
     if (RenameNoReplace(entry.temporary.c_str(), entry.target.c_str()) == 0) {
@@ -216,8 +215,9 @@ void Place(Entry& entry, bool replace) {
         entry.placed = true;
         return;
     }
-    if (errno == EEXIST && !replace) throw WriteError(entry.target + " exists: add --force to replace it");
-    Fail(entry.target, "rename into", errno);
+    const int error = errno;
+    if (error == EEXIST) detail::CheckTarget(Utf16(entry.target), replace);
+    Fail(entry.target, "rename into", error);
 }
 
 // The renames and removals reach the disk with their folders, each folder once.
@@ -257,8 +257,7 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
         Entry& entry = journal.entries[i];
         entry.target = Utf8(files[i].path);
         struct stat status {};
-        if (lstat(entry.target.c_str(), &status) != 0) continue;
-        if (!replace) throw WriteError(entry.target + " exists: add --force to replace it");
+        if (!detail::CheckTarget(files[i].path, replace) || lstat(entry.target.c_str(), &status) != 0) continue;
         // The user's own file keeps its access bits (not set-user-ID bits,
         // which new contents should not inherit); another user's file is
         // replaced by one made as any new file of ours.
@@ -287,6 +286,23 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
         Settle(journal);
     }
     SyncFolders(journal);
+}
+
+Target TargetAt(const std::u16string& path) {
+    const std::string name = Utf8(path);
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0) return Target::Missing;
+    const bool link = S_ISLNK(status.st_mode);
+    // A link to nothing, or a loop, leads nowhere a write could reach.
+    if (link && stat(name.c_str(), &status) != 0) return Target::File;
+    if (S_ISDIR(status.st_mode)) return Target::Folder;
+    if (S_ISFIFO(status.st_mode)) return Target::Fifo;
+    if (S_ISSOCK(status.st_mode)) return Target::Socket;
+    if (!S_ISREG(status.st_mode)) return Target::Device;
+    // Whoever may not write to a file is meant to keep it, as rm asks before
+    // it removes one; a link is replaced, and what it leads to is untouched.
+    if (!link && faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) return Target::ReadOnly;
+    return Target::File;
 }
 
 bool SameFile(const std::u16string& first, const std::u16string& second) {

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// For the tests of OutputFiles only: the points of a write where a test acts,
-// to bring about at a chosen moment what users meet by chance (a file that
-// appears after the check, an interrupt at each step, a name already taken).
+// What both systems' writes share, and for the tests of OutputFiles the
+// points of a write where a test acts, to bring about at a chosen moment
+// what users meet by chance (a file that appears after the check, an
+// interrupt at each step, a name already taken).
 namespace quenlow::detail {
 
 enum class WriteStep {
@@ -37,6 +38,10 @@ void SetWriteSeams(const WriteSeams& seams);
 // random part of a temporary or backup name (eight letters and digits).
 void Reached(WriteStep step, std::size_t index);
 std::string RandomNamePart();
+
+// Throws the refusal for what is at `path` (as WhyNotReplaced says, or, unless
+// `replace`, that it exists); returns whether a file is there to replace.
+bool CheckTarget(const std::u16string& path, bool replace);
 
 // Names a new temporary or backup file may take before the write gives up:
 // each is random, so a taken one means a stale file, and the next is free.

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "inspect/system/OutputFilesSeams.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/system/SystemMessageWin32.h"
 #include "inspect/system/Text.h"
 #include "inspect/system/WideText.h"
@@ -154,17 +155,6 @@ void WriteTemporary(Entry& entry, std::span<const std::uint8_t> bytes, std::size
 // Moves the file at the target to a backup name beside it, where it stays
 // until the whole set is in place.
 void MoveAside(Entry& entry, std::size_t index) {
-    const DWORD attributes = GetFileAttributesW(Wide(entry.target));
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return;
-        Fail(entry.target, "replace", error);
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw WriteError("cannot replace " + Utf8(entry.target) + ": it is a folder");
-    // Read-only is how a user keeps a file from being replaced, and Windows'
-    // own copy and move refuse it so.
-    if (attributes & FILE_ATTRIBUTE_READONLY) Fail(entry.target, "replace", ERROR_ACCESS_DENIED);
     {
         const Step step;
         for (int attempt = 1; !entry.hasBackup; ++attempt) {
@@ -178,12 +168,16 @@ void MoveAside(Entry& entry, std::size_t index) {
             }
         }
     }
+    // What was checked may have been swapped meanwhile for a folder or made
+    // read-only: what was moved is checked now that no one else can reach it
+    // by its name, and the failing set puts it back.
+    if (const auto why = WhyNotReplaced(entry.target, TargetAt(entry.backup))) throw WriteError(*why);
     Reached(detail::WriteStep::MovedAside, index);
 }
 
 // Renames the temporary file to the target, which must not exist: without
 // `replace` a file someone made after the check is theirs, and with it the
-// replaced file is already aside.
+// replaced file is already aside. What is there is refused as what it is.
 void Place(Entry& entry, bool replace) {
     const Step step;
     if (MoveFileExW(Wide(entry.temporary), Wide(entry.target), MOVEFILE_WRITE_THROUGH)) {
@@ -192,7 +186,7 @@ void Place(Entry& entry, bool replace) {
         return;
     }
     const DWORD error = GetLastError();
-    if (Exists(error) && !replace) throw WriteError(Utf8(entry.target) + " exists: add --force to replace it");
+    if (Exists(error)) detail::CheckTarget(entry.target, replace);
     Fail(entry.target, "rename into", error);
 }
 
@@ -216,8 +210,7 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
     journal.entries.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         journal.entries[i].target = files[i].path;
-        if (!replace && GetFileAttributesW(Wide(files[i].path)) != INVALID_FILE_ATTRIBUTES)
-            throw WriteError(Utf8(files[i].path) + " exists: add --force to replace it");
+        detail::CheckTarget(files[i].path, replace);
     }
     const SettleOnInterrupt settleOnInterrupt(journal);
     try {
@@ -239,6 +232,27 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
     Reached(detail::WriteStep::Committed, 0);
     const std::lock_guard lock(journalLock);
     Settle(journal);
+}
+
+Target TargetAt(const std::u16string& path) {
+    // "\\.\" opens the device namespace: volumes, disks, ports, pipes.
+    const auto slash = [&](std::size_t at) { return path.size() > at && (path[at] == u'\\' || path[at] == u'/'); };
+    if (slash(0) && slash(1) && path.size() > 2 && path[2] == u'.' && slash(3)) return Target::Device;
+    // Known by name alone: opening a port to ask would open the port.
+    if (IsWindowsDeviceName(Utf8(FileNamePart(path)))) return Target::Device;
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Target::Missing;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Target::Folder;
+    // Opened for its attributes alone, with every kind of sharing, links
+    // followed: what a name leads to shows by its type.
+    const UniqueFile file = Owned(CreateFileW(Wide(path), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file && GetFileType(file.get()) == FILE_TYPE_CHAR) return Target::Device;
+    if (file && GetFileType(file.get()) == FILE_TYPE_PIPE) return Target::Fifo;
+    // Read-only is how a user keeps a file from being replaced, and Windows'
+    // own copy and move refuse it so.
+    return attributes & FILE_ATTRIBUTE_READONLY ? Target::ReadOnly : Target::File;
 }
 
 bool SameFile(const std::u16string& first, const std::u16string& second) {

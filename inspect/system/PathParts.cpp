@@ -1,6 +1,7 @@
 #include "inspect/system/PathParts.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quenlow {
 namespace {
@@ -67,6 +68,20 @@ std::u16string Stem(const std::u16string& path) {
     const std::u16string name = FileNamePart(path);
     const auto dot = name.rfind(u'.');
     return dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool IsWindowsDeviceName(std::string_view name) {
+    // The name up to its first dot, without the spaces Windows drops.
+    std::string stem(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    std::ranges::transform(stem, stem.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    constexpr std::array<std::string_view, 4> kDevices{"CON", "PRN", "AUX", "NUL"};
+    if (std::ranges::find(kDevices, stem) != kDevices.end()) return true;
+    if (!stem.starts_with("COM") && !stem.starts_with("LPT")) return false;
+    // A digit (Windows' own list names 0 too), or a superscript one, two or three.
+    const std::string_view number = std::string_view(stem).substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name) {

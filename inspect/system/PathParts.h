@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The parts of a path, by the rules of the system the program is built for:
 // on POSIX systems '/' alone ends a folder part; on Windows '\', '/' and the
@@ -26,6 +27,12 @@ std::u16string FolderOf(const std::u16string& path);
 // The file-name part without its last extension. A name that starts with its
 // only dot keeps it: the stem of ".tos" is ".tos".
 std::u16string Stem(const std::u16string& path);
+
+// Whether Windows takes the file name `name` (UTF-8) for a device, whatever
+// the folder and the ending: CON, NUL.img, com1.bin, LPT9.rom, COM and a
+// superscript digit. A rule of Windows, asked on every system of names that
+// may reach Windows.
+bool IsWindowsDeviceName(std::string_view name);
 
 // `name` inside the folder `folder`: one separator between them unless the
 // folder already ends with one, so that "C:" gives "C:name", and "" gives name.

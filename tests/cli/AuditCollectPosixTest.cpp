@@ -19,6 +19,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/InterruptedWrite.h"
+#include "tests/support/Nodes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -97,6 +98,53 @@ TEST_F(CollectFailure, AFolderTheUserMayNotWriteToGetsNothing) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+// What is not a file, where an image would be collected or a DAT written,
+// is left as it is with or without --force, and nothing suggests --force.
+TEST_F(CollectFailure, WhatIsNotAFileIsNeverWrittenOver) {
+    const struct {
+        NodeKind kind;
+        const char* is;
+    } cases[] = {{NodeKind::Device, "a device"}, {NodeKind::Fifo, "a FIFO"}, {NodeKind::Socket, "a socket"},
+                 {NodeKind::Folder, "a folder"}};
+    for (const auto& c : cases) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(std::string(c.is) + (force ? " with --force" : ""));
+            const fs::path target = folder / "set";
+            fs::create_directory(target);
+            const fs::path node = target / "tos206.img";
+            if (!MakeNode(c.kind, node)) {
+                EXPECT_EQ(c.kind, NodeKind::Device) << "cannot make it";
+                fs::remove_all(target);
+                continue;  // only root makes device nodes
+            }
+            const auto identity = IdentityOf(node);
+            std::vector<fs::path> arguments{"audit", roms, "--dat", dat, "--collect", target};
+            if (force) arguments.push_back("--force");
+            const CliRun collect = Cli(arguments);
+            EXPECT_EQ(collect.status, 0) << collect.err;
+            EXPECT_TRUE(Has(collect.out, ": " + node.string() + " is " + c.is + ", not a file: name a file\n"))
+                << collect.out;
+            EXPECT_FALSE(Has(collect.out, "--force")) << collect.out;
+            EXPECT_EQ(IdentityOf(node), identity);
+            EXPECT_EQ(ReadFile(target / "tos306.img"), kTos306) << "the other image is collected";
+            EXPECT_EQ(NamesIn(target), (std::vector<std::string>{"tos206.img", "tos306.img"}));
+
+            // dat -o FOLDER is a wrong command line, told before any work.
+            if (c.kind != NodeKind::Folder) {
+                arguments = {"dat", roms, "-o", node};
+                if (force) arguments.push_back("--force");
+                const CliRun written = Cli(arguments);
+                EXPECT_EQ(written.status, 1);
+                EXPECT_EQ(written.err,
+                          "quenlow-cli dat: " + node.string() + " is " + c.is + ", not a file: name a file\n");
+                EXPECT_EQ(IdentityOf(node), identity);
+                EXPECT_EQ(NamesIn(target), (std::vector<std::string>{"tos206.img", "tos306.img"}));
+            }
+            fs::remove_all(target);
+        }
+    }
 }
 
 // SIGINT from outside while the collected files are being put in place:

@@ -2,8 +2,13 @@
 // the same tests run on Linux, under Wine and in the emulated 32-bit PC.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -21,6 +26,10 @@
 #include "tests/support/DumpImages.h"
 #include "tests/support/StringOutput.h"
 #include "tests/support/TempFolder.h"
+#ifndef _WIN32
+#include "tests/support/Nodes.h"
+#include "tests/support/Unprivileged.h"
+#endif
 
 namespace quenlow {
 namespace {
@@ -282,6 +291,150 @@ TEST_F(WorkbenchCommands, APipeOrADeviceIsNoInput) {
     EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"pipe", "tos206.img"}));
 }
 #endif
+
+#ifndef _WIN32
+// What is not a file is never written over, whatever the command and
+// --force: the command refuses, saying what is there and nothing of --force,
+// and leaves it be.
+TEST_F(WorkbenchCommands, WhatIsNotAFileIsNeverWrittenOver) {
+    using testing::NodeKind;
+    const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    ASSERT_EQ(Cli({"split", image, "-o", folder / "chips"}).status, 0);
+    // Known, so that join refuses only for the target.
+    const testing::InTheCatalogue listed(kTos206);
+    const struct {
+        const char* command;
+        NodeKind kind;
+        const char* is;
+    } cases[] = {
+        {"repair", NodeKind::Device, "a device"}, {"repair", NodeKind::Fifo, "a FIFO"},
+        {"fix-crc", NodeKind::Socket, "a socket"}, {"fix-crc", NodeKind::Fifo, "a FIFO"},
+        {"join", NodeKind::Device, "a device"},   {"split", NodeKind::Fifo, "a FIFO"},
+        {"split", NodeKind::Socket, "a socket"},  {"split", NodeKind::Folder, "a folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.command;
+        // Split writes its HI chip beside the image; the others write -o.
+        const fs::path target = folder / (command == "split" ? "tos206-HI.bin" : "out.img");
+        if (!testing::MakeNode(c.kind, target)) {
+            EXPECT_EQ(c.kind, NodeKind::Device) << "cannot make " << c.is;
+            continue;  // only root makes device nodes
+        }
+        const auto node = testing::IdentityOf(target);
+        const auto names = testing::NamesIn(folder.path());
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(command + " onto " + c.is + (force ? " with --force" : ""));
+            std::vector<fs::path> arguments{c.command};
+            if (command == "repair") arguments.insert(arguments.end(), {swapped, "-o", target});
+            if (command == "fix-crc") arguments.insert(arguments.end(), {image, "-o", target});
+            if (command == "join")
+                arguments.insert(arguments.end(), {folder / "chips" / "tos206-HI.bin", folder / "chips" / "tos206-LO.bin", "-o", target});
+            if (command == "split") arguments.push_back(image);
+            if (force) arguments.push_back("--force");
+            const CliRun run = Cli(arguments);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "quenlow-cli " + command + ": " + target.string() + " is " + c.is +
+                                   ", not a file: name a file\n");
+            EXPECT_EQ(testing::IdentityOf(target), node);
+            EXPECT_EQ(testing::NamesIn(folder.path()), names);
+        }
+        fs::remove(target);
+    }
+    // The system's own, without --force only.
+    const CliRun null = Cli({"repair", swapped, "-o", "/dev/null"});
+    EXPECT_EQ(null.status, 1);
+    EXPECT_EQ(null.err, "quenlow-cli repair: /dev/null is a device, not a file: name a file\n");
+    const CliRun split = Cli({"split", image, "-o", "/dev/null"});
+    EXPECT_EQ(split.status, 2);
+    EXPECT_TRUE(testing::Has(split.err, "-o /dev/null is a device: split writes its chips' files into a folder"))
+        << split.err;
+}
+
+// A file its user may not write to is one they keep: --force does not
+// replace it, and the refusal says why. Run as the user nobody.
+TEST_F(WorkbenchCommands, AReadOnlyOutputIsKeptEvenWithForce) {
+    if (!testing::CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
+    const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    const fs::path out = folder.Write("out.img", Bytes(10, 0x77));
+    chmod(out.c_str(), 0444);
+    if (geteuid() == 0) {
+        for (const fs::path& path : {folder.path(), out}) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    const pid_t unprivileged = fork();
+    if (unprivileged == 0) {
+        if (!testing::BecomeUnprivileged()) _exit(3);
+        const CliRun run = Cli({"repair", swapped, "-o", out, "--force"});
+        _exit(run.status == 1 &&
+                      run.err == "quenlow-cli repair: " + out.string() +
+                                     " is read-only: make it writable or name another file\n"
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(unprivileged, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(testing::ReadFile(out), Bytes(10, 0x77));
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"out.img", "swapped.img", "tos206.img"}));
+}
+
+// A folder split made goes again with the chips it could not write: a file
+// system of 64 KiB that the 128 KiB chips fill.
+TEST_F(WorkbenchCommands, AFolderSplitMadeGoesWhenTheWriteFails) {
+    const fs::path small = folder / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const CliRun split = Cli({"split", image, "-o", small / "chips"});
+    const auto left = testing::NamesIn(small);
+    umount(small.c_str());
+    EXPECT_EQ(split.status, 1);
+    EXPECT_TRUE(testing::Has(split.err, "No space left on device")) << split.err;
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+#else
+// Windows opens a device for these names in any folder, with any ending.
+TEST_F(WorkbenchCommands, ADeviceNameIsNeverWrittenOver) {
+    const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    for (const fs::path& device : {fs::path("NUL"), fs::path("CON"), folder / "nul.img", fs::path("\\\\.\\NUL")}) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(device.string() + (force ? " with --force" : ""));
+            std::vector<fs::path> arguments{"repair", swapped, "-o", device};
+            if (force) arguments.push_back("--force");
+            const CliRun run = Cli(arguments);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "quenlow-cli repair: " + device.string() + " is a device, not a file: name a file\n");
+        }
+    }
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"swapped.img", "tos206.img"}));
+}
+
+// The read-only attribute is how a user keeps a file: --force does not
+// replace it, and the refusal says why.
+TEST_F(WorkbenchCommands, AReadOnlyOutputIsKeptEvenWithForce) {
+    const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    const fs::path out = folder.Write("out.img", Bytes(10, 0x77));
+    ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_READONLY));
+    const CliRun run = Cli({"repair", swapped, "-o", out, "--force"});
+    SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quenlow-cli repair: " + out.string() + " is read-only: make it writable or name another file\n");
+    EXPECT_EQ(testing::ReadFile(out), Bytes(10, 0x77));
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"out.img", "swapped.img", "tos206.img"}));
+}
+#endif
+
+// Split makes its -o folder when it is missing, as --collect does; its
+// parent must be there.
+TEST_F(WorkbenchCommands, SplitMakesAMissingOutputFolder) {
+    const CliRun split = Cli({"split", image, "-o", folder / "chips"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(testing::NamesIn(folder / "chips"), (std::vector<std::string>{"tos206-HI.bin", "tos206-LO.bin"}));
+    const CliRun deeper = Cli({"split", image, "-o", folder / "missing" / "chips"});
+    EXPECT_EQ(deeper.status, 1);
+    EXPECT_TRUE(testing::Has(deeper.err, "cannot make the folder " + (folder / "missing" / "chips").string()))
+        << deeper.err;
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"chips", "tos206.img"}));
+}
 
 TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
     const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));

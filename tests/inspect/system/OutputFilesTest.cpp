@@ -21,6 +21,7 @@
 
 #include "inspect/system/OutputFilesSeams.h"
 #include "tests/support/InterruptedWrite.h"
+#include "tests/support/Nodes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -222,25 +223,177 @@ TEST(OutputFiles, AnotherUsersFileIsReplacedByANewFileOfOurOwn) {
     EXPECT_EQ(status.st_uid, 0u);
 }
 
-// The old HI file replaced first, then LO's rename fails: a folder is there.
+// The old HI file replaced first, then LO's turn comes, and another program
+// has made a folder of LO meanwhile: it was moved aside, is put back, and so
+// is HI's old file.
 TEST(OutputFiles, AReplacingSetThatFailsHalfWayLeavesTheFolderAsItWas) {
     TempFolder folder;
     const UmaskSet umask(022);
     WriteWithMode(folder, "tos206-HI.bin", Bytes(100, 0x11), 0640);
-    fs::create_directory(folder / "tos206-LO.bin");
-    folder.Write("tos206-LO.bin/inside.txt", Bytes(3, 0x33));
-    const Listing before = ListingOf(folder.path());
+    static fs::path lo;
+    lo = folder.Write("tos206-LO.bin", Bytes(7, 0x77));
+    const SeamsSet seams({[](detail::WriteStep step, std::size_t index) {
+        if (step != detail::WriteStep::Placed || index != 1) return;
+        fs::remove(lo);
+        fs::create_directory(lo);
+        std::ofstream(lo / "inside.txt") << "xyz";
+    }});
     const std::string error = WriteErrorOf([&] {
         WriteAllOrNothing({{(folder / "tos206-EVEN.bin").u16string(), Bytes(50, 0x44)},
                            {(folder / "tos206-HI.bin").u16string(), Bytes(50, 0x55)},
-                           {(folder / "tos206-LO.bin").u16string(), Bytes(50, 0x66)}},
+                           {lo.u16string(), Bytes(50, 0x66)}},
                           true);
     });
-    EXPECT_NE(error.find("cannot replace " + (folder / "tos206-LO.bin").string() + ": it is a folder"),
-              std::string::npos)
-        << error;
-    EXPECT_EQ(ListingOf(folder.path()), before);
-    EXPECT_EQ(testing::NamesIn(folder / "tos206-LO.bin"), std::vector<std::string>{"inside.txt"});
+    EXPECT_EQ(error, lo.string() + " is a folder, not a file: name a file");
+    EXPECT_EQ(ListingOf(folder.path()),
+              (Listing{{"tos206-HI.bin", {Bytes(100, 0x11), 0640}}, {"tos206-LO.bin", {{}, 0755, true}}}));
+    EXPECT_EQ(testing::NamesIn(lo), std::vector<std::string>{"inside.txt"});
+}
+
+using testing::NodeKind;
+
+// The words a refusal gives for each kind of node.
+const char* Is(NodeKind kind) {
+    constexpr const char* kWords[] = {"a device", "a FIFO", "a socket", "a folder"};
+    return kWords[static_cast<int>(kind)];
+}
+
+// What is not a file stays as it is, and so does a link to it, with or
+// without `replace`: the set is refused before anything of it is written,
+// saying what the target is and nothing of replacing it.
+TEST(OutputFiles, WhatIsNotAFileIsNeverReplaced) {
+    const struct {
+        NodeKind kind;
+        bool throughLink;
+    } cases[] = {
+        {NodeKind::Device, false}, {NodeKind::Fifo, false}, {NodeKind::Socket, false},
+        {NodeKind::Folder, false}, {NodeKind::Device, true}, {NodeKind::Fifo, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << Is(c.kind) << (c.throughLink ? " through a link" : "")
+                                              << (replace ? ", replacing" : ""));
+            TempFolder folder;
+            const fs::path node = folder / "node";
+            if (!testing::MakeNode(c.kind, node)) {
+                EXPECT_EQ(c.kind, NodeKind::Device) << "cannot make it: " << std::strerror(errno);
+                continue;  // only root makes device nodes
+            }
+            const fs::path target = c.throughLink ? folder / "link.img" : node;
+            if (c.throughLink) fs::create_symlink("node", target);
+            const auto nodeBefore = testing::IdentityOf(node), targetBefore = testing::IdentityOf(target);
+            const auto namesBefore = testing::NamesIn(folder.path());
+            const std::string error = WriteErrorOf([&] {
+                WriteAllOrNothing({{(folder / "new.bin").u16string(), Bytes(10, 0x01)}, {target.u16string(), Bytes(10, 0x02)}},
+                                  replace);
+            });
+            EXPECT_EQ(error, target.string() + " is " + Is(c.kind) + ", not a file: name a file");
+            EXPECT_EQ(testing::IdentityOf(node), nodeBefore);
+            EXPECT_EQ(testing::IdentityOf(target), targetBefore);
+            EXPECT_EQ(testing::NamesIn(folder.path()), namesBefore);
+        }
+    }
+    // The system's own, asked only to be written without replacing.
+    EXPECT_EQ(WriteErrorOf([] { WriteAllOrNothing({{u"/dev/null", Bytes(10)}}, false); }),
+              "/dev/null is a device, not a file: name a file");
+}
+
+// Another program swaps a node that is not a file in at the target between
+// the check and the renames (for the file it removed, or where there was
+// nothing): the node stays, the very one it made, and none of ours is left.
+TEST(OutputFiles, ANodeSwappedInAfterTheCheckIsLeftAsItIs) {
+    static NodeKind kind;
+    static fs::path target;
+    static std::optional<testing::NodeIdentity> made;
+    for (const NodeKind each : {NodeKind::Device, NodeKind::Fifo, NodeKind::Socket, NodeKind::Folder}) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << Is(each) << (replace ? ", replacing a file" : ", new"));
+            TempFolder folder;
+            kind = each;
+            target = folder / "tos.img";
+            made.reset();
+            if (replace) folder.Write("tos.img", Bytes(10, 0x01));
+            const SeamsSet seams({[](detail::WriteStep step, std::size_t) {
+                if (step != detail::WriteStep::Written) return;
+                fs::remove(target);
+                if (testing::MakeNode(kind, target)) made = testing::IdentityOf(target);
+            }});
+            const std::string error =
+                WriteErrorOf([&] { WriteAllOrNothing({{target.u16string(), Bytes(20, 0x02)}}, replace); });
+            if (!made) {
+                EXPECT_EQ(each, NodeKind::Device) << "cannot make it";
+                continue;  // only root makes device nodes
+            }
+            EXPECT_EQ(error, target.string() + " is " + Is(each) + ", not a file: name a file");
+            EXPECT_EQ(testing::IdentityOf(target), made);
+            EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos.img"});
+        }
+    }
+}
+
+// A link is a name for a file: replacing it gives the name a file of its
+// own and leaves the file it led to as it was, wherever that is; so for a
+// link that leads nowhere.
+TEST(OutputFiles, ALinkIsReplacedAndWhatItLeadsToIsKept) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file");
+        TempFolder folder;
+        if (!dangling) folder.Write("theirs.img", Bytes(10, 0x01));
+        const fs::path link = folder / "link.img";
+        fs::create_symlink("theirs.img", link);
+        EXPECT_EQ(WriteErrorOf([&] { WriteAllOrNothing({{link.u16string(), Bytes(20, 0x02)}}, false); }),
+                  link.string() + " exists: add --force to replace it");
+        EXPECT_TRUE(fs::is_symlink(link));
+
+        WriteAllOrNothing({{link.u16string(), Bytes(20, 0x02)}}, true);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+        EXPECT_EQ(testing::ReadFile(link), Bytes(20, 0x02));
+        if (dangling)
+            EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"link.img"});
+        else
+            EXPECT_EQ(testing::ReadFile(folder / "theirs.img"), Bytes(10, 0x01));
+    }
+}
+
+// A file its user may not write to is one they keep; for root every file is
+// writable. Run as the user nobody, in a folder of theirs.
+TEST(OutputFiles, AFileTheUserMayNotWriteToIsNeverReplaced) {
+    if (!testing::CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
+    const passwd* nobody = getpwnam("nobody");
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* label;
+        mode_t mode;
+        bool rootOwns;  // the file is root's, in the folder of nobody
+    } cases[] = {
+        {"the user's own read-only file", 0444, false},
+        {"another user's file", 0644, true},
+    };
+    for (const auto& c : cases) {
+        if (c.rootOwns && !root) continue;  // only root gives nobody a folder with another's file
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const fs::path kept = WriteWithMode(folder, "tos.img", Bytes(10, 0x01), c.mode);
+        if (root) {
+            ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            if (!c.rootOwns) {
+                ASSERT_EQ(chown(kept.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            }
+        }
+        const pid_t unprivileged = fork();
+        if (unprivileged == 0) {
+            if (!testing::BecomeUnprivileged()) _exit(3);
+            const std::string expected = kept.string() + " is read-only: make it writable or name another file";
+            for (const bool replace : {false, true})
+                if (WriteErrorOf([&] { WriteAllOrNothing({{kept.u16string(), Bytes(20, 0x02)}}, replace); }) != expected)
+                    _exit(1);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(unprivileged, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(ListingOf(folder.path()), (Listing{{"tos.img", {Bytes(10, 0x01), c.mode}}}));
+    }
 }
 
 // Another program makes the second file of the set between the check and

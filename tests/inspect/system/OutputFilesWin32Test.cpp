@@ -12,6 +12,7 @@
 #include <string>
 
 #include "inspect/system/OutputFilesSeams.h"
+#include "inspect/system/Text.h"
 #include "tests/support/TempFolder.h"
 #include "win32/Handles.h"
 
@@ -116,12 +117,12 @@ TEST(OutputFilesWin32, AReplacingSetThatFailsHalfWayLeavesTheFolderAsItWas) {
         const char* error;
     } cases[] = {
         {"LO is a folder", [](const TempFolder& folder) { fs::create_directory(folder / "tos206-LO.bin"); }, false,
-         "tos206-LO.bin: it is a folder"},
+         "tos206-LO.bin is a folder, not a file: name a file"},
         {"LO is read-only",
          [](const TempFolder& folder) {
              WriteWithAttributes(folder, "tos206-LO.bin", Bytes(7, 0x77), FILE_ATTRIBUTE_READONLY);
          },
-         false, "cannot replace "},
+         false, "tos206-LO.bin is read-only: make it writable or name another file"},
         {"LO is open in another program",
          [](const TempFolder& folder) { folder.Write("tos206-LO.bin", Bytes(7, 0x77)); }, true, "cannot replace "},
     };
@@ -149,6 +150,72 @@ TEST(OutputFilesWin32, AReplacingSetThatFailsHalfWayLeavesTheFolderAsItWas) {
         EXPECT_EQ(ListingOf(folder.path()), before);
         SetFileAttributesW((folder / "tos206-LO.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// Windows opens a device for these names in any folder and with any ending,
+// and for every "\\.\" path: none is written to or replaced, with or
+// without `replace`, and the refusal says what it is.
+TEST(OutputFilesWin32, ADeviceIsNeverWrittenTo) {
+    TempFolder folder;
+    const std::u16string inFolder = (folder / "").u16string();
+    for (const std::u16string& device : {std::u16string(u"NUL"), std::u16string(u"CON"), std::u16string(u"com1"),
+                                         std::u16string(u"LPT1.bin"), std::u16string(u"AUX.img"),
+                                         std::u16string(u"PRN"), inFolder + u"nul.img", inFolder + u"CON",
+                                         std::u16string(u"\\\\.\\NUL"), std::u16string(u"//./nul")}) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(Utf8(device) + (replace ? ", replacing" : ""));
+            const std::string error = WriteErrorOf([&] {
+                WriteAllOrNothing({{(folder / "tos-HI.bin").u16string(), Bytes(10, 0x11)}, {device, Bytes(10, 0x22)}},
+                                  replace);
+            });
+            EXPECT_EQ(error, Utf8(device) + " is a device, not a file: name a file");
+            EXPECT_EQ(ListingOf(folder.path()), Listing{}) << "nothing of the set is written";
+        }
+    }
+}
+
+// The read-only attribute is how a user keeps a file: it is not replaced,
+// asked or not, and the refusal says so; so for one made read-only between
+// the check and the renames, which is put back as it was.
+TEST(OutputFilesWin32, AReadOnlyFileIsNeverReplaced) {
+    static fs::path kept;
+    for (const bool meanwhile : {false, true}) {
+        for (const bool replace : {false, true}) {
+            if (meanwhile && !replace) continue;  // without replacing, a file there is refused at the check
+            SCOPED_TRACE(::testing::Message() << (meanwhile ? "made read-only meanwhile" : "read-only")
+                                              << (replace ? ", replacing" : ""));
+            TempFolder folder;
+            kept = WriteWithAttributes(folder, "tos.img", Bytes(10, 0x01),
+                                       meanwhile ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
+            void (*const makeReadOnly)(detail::WriteStep, std::size_t) = [](detail::WriteStep step, std::size_t) {
+                if (step == detail::WriteStep::Written) SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_READONLY);
+            };
+            const SeamsSet seams({meanwhile ? makeReadOnly : nullptr});
+            const std::string error =
+                WriteErrorOf([&] { WriteAllOrNothing({{kept.u16string(), Bytes(20, 0x02)}}, replace); });
+            EXPECT_EQ(error, kept.string() + " is read-only: make it writable or name another file");
+            EXPECT_EQ(ListingOf(folder.path()), (Listing{{"tos.img", {Bytes(10, 0x01), FILE_ATTRIBUTE_READONLY}}}));
+            SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+}
+
+// Another program puts a folder where a file of the set was, between the
+// check and the renames: the folder stays, with what it holds.
+TEST(OutputFilesWin32, AFolderSwappedInAfterTheCheckIsLeftAsItIs) {
+    TempFolder folder;
+    static fs::path target;
+    target = folder.Write("tos.img", Bytes(10, 0x01));
+    const SeamsSet seams({[](detail::WriteStep step, std::size_t) {
+        if (step != detail::WriteStep::Written) return;
+        fs::remove(target);
+        fs::create_directory(target);
+        std::ofstream(target / "inside.txt") << "xyz";
+    }});
+    const std::string error = WriteErrorOf([&] { WriteAllOrNothing({{target.u16string(), Bytes(20, 0x02)}}, true); });
+    EXPECT_EQ(error, target.string() + " is a folder, not a file: name a file");
+    EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos.img"});
+    EXPECT_EQ(testing::NamesIn(target), std::vector<std::string>{"inside.txt"});
 }
 
 // Another program makes the second file of the set between the check and

@@ -117,6 +117,22 @@ TEST(PathParts, EachPartOfEachPath) {
     }
 }
 
+// Windows opens a device for these names wherever they are, whatever follows
+// the first dot, in any case; only one digit makes a port.
+TEST(PathParts, WindowsDeviceNames) {
+    const struct {
+        const char* name;
+        bool device;
+    } cases[] = {
+        {"CON", true},       {"con", true},          {"NUL.img", true},     {"nul.tar.gz", true},
+        {"Aux.rom", true},   {"PRN", true},          {"COM1", true},        {"lpt9.bin", true},
+        {"NUL .img", true},  {"COM\xC2\xB9.img", true}, {"LPT\xC2\xB3", true},
+        {"COM10.img", false}, {"COM0", true},       {"LPT", false},        {"CONSOLE.img", false},
+        {"tos.img", false},  {"x.NUL", false},       {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsWindowsDeviceName(c.name), c.device) << c.name;
+}
+
 TEST(PathParts, AFolderAndANameJoinWithOneSeparator) {
     for (const auto& c : kJoined) {
         SCOPED_TRACE(Utf8(c.folder));

@@ -1,0 +1,42 @@
+#include "inspect/system/OutputFiles.h"
+
+#include "inspect/system/OutputFilesSeams.h"
+#include "inspect/system/Text.h"
+
+namespace quenlow {
+
+const char* WhatIs(Target target) {
+    switch (target) {
+    case Target::Missing: return "nothing";
+    case Target::File: return "a file";
+    case Target::ReadOnly: return "a read-only file";
+    case Target::Folder: return "a folder";
+    case Target::Device: return "a device";
+#ifdef _WIN32
+    case Target::Fifo: return "a named pipe";
+#else
+    case Target::Fifo: return "a FIFO";
+#endif
+    case Target::Socket: return "a socket";
+    }
+    return "nothing";
+}
+
+std::optional<std::string> WhyNotReplaced(const std::u16string& path, Target target) {
+    if (target == Target::Missing || target == Target::File) return std::nullopt;
+    if (target == Target::ReadOnly) return Utf8(path) + " is read-only: make it writable or name another file";
+    return Utf8(path) + " is " + WhatIs(target) + ", not a file: name a file";
+}
+
+namespace detail {
+
+bool CheckTarget(const std::u16string& path, bool replace) {
+    const Target target = TargetAt(path);
+    if (target == Target::Missing) return false;
+    if (const auto why = WhyNotReplaced(path, target)) throw WriteError(*why);
+    if (!replace) throw WriteError(Utf8(path) + " exists: add --force to replace it");
+    return true;
+}
+
+}  // namespace detail
+}  // namespace quenlow
