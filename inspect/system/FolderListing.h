@@ -46,6 +46,13 @@ struct FileIdentity {
 // has been in already even where the file system does not mark the link.
 std::optional<FileIdentity> IdentityOf(const std::u16string& path);
 
+#ifdef _WIN32
+// `given`, unless it is what a file system that keeps no file numbers gives
+// for every file (0, or all ones): then nothing, so that the folders of such
+// a volume do not all pass for one and the walk still enters each.
+std::optional<FileIdentity> KnownIdentity(const FileIdentity& given);
+#endif
+
 // Whether the two paths name one file, through links or other spellings;
 // false when either names nothing.
 inline bool SameFile(const std::u16string& first, const std::u16string& second) {

@@ -53,12 +53,18 @@ std::optional<FileIdentity> IdentityOf(const std::u16string& path) {
         static_assert(sizeof id.FileId.Identifier == sizeof identity.number + sizeof identity.numberHigh);
         std::memcpy(&identity.number, id.FileId.Identifier, sizeof identity.number);
         std::memcpy(&identity.numberHigh, id.FileId.Identifier + sizeof identity.number, sizeof identity.numberHigh);
-        return identity;
+        return KnownIdentity(identity);
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, 0,
-                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    return KnownIdentity({info.dwVolumeSerialNumber, 0, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+}
+
+std::optional<FileIdentity> KnownIdentity(const FileIdentity& given) {
+    constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+    const bool none = (given.number == 0 && given.numberHigh == 0) ||
+                      (given.number == kAllOnes && (given.numberHigh == 0 || given.numberHigh == kAllOnes));
+    return none ? std::nullopt : std::optional(given);
 }
 
 bool IsFolder(const std::u16string& path) {

@@ -163,8 +163,6 @@ TEST_F(FileServicesWin32, NamesOutsideLatin1) {
     EXPECT_EQ(state.LastRomDir, U16(folder.path()) + u"\\");
 }
 
-// Windows takes / as a folder separator as well as \\; the file dialog never
-// gives one, but scripts and shells hand the console front end such paths.
 // Another program holding the image: the console program's load reads it
 // whenever that program lets readers in, whether it reads, writes or may
 // rename the file, and says it is in use otherwise; the window program's
@@ -235,6 +233,33 @@ TEST(FileServicesWin32Listing, OnlySymbolicLinksAndJunctionsAreLinks) {
     }
 }
 
+TEST(FileServicesWin32Listing, AFileNumberOfNoneIsNoIdentity) {
+    constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+    const struct {
+        FileIdentity given;
+        bool known;
+    } cases[] = {
+        {{0x5A00, 0, 0x1234}, true},
+        {{0x5A00, 0x77, 0}, true},          // a 128-bit number whose lower half is 0
+        {{0x5A00, 0, 0}, false},            // a file system that keeps no numbers
+        {{0x5A00, 0, kAllOnes}, false},     // FILE_INVALID_FILE_ID, 64 bits
+        {{0x5A00, kAllOnes, kAllOnes}, false},  // the same, 128 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.given.numberHigh << ":" << c.given.number);
+        EXPECT_EQ(KnownIdentity(c.given).has_value(), c.known);
+    }
+    TempFolder folder;
+    fs::create_directory(folder / "sub");
+    const auto top = IdentityOf(U16(folder.path())), sub = IdentityOf(U16(folder / "sub"));
+    ASSERT_TRUE(top && sub);
+    EXPECT_NE(*top, *sub);
+    EXPECT_EQ(IdentityOf(U16(folder / "sub" / "..")), top);
+    EXPECT_FALSE(IdentityOf(U16(folder / "missing")));
+}
+
+// Windows takes / as a folder separator as well as \\; the file dialog never
+// gives one, but scripts and shells hand the console front end such paths.
 TEST(FileServicesWin32Paths, SeparatorsAreBackslashSlashAndColon) {
     const struct {
         const char16_t* path;
