@@ -58,6 +58,20 @@ TEST(ConsoleFrontEndOnWindows, HashesTheImagesOfAFolderAndBelowIt) {
     EXPECT_TRUE(deep.out.ends_with(kAbcRow)) << deep.out;
 }
 
+// A link back up that Wine shows as the folder itself (made by the build:
+// sub/loop -> ..): each image is reported once, and every folder is read.
+TEST(ConsoleFrontEndOnWindows, ALinkBackUpGivesEachImageOnce) {
+    std::u16string folder = QUENLOW_WAY_BACK_UP;
+    std::replace(folder.begin(), folder.end(), u'/', u'\\');
+    const CliRun run = Cli({u"--csv", u"-r", folder});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string top = Utf8(folder);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+    EXPECT_NE(run.out.find("\n" + top + "\\a.img,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n" + top + "\\sub\\b.img,"), std::string::npos) << run.out;
+}
+
 // The shells of Windows leave * and ? to the program, and / is a separator
 // as \ is: the names, the blocks and the errors come out as for a folder.
 class ConsoleFrontEndPaths : public ::testing::Test {
