@@ -72,7 +72,7 @@ Input Read(const std::u16string& path, std::uint8_t* room) {
     if (IsFolder(path)) throw Unreadable(Utf8(path) + " is a folder, not a file.");
     if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::None)
         throw Unreadable(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    const std::size_t size = ReadHead(path, {room, kReadRoom});
+    const std::size_t size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
     if (size > kDumpReadLimit)
         throw Unreadable(Utf8(path) + " is larger than " + SizeText(kDumpReadLimit) +
                          ", more than any TOS ROM image.");

@@ -172,7 +172,7 @@ private:
                 Archive(path);
                 return;
             }
-            LoadRomFile(state, path);
+            LoadRomFile(state, path, FileSharing::Readers);
             const DumpReport dump = ReportDumpAfterLoad(state, buffer_);
             Write([&] { writer_->Loaded(path, state.fields, dump, found); });
             return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -29,9 +30,27 @@ void SortByName(std::vector<FolderEntry>& entries) {
     });
 }
 
-void Collect(const std::u16string& folder, bool recursive, bool (*wanted)(const std::u16string& name),
-             std::vector<std::u16string>& images,
-             const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
+// One walk over a folder and, when recursive, the folders below it.
+struct Walk {
+    bool recursive;
+    bool (*wanted)(const std::u16string& name);
+    const std::function<void(const std::u16string&, const InspectError&)>& unreadable;
+    std::vector<std::u16string> files;
+    // Every folder entered so far: a link that the file system does not
+    // mark as one (Wine shows a Unix link to a folder as the folder itself),
+    // or a folder mounted inside itself, leads back to one of them, and the
+    // walk does not enter it again.
+    std::set<FileIdentity> entered;
+
+    void Collect(const std::u16string& folder);
+};
+
+void Walk::Collect(const std::u16string& folder) {
+    // A folder whose identity the system will not give is walked all the
+    // same; a loop made only of such folders ends where the path grows too
+    // long, and that folder is told as unreadable.
+    if (const std::optional<FileIdentity> identity = IdentityOf(folder); identity && !entered.insert(*identity).second)
+        return;
     std::vector<FolderEntry> entries;
     try {
         entries = ListFolder(folder);
@@ -42,8 +61,8 @@ void Collect(const std::u16string& folder, bool recursive, bool (*wanted)(const 
     SortByName(entries);
     for (const auto& entry : entries) {
         const std::u16string path = PathInFolder(folder, entry.name);
-        if (entry.kind == EntryKind::Folder && recursive) Collect(path, recursive, wanted, images, unreadable);
-        if (entry.kind == EntryKind::File && wanted(entry.name)) images.push_back(path);
+        if (entry.kind == EntryKind::Folder && recursive) Collect(path);
+        if (entry.kind == EntryKind::File && wanted(entry.name)) files.push_back(path);
     }
 }
 
@@ -65,17 +84,17 @@ bool IsImageName(const std::u16string& name) { return IsRomName(name) || EndsInO
 std::vector<std::u16string> ImagesInFolder(
     const std::u16string& folder, bool recursive,
     const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
-    std::vector<std::u16string> images;
-    Collect(folder, recursive, IsImageName, images, unreadable);
-    return images;
+    Walk walk{recursive, IsImageName, unreadable, {}, {}};
+    walk.Collect(folder);
+    return std::move(walk.files);
 }
 
 std::vector<std::u16string> FilesInFolder(
     const std::u16string& folder, bool recursive,
     const std::function<void(const std::u16string&, const InspectError&)>& unreadable) {
-    std::vector<std::u16string> files;
-    Collect(folder, recursive, [](const std::u16string&) { return true; }, files, unreadable);
-    return files;
+    Walk walk{recursive, [](const std::u16string&) { return true; }, unreadable, {}, {}};
+    walk.Collect(folder);
+    return std::move(walk.files);
 }
 
 bool IsPattern(const std::u16string& path) {

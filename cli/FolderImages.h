@@ -18,7 +18,8 @@ bool IsImageName(const std::u16string& name);
 
 // The ROM images in `folder`, in the order of their names; with `recursive`
 // also those in the folders below, each folder's images at its name's place.
-// Links to folders are never followed. A folder that cannot be read is given
+// Links to folders are never followed, and no folder is entered twice,
+// whichever path leads to it again. A folder that cannot be read is given
 // to `unreadable` with its error, and passed over.
 std::vector<std::u16string> ImagesInFolder(
     const std::u16string& folder, bool recursive,

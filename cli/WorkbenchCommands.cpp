@@ -182,7 +182,7 @@ Bytes ReadInput(const std::u16string& path) {
     if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::None)
         throw Refusal(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
-    bytes.resize(ReadHead(path, bytes));
+    bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
     if (bytes.size() > kDumpReadLimit)
         throw Refusal(Utf8(path) + " is larger than " + SizeText(kDumpReadLimit) + ", more than any TOS ROM image.");
     return bytes;
@@ -354,7 +354,7 @@ private:
         json_["written"].push_back({{"path", Utf8(path)}, {"size", image.size()}, {"crc32", Crc32Text(image)}});
 
         InspectionState& state = ProgramInspection();
-        LoadRomFile(state, path);
+        LoadRomFile(state, path, FileSharing::Readers);
         DumpBuffer buffer;
         const DumpReport report = ReportDumpOfFile(path, buffer);
         json_["report"] = LoadedJson(path, state.fields, report);

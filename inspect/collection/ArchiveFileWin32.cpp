@@ -16,7 +16,9 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 }  // namespace
 
 ArchiveFile::ArchiveFile(const std::u16string& path) {
-    const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Shared as every reading open of the console program is (FileSharing::Readers).
+    const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw CannotOpenError(path, SystemMessage(GetLastError()));
     handle_ = reinterpret_cast<std::intptr_t>(file);
     LARGE_INTEGER size{};

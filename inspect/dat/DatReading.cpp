@@ -43,7 +43,7 @@ Dat ReadDatFile(const std::u16string& path) {
     // read cannot either, and its error says why.
     std::uint64_t size = 0;
     try {
-        size = FileSize(path);
+        size = FileSize(path, FileSharing::Readers);
     } catch (const InspectError&) {
     }
     const std::size_t room = static_cast<std::size_t>(std::min(size, kLargestDat)) + 1;

@@ -24,9 +24,9 @@ DateTexts DecodeInto(DetailsFields& fields, std::span<const std::uint8_t, kHeade
 
 // Reads the file's head into RomBuffer and decodes it. A file shorter than
 // the header decodes from zeros past its end, never from an earlier file.
-void ReadAndDecodeHeader(InspectionState& state) {
+void ReadAndDecodeHeader(InspectionState& state, FileSharing sharing) {
     auto& buffer = state.RomBuffer;
-    const std::size_t read = ReadHead(state.LastRomPath, buffer);
+    const std::size_t read = ReadHead(state.LastRomPath, buffer, sharing);
     if (read < state.romBytesWritten)
         std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(read),
                   buffer.begin() + static_cast<std::ptrdiff_t>(state.romBytesWritten), 0);
@@ -61,16 +61,16 @@ DetailsFields FieldsOfBytes(const std::u16string& name, const LocalDateTime& tim
     return fields;
 }
 
-void LoadRomFile(InspectionState& state, const std::u16string& path) {
+void LoadRomFile(InspectionState& state, const std::u16string& path, FileSharing sharing) {
     DetailsFields& fields = state.fields;
     state.LastRomPath = path;
     fields.TName = FileNamePart(path);
     fields.ROMDate = RomDateText(LastWriteTime(path));
-    fields.Edit4 = DecimalText(FileSize(path));
+    fields.Edit4 = DecimalText(FileSize(path, sharing));
     fields.ROMID.clear();
     fields.Edit2.clear();
     fields.tVer.clear();
-    ReadAndDecodeHeader(state);
+    ReadAndDecodeHeader(state, sharing);
     state.LastRomDir = FolderPart(path);
 }
 

@@ -61,8 +61,9 @@ InspectionState& ProgramInspection();
 // Fills the details fields from the file at `path`, step by step. The first
 // step that fails throws its InspectError: what the earlier steps wrote
 // stays, the rest keeps its previous value, and LastRomDir is only moved to
-// the file's folder once every step has succeeded.
-void LoadRomFile(InspectionState& state, const std::u16string& path);
+// the file's folder once every step has succeeded. The window program's load
+// shares as it always has; the console program's shares as a reader does.
+void LoadRomFile(InspectionState& state, const std::u16string& path, FileSharing sharing = FileSharing::Nobody);
 
 // The details a load of a file named `name`, of time `time`, holding
 // `bytes` would show: for an image that is no file of its own, such as an

@@ -24,15 +24,20 @@ struct LocalDateTime {
 // queried.
 LocalDateTime LastWriteTime(const std::u16string& path);
 
-// The size in bytes of the file at `path`, from a handle opened for reading
-// that lets others read and write meanwhile. Throws the size query's errors.
-std::uint64_t FileSize(const std::u16string& path);
-
-// Who may use the file while ReadHead has it open, on systems that lock
-// files: the load's read shares it with nobody, as it always has; the dump
-// report's read lets other readers in, so that an indexer or an emulator
-// holding the file does not fail it.
+// What other programs may do with a file while the program has it open for
+// reading, on systems that lock files. Nobody is the window program's load
+// as it has always been: its size query lets others read and write, its read
+// shares with nobody. Readers is every other read, which takes the bytes and
+// changes nothing: others may read, write, rename or delete the file
+// meanwhile, so that an emulator or an indexer holding an image, even open
+// for writing, does not fail it. What is read is what the file held at that
+// moment, as on POSIX systems, whose reads lock nobody out: a program that
+// writes the image meanwhile changes what a report shows, never the file.
 enum class FileSharing { Nobody, Readers };
+
+// The size in bytes of the file at `path`, from a handle opened for reading.
+// Throws the size query's errors.
+std::uint64_t FileSize(const std::u16string& path, FileSharing sharing = FileSharing::Nobody);
 
 // Reads the head of the file at `path` into `into`, from its first byte.
 // Returns how many bytes were read; a read that ends early is no error.
@@ -66,7 +71,8 @@ Room<T> NewRoom(std::size_t count) {
 using ReadRoom = Room<std::uint8_t>;
 
 // What keeps the file at `path` from loading, as far as the system can say:
-// the load's own error texts are the same for several of these.
+// the load's own error texts are the same for several of these. InUse is
+// another program that holds the file and lets no reader in.
 enum class PathTrouble { None, Missing, Folder, Denied, InUse };
 PathTrouble TroubleWith(const std::u16string& path);
 

@@ -66,7 +66,8 @@ LocalDateTime LastWriteTime(const std::u16string& path) {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
-std::uint64_t FileSize(const std::u16string& path) {
+// POSIX systems lock no file on opening it: every open shares it.
+std::uint64_t FileSize(const std::u16string& path, FileSharing) {
     const UniqueFd file = OpenForReading(path);
     if (file.get() < 0) throw SizeQueryError(errno);
     struct stat status {};
@@ -74,7 +75,6 @@ std::uint64_t FileSize(const std::u16string& path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-// POSIX systems lock no file on opening it: every read shares it.
 std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, FileSharing) {
     const UniqueFd file = OpenForReading(path);
     if (file.get() < 0) throw CannotOpenError(path, Utf16(std::strerror(errno)));

@@ -32,6 +32,14 @@ UniqueFile Open(const std::u16string& path, DWORD access, DWORD share, DWORD fla
     return UniqueFile(CreateFileW(Wide(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The share modes of FileSharing, for the size query and for the read.
+DWORD SizeQuerySharing(FileSharing sharing) {
+    return sharing == FileSharing::Readers ? kShareAll : FILE_SHARE_READ | FILE_SHARE_WRITE;
+}
+DWORD ReadSharing(FileSharing sharing) { return sharing == FileSharing::Readers ? kShareAll : 0; }
+
 InspectError SizeQueryError(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND: return InspectError(kFileNotFound);
@@ -59,7 +67,7 @@ std::u16string SystemMessage(unsigned long error) {
 LocalDateTime LastWriteTime(const std::u16string& path) {
     // Asking for attributes only is never refused for sharing; a folder
     // cannot be opened this way, and links lead to their target.
-    const auto file = Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    const auto file = Open(path, FILE_READ_ATTRIBUTES, kShareAll);
     BY_HANDLE_FILE_INFORMATION info{};
     SYSTEMTIME universal{}, local{};
     if (!file || !GetFileInformationByHandle(file.get(), &info) ||
@@ -71,8 +79,8 @@ LocalDateTime LastWriteTime(const std::u16string& path) {
     return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
 }
 
-std::uint64_t FileSize(const std::u16string& path) {
-    const auto file = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+std::uint64_t FileSize(const std::u16string& path, FileSharing sharing) {
+    const auto file = Open(path, GENERIC_READ, SizeQuerySharing(sharing));
     if (!file) throw SizeQueryError(GetLastError());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) throw SizeQueryError(GetLastError());
@@ -80,8 +88,7 @@ std::uint64_t FileSize(const std::u16string& path) {
 }
 
 std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, FileSharing sharing) {
-    const DWORD share = sharing == FileSharing::Readers ? FILE_SHARE_READ : 0;
-    const auto file = Open(path, GENERIC_READ, share, FILE_FLAG_SEQUENTIAL_SCAN);
+    const auto file = Open(path, GENERIC_READ, ReadSharing(sharing), FILE_FLAG_SEQUENTIAL_SCAN);
     if (!file) {
         const DWORD error = GetLastError();
         throw CannotOpenError(path, SystemMessage(error));
@@ -105,20 +112,20 @@ PathTrouble TroubleWith(const std::u16string& path) {
         return error == ERROR_ACCESS_DENIED ? PathTrouble::Denied : PathTrouble::None;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathTrouble::Folder;
-    // The load's read shares the file with nobody: another program that
-    // holds it open keeps it out, which a shared open does not show.
-    if (!Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) &&
-        GetLastError() == ERROR_ACCESS_DENIED)
-        return PathTrouble::Denied;
-    if (!Open(path, GENERIC_READ, 0) && GetLastError() == ERROR_SHARING_VIOLATION) return PathTrouble::InUse;
-    return PathTrouble::None;
+    // Opened as a reader opens it: a program that holds the file and lets
+    // readers in keeps no read out.
+    if (Open(path, GENERIC_READ, ReadSharing(FileSharing::Readers))) return PathTrouble::None;
+    switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED: return PathTrouble::Denied;
+    case ERROR_SHARING_VIOLATION: return PathTrouble::InUse;
+    default: return PathTrouble::None;
+    }
 }
 
 bool IsRegularFile(const std::u16string& path) {
     // Opened for its attributes alone, with every kind of sharing: a named
     // pipe or a device shows itself by its type, a folder by its attributes.
-    const UniqueFile file = Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 FILE_FLAG_BACKUP_SEMANTICS);
+    const UniqueFile file = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
     return file && GetFileType(file.get()) == FILE_TYPE_DISK && GetFileInformationByHandle(file.get(), &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -32,6 +32,12 @@ EntryKind KindOf(DIR* folder, const dirent& entry) {
 
 }  // namespace
 
+std::optional<FileIdentity> IdentityOf(const std::u16string& path) {
+    struct stat status {};
+    if (::stat(Utf8(path).c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), 0, static_cast<std::uint64_t>(status.st_ino)};
+}
+
 bool IsFolder(const std::u16string& path) {
     struct stat status {};
     return ::stat(Utf8(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);

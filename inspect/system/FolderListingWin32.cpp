@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -16,6 +17,11 @@ struct SearchCloser {
 };
 using UniqueSearch = std::unique_ptr<std::remove_pointer_t<HANDLE>, SearchCloser>;
 
+struct FileCloser {
+    void operator()(HANDLE file) const noexcept { CloseHandle(file); }
+};
+using UniqueFile = std::unique_ptr<std::remove_pointer_t<HANDLE>, FileCloser>;
+
 InspectError ListingError(DWORD error) {
     return error == ERROR_ACCESS_DENIED ? InspectError(kFileAccessDenied) : IoError(static_cast<long>(error));
 }
@@ -27,6 +33,38 @@ EntryKind KindOfListed(unsigned long attributes, unsigned long reparseTag) {
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                       (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
     return link ? EntryKind::LinkToFolder : EntryKind::Folder;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::u16string& path) {
+    // No access asked for and every kind of sharing, so that no other
+    // program's open keeps the identity from being read; backup semantics
+    // opens a folder, and a link of any kind, tagged or not, leads to its
+    // target.
+    const HANDLE opened = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+    const UniqueFile file(opened);
+    // FILE_ID_INFO holds the 128-bit file numbers of ReFS, whose 64-bit ones
+    // need not be unique; Windows 7 lacks it and gives the 64-bit ones, which
+    // NTFS and FAT keep unique. One volume always answers the same way.
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(file.get(), FileIdInfo, &id, sizeof id)) {
+        FileIdentity identity{id.VolumeSerialNumber};
+        static_assert(sizeof id.FileId.Identifier == sizeof identity.number + sizeof identity.numberHigh);
+        std::memcpy(&identity.number, id.FileId.Identifier, sizeof identity.number);
+        std::memcpy(&identity.numberHigh, id.FileId.Identifier + sizeof identity.number, sizeof identity.numberHigh);
+        return KnownIdentity(identity);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return KnownIdentity({info.dwVolumeSerialNumber, 0, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+}
+
+std::optional<FileIdentity> KnownIdentity(const FileIdentity& given) {
+    constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+    const bool none = (given.number == 0 && given.numberHigh == 0) ||
+                      (given.number == kAllOnes && (given.numberHigh == 0 || given.numberHigh == kAllOnes));
+    return none ? std::nullopt : std::optional(given);
 }
 
 bool IsFolder(const std::u16string& path) {

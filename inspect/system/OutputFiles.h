@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// SameFile: what tells a target that is one of the inputs.
+#include "inspect/system/FolderListing.h"
+
 // Files the workbench writes, the way careful editors write them: each to a
 // temporary file beside its target, flushed to disk, then renamed into place
 // without replacing anything unless asked, all of a set or none. A file that
@@ -60,9 +63,5 @@ std::optional<std::string> WhyNotReplaced(const std::u16string& path, Target tar
 // parent must be there), and removed again when the set fails or is
 // interrupted.
 void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder = {});
-
-// Whether the two paths name one file, through links or other spellings;
-// false when either names nothing.
-bool SameFile(const std::u16string& first, const std::u16string& second);
 
 }  // namespace quenlow

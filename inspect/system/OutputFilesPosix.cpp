@@ -305,11 +305,4 @@ Target TargetAt(const std::u16string& path) {
     return Target::File;
 }
 
-bool SameFile(const std::u16string& first, const std::u16string& second) {
-    struct stat a {
-    }, b{};
-    if (stat(Utf8(first).c_str(), &a) != 0 || stat(Utf8(second).c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 }  // namespace quenlow

@@ -255,16 +255,4 @@ Target TargetAt(const std::u16string& path) {
     return attributes & FILE_ATTRIBUTE_READONLY ? Target::ReadOnly : Target::File;
 }
 
-bool SameFile(const std::u16string& first, const std::u16string& second) {
-    const auto identity = [](const std::u16string& path, BY_HANDLE_FILE_INFORMATION& info) {
-        const UniqueFile file = Owned(CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        return file && GetFileInformationByHandle(file.get(), &info);
-    };
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    if (!identity(first, a) || !identity(second, b)) return false;
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
-
 }  // namespace quenlow

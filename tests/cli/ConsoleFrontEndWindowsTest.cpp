@@ -10,8 +10,10 @@
 
 #include "cli/ConsoleFrontEnd.h"
 #include "inspect/system/Text.h"
+#include "tests/support/DumpImages.h"
 #include "tests/support/StringOutput.h"
 #include "tests/support/TempFolder.h"
+#include "win32/Handles.h"
 
 namespace quenlow {
 namespace {
@@ -54,6 +56,20 @@ TEST(ConsoleFrontEndOnWindows, HashesTheImagesOfAFolderAndBelowIt) {
     ASSERT_NE(below, std::string::npos) << deep.out;
     EXPECT_LT(deep.out.find("abc.img"), below);
     EXPECT_TRUE(deep.out.ends_with(kAbcRow)) << deep.out;
+}
+
+// A link back up that Wine shows as the folder itself (made by the build:
+// sub/loop -> ..): each image is reported once, and every folder is read.
+TEST(ConsoleFrontEndOnWindows, ALinkBackUpGivesEachImageOnce) {
+    std::u16string folder = QUENLOW_WAY_BACK_UP;
+    std::replace(folder.begin(), folder.end(), u'/', u'\\');
+    const CliRun run = Cli({u"--csv", u"-r", folder});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string top = Utf8(folder);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+    EXPECT_NE(run.out.find("\n" + top + "\\a.img,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n" + top + "\\sub\\b.img,"), std::string::npos) << run.out;
 }
 
 // The shells of Windows leave * and ? to the program, and / is a separator
@@ -128,8 +144,8 @@ TEST_F(ConsoleFrontEndPaths, ForwardSlashesSeparateFolders) {
 
 TEST_F(ConsoleFrontEndPaths, AFileThatCannotLoadGetsItsCauseInPlainWords) {
     const std::u16string held = (folder / "roms" / "tos104de.img").u16string();
-    const HANDLE other = CreateFileW(reinterpret_cast<const wchar_t*>(held.c_str()), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE other = CreateFileW(reinterpret_cast<const wchar_t*>(held.c_str()), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     const CliRun run = Cli({u"roms\\missing.img", u"no\\such\\folder\\tos.img", held});
     CloseHandle(other);
@@ -137,9 +153,59 @@ TEST_F(ConsoleFrontEndPaths, AFileThatCannotLoadGetsItsCauseInPlainWords) {
     EXPECT_EQ(run.err.substr(0, run.err.rfind("quenlow-cli: " + Utf8(held))),
               "quenlow-cli: roms\\missing.img: no such file or folder: Invalid argument to date encode.\n"
               "quenlow-cli: no\\such\\folder\\tos.img: no such file or folder: Invalid argument to date encode.\n");
-    EXPECT_NE(run.err.find("quenlow-cli: " + Utf8(held) + ": in use by another program: Cannot open file"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("quenlow-cli: " + Utf8(held) + ": in use by another program: "), std::string::npos)
         << run.err;
+}
+
+// An emulator or an indexer holding an image, reading it or even open for
+// writing, fails no command that reads it: the report, the audit, the DAT,
+// compare and the workbench's inputs all read it as it is.
+TEST(ConsoleFrontEndOnWindows, AnImageAnotherProgramHoldsIsReadByEveryCommand) {
+    using testing::kKiB;
+    const testing::Bytes tos206 = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2);
+    TempFolder folder;
+    const std::u16string image = folder.Write("tos206.img", tos206).u16string();
+    const std::u16string swapped = folder.Write("swapped.img", testing::ByteSwapped(tos206)).u16string();
+    const std::u16string copy = folder.Write("copy.img", tos206).u16string();
+    const std::u16string chips = (folder / "chips").u16string();
+    std::filesystem::create_directory(folder / "chips");
+    const std::u16string out = (folder / "out").u16string();
+    const struct {
+        const char* holder;
+        DWORD access, share;
+    } holders[] = {
+        {"a reader", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"an emulator holding it open for writing", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    const struct {
+        std::u16string held;
+        std::vector<std::u16string> arguments;
+    } commands[] = {
+        {image, {image}},
+        {image, {u"--json", folder.path().u16string()}},
+        {image, {u"audit", image}},
+        {image, {u"dat", image, u"-o", out + u".dat", u"--force"}},
+        {image, {u"compare", image, copy}},
+        {image, {u"compare", copy, image}},
+        {image, {u"split", image, u"-o", chips, u"--force"}},
+        {swapped, {u"repair", swapped, u"-o", out + u".img", u"--force"}},
+    };
+    for (const auto& holder : holders) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(holder.holder) + ": " + Utf8(command.arguments[0]));
+            CliRun run;
+            {
+                const win32::UniqueHandle held(CreateFileW(reinterpret_cast<const wchar_t*>(command.held.c_str()),
+                                                           holder.access, holder.share, nullptr, OPEN_EXISTING, 0,
+                                                           nullptr));
+                ASSERT_TRUE(held);
+                run = Cli(command.arguments);
+            }
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err.find("in use"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("haring violation"), std::string::npos) << run.err;
+        }
+    }
 }
 
 }  // namespace

@@ -163,22 +163,42 @@ TEST_F(FileServicesWin32, NamesOutsideLatin1) {
     EXPECT_EQ(state.LastRomDir, U16(folder.path()) + u"\\");
 }
 
-// Windows takes / as a folder separator as well as \\; the file dialog never
-// gives one, but scripts and shells hand the console front end such paths.
-TEST_F(FileServicesWin32, TheDumpReportsReadLetsOtherReadersIn) {
-    std::array<std::uint8_t, 4> head{};
-    {
-        const auto reader = OpenHeld(rom, FILE_SHARE_READ);
-        ASSERT_TRUE(reader);
-        EXPECT_EQ(ReadHead(U16(rom), head, FileSharing::Readers), head.size());
-        EXPECT_THROW(ReadHead(U16(rom), head, FileSharing::Nobody), InspectError);
+// Another program holding the image: the console program's load reads it
+// whenever that program lets readers in, whether it reads, writes or may
+// rename the file, and says it is in use otherwise; the window program's
+// load opens it as it always has, sharing it with nobody.
+TEST_F(FileServicesWin32, AReadersLoadSharesTheFileWithWhoeverHoldsIt) {
+    const struct {
+        const char* holder;
+        DWORD access, share;
+        bool readersLoad;
+    } cases[] = {
+        {"a reader that shares reading", GENERIC_READ, FILE_SHARE_READ, true},
+        {"a reader that shares reading and writing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"an emulator holding it open for writing", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         true},
+        {"a program that may rename it", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         true},
+        {"a reader that shares nothing", GENERIC_READ, 0, false},
+        {"a writer that lets no reader in", GENERIC_WRITE, FILE_SHARE_WRITE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        const win32::UniqueHandle held(
+            CreateFileW(rom.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        state.fields = {};
+        if (c.readersLoad) {
+            EXPECT_NO_THROW(LoadRomFile(state, U16(rom), FileSharing::Readers));
+            EXPECT_EQ(state.fields.Edit4, loaded.Edit4);
+            EXPECT_EQ(state.fields.tVer, loaded.tVer);
+            EXPECT_EQ(TroubleWith(U16(rom)), PathTrouble::None);
+        } else {
+            EXPECT_THROW(LoadRomFile(state, U16(rom), FileSharing::Readers), InspectError);
+            EXPECT_EQ(TroubleWith(U16(rom)), PathTrouble::InUse);
+        }
+        EXPECT_THROW(LoadRomFile(state, U16(rom)), InspectError) << "the window's load";
     }
-    // A program that writes to the file keeps even readers out.
-    const auto writer = win32::UniqueHandle(CreateFileW(rom.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                                        0, nullptr));
-    ASSERT_TRUE(writer);
-    EXPECT_THROW(ReadHead(U16(rom), head, FileSharing::Readers), InspectError);
 }
 
 TEST_F(FileServicesWin32, TroubleWithAPathNamesWhatKeepsItFromLoading) {
@@ -186,7 +206,7 @@ TEST_F(FileServicesWin32, TroubleWithAPathNamesWhatKeepsItFromLoading) {
     EXPECT_EQ(TroubleWith(U16(folder / "missing.img")), PathTrouble::Missing);
     EXPECT_EQ(TroubleWith(U16(folder / "no" / "such.img")), PathTrouble::Missing);
     EXPECT_EQ(TroubleWith(U16(folder.path())), PathTrouble::Folder);
-    const auto held = OpenHeld(rom, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    const auto held = OpenHeld(rom, 0);
     ASSERT_TRUE(held);
     EXPECT_EQ(TroubleWith(U16(rom)), PathTrouble::InUse);
 }
@@ -213,6 +233,33 @@ TEST(FileServicesWin32Listing, OnlySymbolicLinksAndJunctionsAreLinks) {
     }
 }
 
+TEST(FileServicesWin32Listing, AFileNumberOfNoneIsNoIdentity) {
+    constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+    const struct {
+        FileIdentity given;
+        bool known;
+    } cases[] = {
+        {{0x5A00, 0, 0x1234}, true},
+        {{0x5A00, 0x77, 0}, true},          // a 128-bit number whose lower half is 0
+        {{0x5A00, 0, 0}, false},            // a file system that keeps no numbers
+        {{0x5A00, 0, kAllOnes}, false},     // FILE_INVALID_FILE_ID, 64 bits
+        {{0x5A00, kAllOnes, kAllOnes}, false},  // the same, 128 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.given.numberHigh << ":" << c.given.number);
+        EXPECT_EQ(KnownIdentity(c.given).has_value(), c.known);
+    }
+    TempFolder folder;
+    fs::create_directory(folder / "sub");
+    const auto top = IdentityOf(U16(folder.path())), sub = IdentityOf(U16(folder / "sub"));
+    ASSERT_TRUE(top && sub);
+    EXPECT_NE(*top, *sub);
+    EXPECT_EQ(IdentityOf(U16(folder / "sub" / "..")), top);
+    EXPECT_FALSE(IdentityOf(U16(folder / "missing")));
+}
+
+// Windows takes / as a folder separator as well as \\; the file dialog never
+// gives one, but scripts and shells hand the console front end such paths.
 TEST(FileServicesWin32Paths, SeparatorsAreBackslashSlashAndColon) {
     const struct {
         const char16_t* path;
