@@ -83,7 +83,8 @@ constexpr char kCommonOptions[] =
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
     "Exit status: 0 when all was written, 1 when the command refused or a write failed (nothing is\n"
     "written then), 2 for a wrong command line, 3 when join wrote an image whose order of blocks\n"
-    "nothing confirms.\n";
+    "nothing confirms, 4 when the files were written and kept but the output refused their report\n"
+    "(standard error names them).\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -99,7 +100,13 @@ struct Command {
 };
 
 // The exit statuses of a command.
-enum ExitStatus { kWritten = 0, kRefused = 1, kWrongCommandLine = 2, kOrderUnconfirmed = 3 };
+enum ExitStatus {
+    kWritten = 0,
+    kRefused = 1,
+    kWrongCommandLine = 2,
+    kOrderUnconfirmed = 3,
+    kUnreported = kWrittenUnreported
+};
 
 // Whether `option` belongs to `command`.
 bool Takes(const std::string& command, std::u16string_view option) {
@@ -191,7 +198,7 @@ std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Cr
 // Runs one command: what it writes and what it prints.
 class Workbench {
 public:
-    Workbench(const Command& command, TextOutput& out) : command_(command), out_(out) {
+    Workbench(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {
         json_["command"] = command.name;
         json_["inputs"] = Json::array();
         for (const auto& input : command.inputs) json_["inputs"].push_back(Utf8(input));
@@ -341,14 +348,23 @@ private:
         for (const auto& file : files) paths.push_back(file.path);
         RefuseInputsAsOutputs(paths, command_.inputs);
         WriteAllOrNothing(files, command_.force);
+        written_.insert(written_.end(), paths.begin(), paths.end());
     }
 
+    // Prints the JSON object, if asked for, and ends the run with `status`;
+    // when the output refused the report, the files written are kept and
+    // named on standard error, with a status of their own.
     int Finish(int status) {
         errno = 0;
         if (command_.json) out_ << json_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-        // The files are written; a report that cannot be told still fails the run.
-        if (!out_.Flush()) throw OutputFailure(errno);
-        return status;
+        if (out_.Flush()) return status;
+        const OutputFailure failure(errno);
+        err_ << "quenlow-cli " << command_.name << ": " << WrittenUnreported(written_, failure)
+             << (status == kOrderUnconfirmed ? "; nothing confirms the order of the image's blocks: check it on the "
+                                               "machine before you burn or keep it"
+                                             : "")
+             << '\n';
+        return kUnreported;
     }
 
     static std::string SetText(const ChipLayout& set) {
@@ -359,7 +375,9 @@ private:
 
     const Command& command_;
     TextOutput& out_;
+    TextOutput& err_;
     Json json_;
+    std::vector<std::u16string> written_;  // the files in place, in the order written
 };
 
 }  // namespace
@@ -376,7 +394,7 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
             WriteLast(out, std::string(help->usage) + kCommonOptions);
             return 0;
         }
-        return Workbench(command, out).Run();
+        return Workbench(command, out, err).Run();
     } catch (const UsageError& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << kCommonOptions;
         return 2;
