@@ -70,7 +70,10 @@ constexpr std::size_t kReadRoom = kDumpReadLimit + 1;
 // Reads the file at `path` into `room`, of kReadRoom bytes.
 Input Read(const std::u16string& path, std::uint8_t* room) {
     if (IsFolder(path)) throw Unreadable(Utf8(path) + " is a folder, not a file.");
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::None)
+    const bool regular = IsRegularFile(path);
+    const PathTrouble trouble = regular ? PathTrouble::None : TroubleWith(path);
+    if (trouble == PathTrouble::Missing) throw Unreadable(Utf8(path) + ": " + kNoSuchFile);
+    if (!regular && trouble == PathTrouble::None)
         throw Unreadable(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     const std::size_t size = ReadHead(path, {room, kReadRoom});
     if (size > kDumpReadLimit)

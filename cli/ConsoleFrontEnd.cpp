@@ -85,7 +85,7 @@ constexpr bool kExpandsPatterns = false;
 // for a missing file as for a file dated 1970).
 std::string PlainCause(const std::u16string& path) {
     switch (TroubleWith(path)) {
-    case PathTrouble::Missing: return "no such file or folder";
+    case PathTrouble::Missing: return kNoSuchFile;
     case PathTrouble::Folder: return "is a folder";
     case PathTrouble::Denied: return "permission denied";
     case PathTrouble::InUse: return "in use by another program";

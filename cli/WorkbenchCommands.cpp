@@ -174,9 +174,12 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
 // A whole input file: more than any image is refused unread.
 Bytes ReadInput(const std::u16string& path) {
     if (IsFolder(path)) throw Refusal(Utf8(path) + " is a folder, not a file.");
+    const bool regular = IsRegularFile(path);
+    const PathTrouble trouble = regular ? PathTrouble::None : TroubleWith(path);
+    if (trouble == PathTrouble::Missing) throw Refusal(Utf8(path) + ": " + kNoSuchFile);
     // As the load does: a pipe or a device is read without waiting, and
     // would come cut short.
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::None)
+    if (!regular && trouble == PathTrouble::None)
         throw Refusal(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
     bytes.resize(ReadHead(path, bytes));

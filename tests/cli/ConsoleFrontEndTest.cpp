@@ -161,6 +161,30 @@ TEST_F(ConsoleFrontEnd, GoesOnAfterAFailedLoad) {
     EXPECT_EQ(run.out.find("\n\n"), std::string::npos);
 }
 
+// One wording for a file that is not there, whichever command is given it.
+TEST_F(ConsoleFrontEnd, AMissingFileIsCalledTheSameInEveryCommand) {
+    const std::string missing = (images / "missing.img").string(), out = (output / "out.img").string();
+    const std::string said = missing + ": no such file or folder";
+    const RunCase cases[] = {
+        {"the report", {missing}, 1, "quenlow-cli: " + said},
+        {"split", {"split", missing}, 1, "quenlow-cli split: " + said},
+        {"join", {"join", tos, missing, "-o", out}, 1, "quenlow-cli join: " + said},
+        {"repair", {"repair", missing, "-o", out}, 1, "quenlow-cli repair: " + said},
+        {"fix-crc", {"fix-crc", missing, "-o", out}, 1, "quenlow-cli fix-crc: " + said},
+        {"compare", {"compare", tos, missing}, 2, "quenlow-cli compare: " + said},
+        {"audit", {"audit", missing}, 1, "quenlow-cli audit: " + said},
+        {"dat", {"dat", missing, "-o", (output / "out.dat").string()}, 1, "quenlow-cli dat: " + said},
+        {"audit --dat", {"audit", tos, "--dat", (images / "missing.dat").string()}, 2,
+         "quenlow-cli audit: missing.dat: no such file or folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult run = Cli(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+}
+
 TEST_F(ConsoleFrontEnd, JsonHasOneObjectPerFileInOrder) {
     const std::string missing = (images / "missing.img").string();
     const CliResult run = Cli({"--json", tos, missing, emutos});
