@@ -445,7 +445,7 @@ private:
             out_ << "  " << Utf8(entry.path) << (entry.member ? " [" + *entry.member + "]" : "") << ": " << entry.reason << '\n';
         for (std::size_t d = 0; d < result.dats.size(); ++d) {
             const DatCoverage& dat = result.dats[d];
-            out_ << "\nDAT " << Utf8(command_.dats[d]) << ": " << dat.games << " games, " << dat.complete.size()
+            out_ << "\nDAT " << Utf8(command_.dats[d]) << ": " << Counted(dat.games, "game", "games") << ", " << dat.complete.size()
                  << " complete, " << dat.missing.size() << " missing\n";
             const auto list = [&](const char* label, const std::vector<std::string>& games) {
                 if (games.empty()) return;
@@ -555,8 +555,8 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     std::size_t roms = 0;
     for (const auto& game : dat.games) roms += game.roms.size();
     try {
-        WriteLast(out, "Wrote " + Utf8(path) + ": " + std::to_string(dat.games.size()) + " games, " +
-                           std::to_string(roms) + " roms\n");
+        WriteLast(out, "Wrote " + Utf8(path) + ": " + Counted(dat.games.size(), "game", "games") + ", " +
+                           Counted(roms, "rom", "roms") + "\n");
     } catch (const OutputFailure& failure) {
         err << "quenlow-cli dat: " << WrittenUnreported({path}, failure) << '\n';
         return kWrittenUnreported;

@@ -108,7 +108,7 @@ Json Identity(const Input& input) {
 }
 
 std::string IdentityText(const char* label, const Input& input) {
-    std::string text = std::string(label) + Utf8(input.path) + ": " + std::to_string(input.bytes.size()) + " bytes, " +
+    std::string text = std::string(label) + Utf8(input.path) + ": " + Counted(input.bytes.size(), "byte", "bytes") + ", " +
                        std::string(NameOf(input.identity.kind).title) + "; known dump: ";
     if (input.identity.known.empty()) return text + "none\n";
     for (std::size_t i = 0; i < input.identity.known.size(); ++i)
@@ -160,7 +160,7 @@ public:
 
         std::size_t bytes = 0;
         for (const auto& chip : comparison.chips) bytes += chip.bytes;
-        text += "Not identical: " + std::to_string(bytes) + (bytes == 1 ? " byte differs" : " bytes differ");
+        text += "Not identical: " + Counted(bytes, "byte differs", "bytes differ");
         text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of the " +
                                              std::string(layout.set) + " of a " + std::string(layout.images) +
                                              " image.\n"
@@ -181,8 +181,7 @@ public:
             result["ranges"].push_back(entry);
             if (i == kRangesShown) text += "  and " + std::to_string(comparison.ranges.size() - i) + " more (--json lists all)\n";
             if (i >= kRangesShown) continue;
-            text += "  image " + Hex(range.imageOffset) + ": " + std::to_string(range.length) +
-                    (range.length == 1 ? " byte" : " bytes");
+            text += "  image " + Hex(range.imageOffset) + ": " + Counted(range.length, "byte", "bytes");
             if (comparison.layoutKnown) {
                 text += " of chip " + ChipTag(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
                 for (const auto& name : LineNames(range.lines)) text += ' ' + name;
@@ -202,8 +201,8 @@ public:
                                        {"bytes", chip.bytes},
                                        {"bits", chip.bits},
                                        {"diagnosis", diagnosis}});
-            text += "  " + tag + ": " + std::to_string(chip.bytes) + (chip.bytes == 1 ? " byte, " : " bytes, ") +
-                    std::to_string(chip.bits) + (chip.bits == 1 ? " bit" : " bits") + " differ: " +
+            text += "  " + tag + ": " + Counted(chip.bytes, "byte", "bytes") + ", " + Counted(chip.bits, "bit", "bits") +
+                    " differ: " +
                     std::string(CodeOf(chip.diagnosis.fault)) + ": " + chip.diagnosis.text + '\n';
         }
         return Finish(result, text, kDiffer);

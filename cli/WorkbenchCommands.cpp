@@ -259,7 +259,7 @@ private:
                 out_ << "  " << Utf8(files[i].path) << ": " << std::string(split.set.laneNames[lane])
                      << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
                      << (images.size() > 1 ? ", " + std::to_string(images.size()) + " banks" : "") << ", "
-                     << chip.bytes.size() << " bytes, CRC-32 " << crc32 << '\n';
+                     << Counted(chip.bytes.size(), "byte", "bytes") << ", CRC-32 " << crc32 << '\n';
         }
         return Finish(kWritten);
     }
@@ -272,13 +272,13 @@ private:
         json_["order"] = Json::array();
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
         json_["order_check"] = OrderCheckName(joined.sureness);
-        const std::string saying = "Joined " + std::to_string(chips.size()) + " chips into ";
+        const std::string saying = "Joined " + Counted(chips.size(), "chip", "chips") + " into ";
         if (joined.sureness != JoinOrder::Unconfirmed)
             return Finish(WriteImage(joined.image, saying, reordered ? &joined : nullptr));
         WriteImage(joined.image, saying, nullptr);
         if (!command_.json)
-            out_ << "\nNothing confirms the order of the blocks: " << joined.otherOrders
-                 << (joined.otherOrders == 1 ? " other order gives" : " other orders give")
+            out_ << "\nNothing confirms the order of the blocks: "
+                 << Counted(joined.otherOrders, "other order gives", "other orders give")
                  << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart. "
                     "Check the image on the machine before you burn or keep it.\n";
         return Finish(kOrderUnconfirmed);
@@ -337,7 +337,8 @@ private:
         const DumpReport report = ReportDumpOfFile(path, buffer);
         json_["report"] = LoadedJson(path, state.fields, report);
         if (!command_.json) {
-            out_ << saying << Utf8(path) << ": " << image.size() << " bytes, CRC-32 " << Crc32Text(image) << "\n\n";
+            out_ << saying << Utf8(path) << ": " << Counted(image.size(), "byte", "bytes") << ", CRC-32 "
+                 << Crc32Text(image) << "\n\n";
             MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report, false);
         }
         // Read back, the file must say what the bytes said before the write.
