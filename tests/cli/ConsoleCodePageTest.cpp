@@ -1,11 +1,17 @@
-// The console program switches the console to UTF-8 for its run and gives the
-// user's code page back as it ends, whether it succeeds or fails.
+// The console program started as a process of its own: it switches the
+// console to UTF-8 for its run and gives the user's code page back as it
+// ends, whether it succeeds or fails; it says so when the reader of its
+// output has gone.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "win32/Handles.h"
 
 namespace {
 
@@ -52,6 +58,49 @@ TEST(ConsoleCodePage, IsTheSameBeforeAndAfterARun) {
         }
     }
     SetConsoleOutputCP(found);
+}
+
+// A pipe whose reader has gone, as when `| more` is closed early: the write
+// fails, and the program says why in plain words, not the C library's
+// "Invalid argument", and fails.
+TEST(ConsoleProgram, SaysWhenTheReaderOfItsOutputHasGone) {
+    using quenlow::win32::UniqueHandle;
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
+    const std::filesystem::path errors = std::filesystem::temp_directory_path() / L"quenlow-pipe-test-errors.txt";
+    UniqueHandle child, childThread;
+    {
+        HANDLE readEnd = nullptr, writeEnd = nullptr;
+        ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherited, 0));
+        const UniqueHandle writer(writeEnd);
+        UniqueHandle reader(readEnd);
+        reader = UniqueHandle();  // the reader gone before the program starts
+        const UniqueHandle errorFile(CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(errorFile);
+        std::wstring commandLine = L"\"" + ConsoleProgram().wstring() + L"\" --version";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = writer.get();
+        startup.hStdError = errorFile.get();
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                   &process))
+            << GetLastError();
+        child = UniqueHandle(process.hProcess);
+        childThread = UniqueHandle(process.hThread);
+    }
+    WaitForSingleObject(child.get(), 60000);
+    DWORD status = 0;
+    GetExitCodeProcess(child.get(), &status);
+    std::ostringstream text;
+    text << std::ifstream(errors, std::ios::binary).rdbuf();
+    std::filesystem::remove(errors);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(text.str(), "quenlow-cli: cannot write the output: the reader of the output has gone (broken pipe)\r\n");
 }
 
 }  // namespace
