@@ -38,8 +38,8 @@ constexpr char kUsage[] =
     "way round (reversed), naming the chip it is; else they are unrelated.\n"
     "  --json  print one JSON object: identical, dump, reference, ranges and chips\n"
     "  --help  print this text\n"
-    "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line or a file that cannot\n"
-    "be read.\n";
+    "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line, a file that cannot\n"
+    "be read or an output that cannot be written.\n";
 
 // The most ranges the text lists; --json lists them all.
 constexpr std::size_t kRangesShown = 100;
