@@ -27,20 +27,21 @@ std::string ReasonOf(int error) {
 bool FileOutput::Flush() {
     if (std::fflush(file_) != 0 || Failed()) {
         NoteFailure();
-        errno = error_;
         return false;
     }
     return true;
 }
 
 void FileOutput::NoteFailure() {
-    if (error_ != 0) return;
-    error_ = errno;
+    if (error_ == 0) {
+        error_ = errno;
 #ifdef _WIN32
-    // The C library of Windows has no errno for a pipe whose reader is gone
-    // and says "Invalid argument"; the system's own error code tells.
-    if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE) error_ = EPIPE;
+        // The C library of Windows has no errno for a pipe whose reader is
+        // gone and says "Invalid argument"; the system's own code tells.
+        if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE) error_ = EPIPE;
 #endif
+    }
+    errno = error_;
 }
 
 OutputFailure::OutputFailure(int error)

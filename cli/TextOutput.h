@@ -55,8 +55,9 @@ private:
     void Put(std::string_view text) override {
         if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) NoteFailure();
     }
-    // Keeps why the first write that failed did, so that the flush at the
-    // end tells that and not what a later call left in errno.
+    // Keeps why the first write that failed did, and leaves it in errno, so
+    // that the check after a write and the flush at the end tell that and
+    // not what a later call left there.
     void NoteFailure();
 
     std::FILE* file_;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "win32/Handles.h"
 
@@ -60,10 +61,10 @@ TEST(ConsoleCodePage, IsTheSameBeforeAndAfterARun) {
     SetConsoleOutputCP(found);
 }
 
-// A pipe whose reader has gone, as when `| more` is closed early: the write
-// fails, and the program says why in plain words, not the C library's
-// "Invalid argument", and fails.
-TEST(ConsoleProgram, SaysWhenTheReaderOfItsOutputHasGone) {
+// Runs quenlow-cli with `arguments` and its output on a pipe whose reader
+// has gone, as when `| more` is closed early. Returns its exit status and
+// what it wrote to standard error.
+std::pair<DWORD, std::string> RunToAGoneReader(const std::wstring& arguments) {
     using quenlow::win32::UniqueHandle;
     SECURITY_ATTRIBUTES inherited{};
     inherited.nLength = sizeof inherited;
@@ -72,14 +73,14 @@ TEST(ConsoleProgram, SaysWhenTheReaderOfItsOutputHasGone) {
     UniqueHandle child, childThread;
     {
         HANDLE readEnd = nullptr, writeEnd = nullptr;
-        ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherited, 0));
+        if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return {GetLastError() | 0x80000000, "no pipe"};
         const UniqueHandle writer(writeEnd);
         UniqueHandle reader(readEnd);
         reader = UniqueHandle();  // the reader gone before the program starts
         const UniqueHandle errorFile(CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(errorFile);
-        std::wstring commandLine = L"\"" + ConsoleProgram().wstring() + L"\" --version";
+        if (!errorFile) return {GetLastError() | 0x80000000, "no file for the errors"};
+        std::wstring commandLine = L"\"" + ConsoleProgram().wstring() + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -87,9 +88,9 @@ TEST(ConsoleProgram, SaysWhenTheReaderOfItsOutputHasGone) {
         startup.hStdOutput = writer.get();
         startup.hStdError = errorFile.get();
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                   &process))
-            << GetLastError();
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return {GetLastError() | 0x80000000, "not started"};
         child = UniqueHandle(process.hProcess);
         childThread = UniqueHandle(process.hThread);
     }
@@ -99,8 +100,20 @@ TEST(ConsoleProgram, SaysWhenTheReaderOfItsOutputHasGone) {
     std::ostringstream text;
     text << std::ifstream(errors, std::ios::binary).rdbuf();
     std::filesystem::remove(errors);
-    EXPECT_EQ(status, 1u);
-    EXPECT_EQ(text.str(), "quenlow-cli: cannot write the output: the reader of the output has gone (broken pipe)\r\n");
+    return {status, text.str()};
+}
+
+// The write fails, and the program says why in plain words, not the C
+// library's "Invalid argument", and fails: whether the failure comes at the
+// flush at the end or in the middle of a report larger than its buffer.
+TEST(ConsoleProgram, SaysWhenTheReaderOfItsOutputHasGone) {
+    std::wstring manyReports;
+    for (int i = 0; i < 20; ++i) manyReports += L"\"" + ConsoleProgram().wstring() + L"\" ";
+    for (const std::wstring& arguments : {std::wstring(L"--version"), manyReports}) {
+        const auto [status, errors] = RunToAGoneReader(arguments);
+        EXPECT_EQ(status, 1u) << errors;
+        EXPECT_EQ(errors, "quenlow-cli: cannot write the output: the reader of the output has gone (broken pipe)\r\n");
+    }
 }
 
 }  // namespace
