@@ -51,7 +51,8 @@ constexpr char kAuditUsage[] =
     "any ROM image's ratio are passed over, said so. Member names are shown, never used as paths.\n"
     "Exit status: 0 when every path was read and every file collected was written, 1 when a path could\n"
     "not be read or a write failed (nothing is written then), 2 for a wrong command line or a DAT file\n"
-    "that cannot be read.\n";
+    "that cannot be read, 4 when files were collected but the output refused the report (standard error\n"
+    "names them).\n";
 
 constexpr char kDatUsage[] =
     "usage: quenlow-cli dat [PATH...] -o FILE [--format logiqx | clrmamepro] [--recursive] [--force]\n"
@@ -64,7 +65,8 @@ constexpr char kDatUsage[] =
     "  --force            replace an existing FILE\n"
     "  --help             print this text\n"
     "Exit status: 0 when the DAT was written, 1 when a path could not be read or the write failed, 2 for\n"
-    "a wrong command line.\n";
+    "a wrong command line, 4 when the DAT was written but the output refused the line that tells of it\n"
+    "(standard error names it).\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -250,7 +252,14 @@ public:
             Csv(result);
         else
             Text(result, collected);
-        if (!out_.Flush()) throw OutputFailure(errno);
+        if (!out_.Flush()) {
+            const OutputFailure failure(errno);
+            if (!collected || collected->written.empty()) throw failure;
+            std::vector<std::u16string> written;
+            for (const auto& [item, path] : collected->written) written.push_back(path);
+            err_ << "quenlow-cli audit: " << WrittenUnreported(written, failure) << '\n';
+            return kWrittenUnreported;
+        }
         return result.unreadable.empty() && !(collected && collected->failure) ? 0 : 1;
     }
 
@@ -425,7 +434,7 @@ private:
             out_ << "  " << Utf8(entry.path) << (entry.member ? " [" + *entry.member + "]" : "") << ": " << entry.reason << '\n';
         for (std::size_t d = 0; d < result.dats.size(); ++d) {
             const DatCoverage& dat = result.dats[d];
-            out_ << "\nDAT " << Utf8(command_.dats[d]) << ": " << dat.games << " games, " << dat.complete.size()
+            out_ << "\nDAT " << Utf8(command_.dats[d]) << ": " << Counted(dat.games, "game", "games") << ", " << dat.complete.size()
                  << " complete, " << dat.missing.size() << " missing\n";
             const auto list = [&](const char* label, const std::vector<std::string>& games) {
                 if (games.empty()) return;
@@ -494,8 +503,13 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     WriteAllOrNothing({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, command.force);
     std::size_t roms = 0;
     for (const auto& game : dat.games) roms += game.roms.size();
-    WriteLast(out, "Wrote " + Utf8(path) + ": " + std::to_string(dat.games.size()) + " games, " +
-                       std::to_string(roms) + " roms\n");
+    try {
+        WriteLast(out, "Wrote " + Utf8(path) + ": " + Counted(dat.games.size(), "game", "games") + ", " +
+                           Counted(roms, "rom", "roms") + "\n");
+    } catch (const OutputFailure& failure) {
+        err << "quenlow-cli dat: " << WrittenUnreported({path}, failure) << '\n';
+        return kWrittenUnreported;
+    }
     return status;
 }
 

@@ -15,7 +15,8 @@ namespace quenlow {
 // Runs audit or dat when `arguments` start with it. Returns the exit status:
 // 0 when every path was read (and, collecting, every file written), 1 when a
 // path could not be read or a write failed, 2 for a wrong command line or a
-// DAT file that cannot be read.
+// DAT file that cannot be read, kWrittenUnreported when files were written
+// but not their report.
 std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err);
 
 }  // namespace quenlow

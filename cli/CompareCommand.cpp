@@ -38,8 +38,8 @@ constexpr char kUsage[] =
     "way round (reversed), naming the chip it is; else they are unrelated.\n"
     "  --json  print one JSON object: identical, dump, reference, ranges and chips\n"
     "  --help  print this text\n"
-    "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line or a file that cannot\n"
-    "be read.\n";
+    "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line, a file that cannot\n"
+    "be read or an output that cannot be written.\n";
 
 // The most ranges the text lists; --json lists them all.
 constexpr std::size_t kRangesShown = 100;
@@ -70,7 +70,10 @@ constexpr std::size_t kReadRoom = kDumpReadLimit + 1;
 // Reads the file at `path` into `room`, of kReadRoom bytes.
 Input Read(const std::u16string& path, std::uint8_t* room) {
     if (IsFolder(path)) throw Unreadable(Utf8(path) + " is a folder, not a file.");
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::None)
+    const bool regular = IsRegularFile(path);
+    const PathTrouble trouble = regular ? PathTrouble::None : TroubleWith(path);
+    if (trouble == PathTrouble::Missing) throw Unreadable(Utf8(path) + ": " + kNoSuchFile);
+    if (!regular && trouble == PathTrouble::None)
         throw Unreadable(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     const std::size_t size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
     if (size > kDumpReadLimit)
@@ -105,7 +108,7 @@ Json Identity(const Input& input) {
 }
 
 std::string IdentityText(const char* label, const Input& input) {
-    std::string text = std::string(label) + Utf8(input.path) + ": " + std::to_string(input.bytes.size()) + " bytes, " +
+    std::string text = std::string(label) + Utf8(input.path) + ": " + Counted(input.bytes.size(), "byte", "bytes") + ", " +
                        std::string(NameOf(input.identity.kind).title) + "; known dump: ";
     if (input.identity.known.empty()) return text + "none\n";
     for (std::size_t i = 0; i < input.identity.known.size(); ++i)
@@ -157,7 +160,7 @@ public:
 
         std::size_t bytes = 0;
         for (const auto& chip : comparison.chips) bytes += chip.bytes;
-        text += "Not identical: " + std::to_string(bytes) + (bytes == 1 ? " byte differs" : " bytes differ");
+        text += "Not identical: " + Counted(bytes, "byte differs", "bytes differ");
         text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of the " +
                                              std::string(layout.set) + " of a " + std::string(layout.images) +
                                              " image.\n"
@@ -178,8 +181,7 @@ public:
             result["ranges"].push_back(entry);
             if (i == kRangesShown) text += "  and " + std::to_string(comparison.ranges.size() - i) + " more (--json lists all)\n";
             if (i >= kRangesShown) continue;
-            text += "  image " + Hex(range.imageOffset) + ": " + std::to_string(range.length) +
-                    (range.length == 1 ? " byte" : " bytes");
+            text += "  image " + Hex(range.imageOffset) + ": " + Counted(range.length, "byte", "bytes");
             if (comparison.layoutKnown) {
                 text += " of chip " + ChipTag(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
                 for (const auto& name : LineNames(range.lines)) text += ' ' + name;
@@ -199,8 +201,8 @@ public:
                                        {"bytes", chip.bytes},
                                        {"bits", chip.bits},
                                        {"diagnosis", diagnosis}});
-            text += "  " + tag + ": " + std::to_string(chip.bytes) + (chip.bytes == 1 ? " byte, " : " bytes, ") +
-                    std::to_string(chip.bits) + (chip.bits == 1 ? " bit" : " bits") + " differ: " +
+            text += "  " + tag + ": " + Counted(chip.bytes, "byte", "bytes") + ", " + Counted(chip.bits, "bit", "bits") +
+                    " differ: " +
                     std::string(CodeOf(chip.diagnosis.fault)) + ": " + chip.diagnosis.text + '\n';
         }
         return Finish(result, text, kDiffer);

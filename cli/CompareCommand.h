@@ -12,7 +12,8 @@ namespace quenlow {
 
 // Runs the command when `arguments` start with "compare". Returns the exit
 // status: 0 when the files are identical, 1 when they differ, 2 for a wrong
-// command line or a file that cannot be read.
+// command line, a file that cannot be read or an output that cannot be
+// written.
 std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
                                      TextOutput& err);
 

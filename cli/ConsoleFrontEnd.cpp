@@ -1,9 +1,11 @@
 #include "cli/ConsoleFrontEnd.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "cli/AuditCommand.h"
@@ -17,6 +19,7 @@
 #include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
+#include "inspect/system/PathParts.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/Text.h"
 #include "quenlow/Version.h"
@@ -24,9 +27,27 @@
 namespace quenlow {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: quenlow-cli [--json | --csv] [--recursive] FILE|FOLDER...\n"
-    "       quenlow-cli split|join|repair|fix-crc|compare|audit|dat ... (each with --help)\n"
+// The commands, each the first word of its command line, and who runs it.
+struct CommandRow {
+    std::u16string_view name;
+    std::optional<int> (*run)(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err);
+};
+
+constexpr CommandRow kCommands[] = {
+    {u"split", RunWorkbenchCommand}, {u"join", RunWorkbenchCommand},  {u"repair", RunWorkbenchCommand},
+    {u"fix-crc", RunWorkbenchCommand}, {u"compare", RunCompareCommand}, {u"audit", RunAuditCommand},
+    {u"dat", RunAuditCommand},
+};
+
+// The usage's second line, of the commands' names.
+std::string CommandsLine() {
+    std::string line = "       quenlow-cli ";
+    for (const auto& command : kCommands) line += Utf8(command.name) + (&command == std::end(kCommands) - 1 ? "" : "|");
+    return line + " ... (each with --help)\n";
+}
+
+constexpr char kUsageFirstLine[] = "usage: quenlow-cli [--json | --csv] [--recursive] FILE|FOLDER...\n";
+constexpr char kAbout[] =
     "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
     "its kind and machine, video and country code, the EmuTOS version, Atari's ROM\n"
     "checksums, the known dumps it matches, what is wrong with it and how to mend\n"
@@ -49,6 +70,8 @@ constexpr char kUsage[] =
     "Exit status: 0 when every file loaded, 1 when a load failed, a folder held no\n"
     "image or the output could not be written, 2 for a wrong command line.\n";
 
+std::string Usage() { return kUsageFirstLine + CommandsLine() + kAbout; }
+
 // The shells of Windows hand * and ? to the program; those of POSIX systems
 // expand them before, and a name that still holds one is a name.
 #ifdef _WIN32
@@ -63,7 +86,7 @@ constexpr bool kExpandsPatterns = false;
 // for a missing file as for a file dated 1970).
 std::string PlainCause(const std::u16string& path) {
     switch (TroubleWith(path)) {
-    case PathTrouble::Missing: return "no such file or folder";
+    case PathTrouble::Missing: return kNoSuchFile;
     case PathTrouble::Folder: return "is a folder";
     case PathTrouble::Denied: return "permission denied";
     case PathTrouble::InUse: return "in use by another program";
@@ -249,9 +272,45 @@ private:
 };
 
 // Prints `text` alone: the usage or the version.
-int Print(TextOutput& out, const char* text) {
+int Print(TextOutput& out, std::string_view text) {
     WriteLast(out, text);
     return 0;
+}
+
+// How many letters must be changed, added, removed or exchanged with the
+// next to make one word the other: "spilt" is 1 from "split".
+std::size_t LettersApart(std::u16string_view a, std::u16string_view b) {
+    // The rows of the optimal string alignment distance: the one before the
+    // last, the last and the one being filled.
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t changed = last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, changed});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        before.swap(last);
+        last.swap(row);
+    }
+    return last[b.size()];
+}
+
+// The command a first word that names no file was meant to be: one or two
+// letters from its name. A word with a folder in it names a file.
+const CommandRow* CommandMeant(const std::vector<std::u16string>& arguments) {
+    if (arguments.empty() || arguments[0].empty() || arguments[0][0] == u'-' ||
+        FileNamePart(arguments[0]) != arguments[0] || TroubleWith(arguments[0]) != PathTrouble::Missing)
+        return nullptr;
+    const CommandRow* nearest = nullptr;
+    std::size_t nearestApart = 3;
+    for (const auto& command : kCommands)
+        if (const std::size_t apart = LettersApart(arguments[0], command.name); apart < nearestApart) {
+            nearest = &command;
+            nearestApart = apart;
+        }
+    return nearest;
 }
 
 int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
@@ -266,7 +325,7 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out
         } else if (argument == u"--json" || argument == u"--csv") {
             const ReportFormat format = argument == u"--json" ? ReportFormat::Json : ReportFormat::Csv;
             if (formatChosen && command.format != format) {
-                err << "quenlow-cli: --json and --csv cannot be given together\n" << kUsage;
+                err << "quenlow-cli: --json and --csv cannot be given together\n" << Usage();
                 return 2;
             }
             command.format = format;
@@ -274,16 +333,16 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out
         } else if (argument == u"--recursive" || argument == u"-r") {
             command.recursive = true;
         } else if (argument == u"--help") {
-            return Print(out, kUsage);
+            return Print(out, Usage());
         } else if (argument == u"--version") {
             return Print(out, "quenlow-cli " QUENLOW_VERSION "\n");
         } else {
-            err << "quenlow-cli: unknown option " << Utf8(argument) << '\n' << kUsage;
+            err << "quenlow-cli: unknown option " << Utf8(argument) << '\n' << Usage();
             return 2;
         }
     }
     if (command.paths.empty()) {
-        err << kUsage;
+        err << Usage();
         return 2;
     }
     return Run(command, out, err).Over(command.paths);
@@ -293,9 +352,14 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out
 
 int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
     try {
-        if (const auto status = RunWorkbenchCommand(arguments, out, err)) return *status;
-        if (const auto status = RunCompareCommand(arguments, out, err)) return *status;
-        if (const auto status = RunAuditCommand(arguments, out, err)) return *status;
+        if (!arguments.empty())
+            for (const auto& command : kCommands)
+                if (arguments[0] == command.name) return command.run(arguments, out, err).value();
+        if (const CommandRow* meant = CommandMeant(arguments)) {
+            err << "quenlow-cli: " << Utf8(arguments[0]) << " is no command or file; did you mean "
+                << Utf8(meant->name) << "?\n";
+            return 2;
+        }
         return RunCommandLine(arguments, out, err);
     } catch (...) {
         err << "quenlow-cli: " << CurrentFailure() << '\n';

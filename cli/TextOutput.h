@@ -4,7 +4,9 @@
 #include <concepts>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Where the program's text goes: standard output or error, or a string in
 // the tests. Not a C++ stream: the streams' locale, which none of this text
@@ -46,13 +48,20 @@ private:
 class FileOutput final : public TextOutput {
 public:
     explicit FileOutput(std::FILE* file) : file_(file) {}
-    bool Flush() override { return std::fflush(file_) == 0 && !Failed(); }
+    bool Flush() override;
     bool Failed() const override { return std::ferror(file_) != 0; }
 
 private:
-    void Put(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), file_); }
+    void Put(std::string_view text) override {
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) NoteFailure();
+    }
+    // Keeps why the first write that failed did, and leaves it in errno, so
+    // that the check after a write and the flush at the end tell that and
+    // not what a later call left there.
+    void NoteFailure();
 
     std::FILE* file_;
+    int error_ = 0;  // errno's value for the first failed write; 0 before
 };
 
 // The output could not take the text: a full disk, a pipe whose reader is
@@ -62,7 +71,21 @@ private:
 class OutputFailure : public std::runtime_error {
 public:
     explicit OutputFailure(int error);
+    // Why, without "cannot write the output: ".
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
+
+// The exit status of a command that wrote its files and kept them, but
+// whose report of them the output refused: not 1, which says that nothing
+// was written.
+constexpr int kWrittenUnreported = 4;
+
+// The line that tells of that on standard error: "wrote A and B, but the
+// report could not be printed: " and why.
+std::string WrittenUnreported(const std::vector<std::u16string>& written, const OutputFailure& failure);
 
 // Writes `text`, the last a command prints, and passes it on; throws
 // OutputFailure when the output refuses it, so that a usage or a last line

@@ -89,7 +89,8 @@ constexpr char kCommonOptions[] =
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
     "Exit status: 0 when all was written, 1 when the command refused or a write failed (nothing is\n"
     "written then), 2 for a wrong command line, 3 when join wrote an image nothing confirms (the\n"
-    "order of its blocks, or an image the catalogue does not know, joined as it is).\n";
+    "order of its blocks, or an image the catalogue does not know, joined as it is), 4 when the files\n"
+    "were written and kept but the output refused their report (standard error names them).\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -106,7 +107,13 @@ struct Command {
 };
 
 // The exit statuses of a command.
-enum ExitStatus { kWritten = 0, kRefused = 1, kWrongCommandLine = 2, kUnconfirmed = 3 };
+enum ExitStatus {
+    kWritten = 0,
+    kRefused = 1,
+    kWrongCommandLine = 2,
+    kUnconfirmed = 3,
+    kUnreported = kWrittenUnreported
+};
 
 // Whether `option` belongs to `command`.
 bool Takes(const std::string& command, std::u16string_view option) {
@@ -177,9 +184,12 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
 // A whole input file: more than any image is refused unread.
 Bytes ReadInput(const std::u16string& path) {
     if (IsFolder(path)) throw Refusal(Utf8(path) + " is a folder, not a file.");
+    const bool regular = IsRegularFile(path);
+    const PathTrouble trouble = regular ? PathTrouble::None : TroubleWith(path);
+    if (trouble == PathTrouble::Missing) throw Refusal(Utf8(path) + ": " + kNoSuchFile);
     // As the load does: a pipe or a device is read without waiting, and
     // would come cut short.
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::None)
+    if (!regular && trouble == PathTrouble::None)
         throw Refusal(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
     bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
@@ -201,7 +211,7 @@ std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Cr
 // Runs one command: what it writes and what it prints.
 class Workbench {
 public:
-    Workbench(const Command& command, TextOutput& out) : command_(command), out_(out) {
+    Workbench(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {
         json_["command"] = command.name;
         json_["inputs"] = Json::array();
         for (const auto& input : command.inputs) json_["inputs"].push_back(Utf8(input));
@@ -259,7 +269,7 @@ private:
                 out_ << "  " << Utf8(files[i].path) << ": " << std::string(split.set.laneNames[lane])
                      << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
                      << (images.size() > 1 ? ", " + std::to_string(images.size()) + " banks" : "") << ", "
-                     << chip.bytes.size() << " bytes, CRC-32 " << crc32 << '\n';
+                     << Counted(chip.bytes.size(), "byte", "bytes") << ", CRC-32 " << crc32 << '\n';
         }
         return Finish(kWritten);
     }
@@ -273,15 +283,14 @@ private:
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
         json_["order_check"] = OrderCheckName(joined.sureness);
         json_["image_check"] = !joined.doubt ? "known" : *joined.doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
-        const std::string saying = "Joined " + std::to_string(chips.size()) + " chips into ";
+        const std::string saying = "Joined " + Counted(chips.size(), "chip", "chips") + " into ";
         if (joined.sureness != JoinOrder::Unconfirmed && !joined.doubt)
             return Finish(WriteImage(joined.image, saying, reordered ? &joined : nullptr));
         WriteImage(joined.image, saying, reordered ? &joined : nullptr);
         if (!command_.json && joined.doubt)
             out_ << "\nJoined as they are (--as-is), unconfirmed: " << DoubtText(joined, ChipNames(joined)) << '\n';
         if (!command_.json && joined.sureness == JoinOrder::Unconfirmed)
-            out_ << "\nNothing confirms the order of the blocks: " << joined.otherOrders
-                 << (joined.otherOrders == 1 ? " other order gives" : " other orders give")
+            out_ << "\nNothing confirms the order of the blocks: " << Counted(joined.otherOrders, "other order gives", "other orders give")
                  << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart.\n";
         if (!command_.json) out_ << "Check the image on the machine before you burn or keep it.\n";
         return Finish(kUnconfirmed);
@@ -359,7 +368,8 @@ private:
         const DumpReport report = ReportDumpOfFile(path, buffer);
         json_["report"] = LoadedJson(path, state.fields, report);
         if (!command_.json) {
-            out_ << saying << Utf8(path) << ": " << image.size() << " bytes, CRC-32 " << Crc32Text(image) << "\n\n";
+            out_ << saying << Utf8(path) << ": " << Counted(image.size(), "byte", "bytes") << ", CRC-32 "
+                 << Crc32Text(image) << "\n\n";
             MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report, false);
         }
         // Read back, the file must say what the bytes said before the write.
@@ -374,14 +384,23 @@ private:
         for (const auto& file : files) paths.push_back(file.path);
         RefuseInputsAsOutputs(paths, command_.inputs);
         WriteAllOrNothing(files, command_.force, folder);
+        written_.insert(written_.end(), paths.begin(), paths.end());
     }
 
+    // Prints the JSON object, if asked for, and ends the run with `status`;
+    // when the output refused the report, the files written are kept and
+    // named on standard error, with a status of their own.
     int Finish(int status) {
         errno = 0;
         if (command_.json) out_ << json_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-        // The files are written; a report that cannot be told still fails the run.
-        if (!out_.Flush()) throw OutputFailure(errno);
-        return status;
+        if (out_.Flush()) return status;
+        const OutputFailure failure(errno);
+        err_ << "quenlow-cli " << command_.name << ": " << WrittenUnreported(written_, failure)
+             << (status == kUnconfirmed ? "; nothing confirms the image: check it on the machine before you burn "
+                                          "or keep it"
+                                        : "")
+             << '\n';
+        return kUnreported;
     }
 
     static std::string SetText(const ChipLayout& set) {
@@ -392,7 +411,9 @@ private:
 
     const Command& command_;
     TextOutput& out_;
+    TextOutput& err_;
     Json json_;
+    std::vector<std::u16string> written_;  // the files in place, in the order written
 };
 
 }  // namespace
@@ -409,7 +430,7 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
             WriteLast(out, std::string(help->usage) + kCommonOptions);
             return 0;
         }
-        return Workbench(command, out).Run();
+        return Workbench(command, out, err).Run();
     } catch (const UsageError& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << kCommonOptions;
         return 2;

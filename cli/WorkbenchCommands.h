@@ -15,7 +15,8 @@ namespace quenlow {
 // Runs the workbench command that `arguments` start with, if they start with
 // one. Returns the exit status: 0 when everything was written and the result
 // is good, 1 when the command refused or a write failed, 2 for a wrong
-// command line.
+// command line, 3 when join wrote an image whose order nothing confirms,
+// kWrittenUnreported when the files were written but not their report.
 std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
                                        TextOutput& err);
 

@@ -65,9 +65,15 @@ int wmain(int argc, wchar_t** argv) {
     });
 }
 #else
+#include <csignal>
+
 #include "inspect/system/Text.h"
 
 int main(int argc, char** argv) {
+    // A reader that goes away, as `| head` does, would otherwise end the
+    // program silently with SIGPIPE, files perhaps written and unnamed; the
+    // failed write says so instead, in one line, with its exit status.
+    std::signal(SIGPIPE, SIG_IGN);
     return Main([&] {
         std::vector<std::u16string> arguments;
         for (int i = 1; i < argc; ++i) arguments.push_back(quenlow::Utf16(argv[i]));

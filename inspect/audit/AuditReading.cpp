@@ -11,7 +11,7 @@ namespace quenlow {
 void ReadInput(const std::u16string& path, DumpBuffer& buffer, const EntryFound& found, const EntrySkipped& skipped) {
     if (!IsRegularFile(path)) {
         const PathTrouble trouble = TroubleWith(path);
-        throw UnreadableInput(trouble == PathTrouble::Missing  ? "no such file"
+        throw UnreadableInput(trouble == PathTrouble::Missing  ? kNoSuchFile
                               : trouble == PathTrouble::Denied ? "permission denied"
                                                                : "no regular file (a pipe or a device)");
     }

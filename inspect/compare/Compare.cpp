@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "inspect/system/FileServices.h"
+#include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
 namespace quenlow {
@@ -221,14 +222,15 @@ bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> 
 
 SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                             std::span<std::uint8_t> chipRoom) {
-    const auto bytes = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); };
+    const auto bytes = [](std::size_t count) { return Counted(count, "byte", "bytes"); };
     if (dump.empty() || reference.empty()) {
         // Nothing to hold or be held.
     } else if (dump.size() < reference.size()) {
         if (std::equal(dump.begin(), dump.end(), reference.begin()))
             return {SizeRelation::Truncated, "the dump is the reference's first " + bytes(dump.size()) +
                                                  ": the read stopped early or was set to a smaller size; the last " +
-                                                 bytes(reference.size() - dump.size()) + " are missing"};
+                                                 Counted(reference.size() - dump.size(), "byte is", "bytes are") +
+                                                 " missing"};
     } else if (std::equal(reference.begin(), reference.end(), dump.begin())) {
         const auto rest = dump.subspan(reference.size());
         const std::size_t more = rest.size();

@@ -8,6 +8,7 @@
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/ReportText.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
 namespace quenlow {
@@ -26,10 +27,6 @@ std::string Hex(std::size_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%zX", value);
     return text;
-}
-
-std::string Count(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
 std::optional<Diagnosis> StuckDataLine(const ChipPair& pair) {
@@ -157,7 +154,7 @@ std::optional<Diagnosis> OtherChip(const ChipPair& pair) {
     if (pair.layout.checksummed && !FewPlaces(pair) && Crc16Xmodem(pair.dump) == 0)
         return Diagnosis{Fault::OtherChip,
                          "chip " + tag + " is plainly of another image: " +
-                             Count(pair.differing.size(), "byte differs", "bytes differ") +
+                             Counted(pair.differing.size(), "byte differs", "bytes differ") +
                              " all over it, yet its own checksum holds; which image, the catalogue does not know",
                          {}, {}};
     return std::nullopt;
@@ -193,15 +190,16 @@ std::optional<Diagnosis> BitFlips(const ChipPair& pair) {
     for (const std::size_t at : pair.differing)
         if (std::popcount(unsigned(pair.dump[at] ^ pair.reference[at])) > 2) return std::nullopt;
     return Diagnosis{Fault::BitFlips,
-                     Count(bits, "bit differs", "bits differ") + " in " + Count(pair.differing.size(), "byte", "bytes") +
+                     Counted(bits, "bit differs", "bits differ") + " in " + Counted(pair.differing.size(), "byte", "bytes") +
                          ": weak cells or an unreliable read; read it again, and burn a new chip if they stay",
                      {}, {}};
 }
 
 std::optional<Diagnosis> Patched(const ChipPair& pair) {
     if (!FewPlaces(pair)) return std::nullopt;
-    std::string text = Count(pair.differing.size(), "byte", "bytes") + " in " +
-                       Count(pair.ranges, "place", "places") + " hold other values, as a patch leaves them; ";
+    std::string text = Counted(pair.differing.size(), "byte", "bytes") + " in " +
+                       Counted(pair.ranges, "place", "places") + std::string(ForCount(pair.differing.size(), " holds", " hold")) +
+                       " other values, as a patch leaves them; ";
     if (!pair.layout.checksummed)
         text += "these chips store no checksum to tell a patch from a bad read";
     else if (Crc16Xmodem(pair.dump) == 0)

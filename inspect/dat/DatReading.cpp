@@ -33,6 +33,7 @@ DatError::DatError(const std::u16string& fileName, std::size_t line, const std::
 Dat ReadDatFile(const std::u16string& path) {
     const std::u16string name = FileNamePart(path);
     const PathTrouble trouble = TroubleWith(path);
+    if (trouble == PathTrouble::Missing) throw DatError(name, 0, kNoSuchFile);
     if (trouble == PathTrouble::Folder) throw DatError(name, 0, "a folder, not a DAT file");
     // A pipe or a device would be read without waiting, and come cut short.
     if (trouble == PathTrouble::None && !IsRegularFile(path))

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "inspect/system/Text.h"
+
 // Reading a dump's bytes as the 68000 stores them (big-endian), bounds
 // checked, and the texts the report writes of numbers and sizes.
 namespace quenlow {
@@ -44,7 +46,7 @@ inline std::string HexDigits(std::uint64_t value, int digits, const char* alphab
 inline std::string SizeText(std::size_t size) {
     if (size != 0 && size % (1024 * 1024) == 0) return std::to_string(size / (1024 * 1024)) + " MiB";
     if (size != 0 && size % 1024 == 0) return std::to_string(size / 1024) + " KiB";
-    return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+    return Counted(size, "byte", "bytes");
 }
 
 // Exchanges the two bytes of each 16-bit word, in place: what a programmer

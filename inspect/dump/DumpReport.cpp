@@ -11,6 +11,7 @@
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/header/HeaderLayout.h"
 #include "inspect/system/FileServices.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {
@@ -158,7 +159,8 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
                                                          "first " + std::to_string(*named) + " bytes)."});
         else
             report.problems.push_back({Problem::ExtraData, "The file is larger than the " + SizeText(*named) + " image its "
-                                                     "header names: its last " + SizeText(rest.size()) + " are neither "
+                                                     "header names: its last " + SizeText(rest.size()) +
+                                                     std::string(ForCount(rest.size(), " is", " are")) + " neither "
                                                      "a copy of the image nor blank fill. If they are data of "
                                                      "something else, keep only its first " + std::to_string(*named) +
                                                      " bytes; otherwise dump the ROM again."});
@@ -172,7 +174,7 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
                                                      "again."});
         return;
     }
-    report.problems.push_back({Problem::OddSize, "The file is " + std::to_string(size) + " bytes, a size no TOS ROM image "
+    report.problems.push_back({Problem::OddSize, "The file is " + Counted(size, "byte", "bytes") + ", a size no TOS ROM image "
                                            "has (16 KiB, 192 KiB, 256 KiB, 512 KiB or 1 MiB): bytes are missing or "
                                            "extra. Compare it with a good dump of the same version."});
 }

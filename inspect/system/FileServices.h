@@ -76,6 +76,9 @@ using ReadRoom = Room<std::uint8_t>;
 enum class PathTrouble { None, Missing, Folder, Denied, InUse };
 PathTrouble TroubleWith(const std::u16string& path);
 
+// What every command says of a path that names nothing (PathTrouble::Missing).
+inline constexpr char kNoSuchFile[] = "no such file or folder";
+
 // Whether `path` names a regular file, links followed: not a folder, a pipe
 // or a device, which a read would take without waiting and cut short.
 bool IsRegularFile(const std::u16string& path);

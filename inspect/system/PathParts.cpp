@@ -85,7 +85,11 @@ bool IsWindowsDeviceName(std::string_view name) {
 }
 
 std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name) {
-    return folder.empty() || IsFolderSeparator(folder.back()) ? folder + name : folder + kSeparator + name;
+    if (folder.empty() || IsFolderSeparator(folder.back())) return folder + name;
+    // The separator the user typed, where the folder has one: a path is
+    // printed as they write theirs ("../roms/tos.img", never "../roms\tos.img").
+    const auto typed = std::find_if(folder.rbegin(), folder.rend(), IsSlash);
+    return folder + (typed != folder.rend() ? *typed : kSeparator) + name;
 }
 
 }  // namespace quenlow

@@ -36,6 +36,8 @@ bool IsWindowsDeviceName(std::string_view name);
 
 // `name` inside the folder `folder`: one separator between them unless the
 // folder already ends with one, so that "C:" gives "C:name", and "" gives name.
+// On Windows it is the folder's last separator, / or \, and \ where it has
+// none: one path is written with one kind.
 std::u16string PathInFolder(const std::u16string& folder, const std::u16string& name);
 
 }  // namespace quenlow

@@ -15,6 +15,14 @@ std::u16string DecimalText(std::uint64_t value) {
     return Ascii(std::to_string(value));
 }
 
+std::string_view ForCount(std::uint64_t count, std::string_view one, std::string_view many) {
+    return count == 1 ? one : many;
+}
+
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+    return (std::to_string(count) += ' ') += ForCount(count, one, many);
+}
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "inspect/dump/ByteReading.h"
+#include "inspect/system/Text.h"
 #include "inspect/workbench/Refusal.h"
 
 namespace quenlow {
@@ -59,8 +60,8 @@ ChipLayout ChooseChipSet(std::span<const std::uint8_t> image, std::size_t chips)
             holding.push_back("a " + SizeText(layout.imageSize) + " " + std::string(layout.images));
     std::string which;
     for (std::size_t i = 0; i < holding.size(); ++i) which += (i == 0 ? "" : " or ") + holding[i];
-    throw Refusal("A set of " + std::to_string(chips) + " chips does not fit this " + SizeText(image.size()) +
-                  " image: " + (which.empty() ? "" : std::to_string(chips) + " chips hold only " + which + "; ") +
+    throw Refusal("A set of " + Counted(chips, "chip", "chips") + " does not fit this " + SizeText(image.size()) +
+                  " image: " + (which.empty() ? "" : Counted(chips, "chip holds", "chips hold") + " only " + which + "; ") +
                   "1, 2 or 4 chips hold an image whose size they divide into whole 16-bit words.");
 }
 

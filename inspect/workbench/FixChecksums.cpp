@@ -3,6 +3,7 @@
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/system/Text.h"
 #include "inspect/workbench/Refusal.h"
 
 namespace quenlow {
@@ -20,7 +21,7 @@ std::vector<std::uint8_t> FixChecksums(std::span<const std::uint8_t> image) {
         throw Refusal("This image stores no ROM checksums (only " + storing + " do): there is nothing to fix.");
     }
     if (image.size() != layout->imageSize)
-        throw Refusal("The file is " + std::to_string(image.size()) + " bytes, not the " + SizeText(layout->imageSize) +
+        throw Refusal("The file is " + Counted(image.size(), "byte", "bytes") + ", not the " + SizeText(layout->imageSize) +
                       " of a " + std::string(layout->images) + " image its checksums are stored for: repair it first.");
 
     std::vector<std::uint8_t> fixed(image.begin(), image.end());

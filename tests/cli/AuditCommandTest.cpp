@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -231,6 +233,39 @@ TEST_F(AuditCommand, WritesADatOfACollectionThatReadsBackAsCoveringIt) {
     // Every image it lists is there, as it is.
     EXPECT_TRUE(json["dats"][0]["missing"].empty()) << audit.out;
     EXPECT_EQ(json["dats"][0]["complete"].size(), json["dats"][0]["games"]) << audit.out;
+}
+
+// The output refuses the report after the files are in place: they stay,
+// the error names them, and the status says written but not reported; an
+// audit that collected nothing fails as any report that cannot be printed.
+TEST_F(AuditCommand, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOwn) {
+    const fs::path good = folder.Write(roms / "good.img", kTos206);
+    const fs::path target = folder / "system", catalogue = folder / "catalogue.dat", own = folder / "own.dat";
+    const std::string full = ", but the report could not be printed: " + std::string(std::strerror(ENOSPC)) + "\n";
+    const struct {
+        const char* name;
+        std::vector<fs::path> arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"audit --collect", {"audit", good, "--dat", dat, "--collect", target, "--csv"}, kWrittenUnreported,
+         "quenlow-cli audit: wrote " + (target / "tos.img").string() + full},
+        {"audit --collect, nothing new", {"audit", good, "--dat", dat, "--collect", target}, 1,
+         "quenlow-cli audit: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n"},
+        {"dat of the catalogue", {"dat", "-o", catalogue}, kWrittenUnreported,
+         "quenlow-cli dat: wrote " + catalogue.string() + full},
+        {"dat of a collection", {"dat", good, "-o", own}, kWrittenUnreported,
+         "quenlow-cli dat: wrote " + own.string() + full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = testing::CliToFullOutput(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(ReadFile(target / "tos.img"), kTos206);
+    EXPECT_TRUE(fs::is_regular_file(catalogue));
+    EXPECT_TRUE(fs::is_regular_file(own));
 }
 
 TEST_F(AuditCommand, WrongCommandLinesAndUnreadableDatsAndPaths) {

@@ -69,6 +69,14 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
+// A case of a table of runs: the exit status and the errors it gives.
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+};
+
 class ConsoleFrontEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,6 +161,30 @@ TEST_F(ConsoleFrontEnd, GoesOnAfterAFailedLoad) {
     EXPECT_EQ(run.out.find("\n\n"), std::string::npos);
 }
 
+// One wording for a file that is not there, whichever command is given it.
+TEST_F(ConsoleFrontEnd, AMissingFileIsCalledTheSameInEveryCommand) {
+    const std::string missing = (images / "missing.img").string(), out = (output / "out.img").string();
+    const std::string said = missing + ": no such file or folder";
+    const RunCase cases[] = {
+        {"the report", {missing}, 1, "quenlow-cli: " + said},
+        {"split", {"split", missing}, 1, "quenlow-cli split: " + said},
+        {"join", {"join", tos, missing, "-o", out}, 1, "quenlow-cli join: " + said},
+        {"repair", {"repair", missing, "-o", out}, 1, "quenlow-cli repair: " + said},
+        {"fix-crc", {"fix-crc", missing, "-o", out}, 1, "quenlow-cli fix-crc: " + said},
+        {"compare", {"compare", tos, missing}, 2, "quenlow-cli compare: " + said},
+        {"audit", {"audit", missing}, 1, "quenlow-cli audit: " + said},
+        {"dat", {"dat", missing, "-o", (output / "out.dat").string()}, 1, "quenlow-cli dat: " + said},
+        {"audit --dat", {"audit", tos, "--dat", (images / "missing.dat").string()}, 2,
+         "quenlow-cli audit: missing.dat: no such file or folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult run = Cli(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+}
+
 TEST_F(ConsoleFrontEnd, JsonHasOneObjectPerFileInOrder) {
     const std::string missing = (images / "missing.img").string();
     const CliResult run = Cli({"--json", tos, missing, emutos});
@@ -219,6 +251,14 @@ TEST_F(ConsoleFrontEnd, CommandLine) {
         {{"--json", "--csv", "x.img"}, 2, "", "quenlow-cli: --json and --csv cannot be given together\nusage:"},
         {{"--help"}, 0, kUsageLine, ""},
         {{"--version"}, 0, "quenlow-cli 2.9.5\n", ""},
+        // A first word that is no file, a letter or two from a command.
+        {{"spilt", "x.img"}, 2, "", "quenlow-cli: spilt is no command or file; did you mean split?\n"},
+        {{"jion"}, 2, "", "quenlow-cli: jion is no command or file; did you mean join?\n"},
+        {{"fixcrc", "x.img"}, 2, "", "quenlow-cli: fixcrc is no command or file; did you mean fix-crc?\n"},
+        {{"comapre"}, 2, "", "quenlow-cli: comapre is no command or file; did you mean compare?\n"},
+        // Further from every command, or with a folder: a file that is missing.
+        {{"splitter"}, 1, "", "quenlow-cli: splitter: no such file or folder"},
+        {{"./spilt"}, 1, "", "quenlow-cli: ./spilt: no such file or folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
@@ -227,6 +267,15 @@ TEST_F(ConsoleFrontEnd, CommandLine) {
         EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
         EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
     }
+}
+
+// A file whose name is a letter from a command's is that file.
+TEST_F(ConsoleFrontEnd, AFileNamedNearlyLikeACommandIsThatFile) {
+    images.Write("spilt", RomImage(1, 4, {}, 0x07, false));
+    const std::string folder = images.path().string();
+    const CliResult run = Cli({"spilt"}, [&] { return chdir(folder.c_str()) == 0; });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("ROM Name: spilt\n", 0), 0u) << run.out;
 }
 
 TEST_F(ConsoleFrontEnd, AFileNamedLikeAnOptionAfterTheEndOfOptions) {
@@ -462,12 +511,10 @@ TEST_F(ConsoleFrontEnd, AnOutputThatIsFullEndsTheRun) {
     std::vector<std::string> manyJson = many;
     manyJson.insert(manyJson.begin(), "--json");
     const std::string full = "cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n";
-    const struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        int status;
-        std::string err;
-    } cases[] = {
+    const std::string tos206 = Image("tos206.img", testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2));
+    const std::string chips[] = {(images / "tos206-HI.bin").string(), (images / "tos206-LO.bin").string()};
+    for (const auto& chip : chips) images.Write(fs::path(chip).filename().string(), Bytes{'o', 'l', 'd'});
+    const RunCase cases[] = {
         {"text", {tos}, 1, "quenlow-cli: " + full},
         {"JSON", {"--json", tos}, 1, "quenlow-cli: " + full},
         {"CSV", {"--csv", emutos}, 1, "quenlow-cli: " + full},
@@ -480,7 +527,12 @@ TEST_F(ConsoleFrontEnd, AnOutputThatIsFullEndsTheRun) {
         {"audit's usage", {"audit", "--help"}, 1, "quenlow-cli audit: " + full},
         {"audit", {"audit", tos}, 1, "quenlow-cli audit: " + full},
         {"dat's usage", {"dat", "--help"}, 1, "quenlow-cli dat: " + full},
-        {"dat", {"dat", "-o", (output / "catalogue.dat").string()}, 1, "quenlow-cli dat: " + full},
+        {"dat", {"dat", "-o", (output / "catalogue.dat").string()}, 4,
+         "quenlow-cli dat: wrote " + (output / "catalogue.dat").string() + ", but the report could not be printed: " +
+             std::strerror(ENOSPC) + "\n"},
+        {"split over old chips", {"split", tos206, "--force"}, 4,
+         "quenlow-cli split: wrote " + chips[0] + " and " + chips[1] + ", but the report could not be printed: " +
+             std::strerror(ENOSPC) + "\n"},
     };
     const Fd fullDisk(open("/dev/full", O_WRONLY | O_CLOEXEC));
     ASSERT_GE(fullDisk.get(), 0);
@@ -492,27 +544,35 @@ TEST_F(ConsoleFrontEnd, AnOutputThatIsFullEndsTheRun) {
     }
     // The DAT file was written all the same, as the workbench's files are.
     EXPECT_TRUE(fs::is_regular_file(output / "catalogue.dat"));
+    EXPECT_EQ(fs::file_size(chips[0]), 128 * kKiB);
 }
 
-// A reader that has gone, as when `| head` has all it wants: silence through
-// SIGPIPE, as every filter does; where a shell or a CI runner ignores the
-// signal, a message and a failed exit instead of a report cut short.
+// A reader that has gone, as when `| head` has all it wants: one line and
+// status 1 for the report, whether the shell hands the signal on as it comes
+// or ignored; a command that wrote its files names them, with status 4.
 TEST_F(ConsoleFrontEnd, AReaderThatIsGone) {
+    const std::string gone = "cannot write the output: the reader of the output has gone (broken pipe)";
+    const std::string dat = (output / "catalogue.dat").string();
+    const RunCase cases[] = {
+        {"the report", {tos}, 1, "quenlow-cli: " + gone + "\n"},
+        {"the usage", {"--help"}, 1, "quenlow-cli: " + gone + "\n"},
+        {"dat", {"dat", "-o", dat, "--force"}, 4,
+         "quenlow-cli dat: wrote " + dat + ", but the report could not be printed: the reader of the output has gone "
+                                           "(broken pipe)\n"},
+    };
     for (const bool ignored : {false, true}) {
-        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
-        int ends[2];
-        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-        close(ends[0]);
-        const Fd toNoOne(ends[1]);
-        const CliResult run = CliWritingTo(toNoOne.get(), {tos}, [ignored] {
-            return std::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL) != SIG_ERR;
-        });
-        if (ignored) {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "quenlow-cli: cannot write the output: " + std::string(std::strerror(EPIPE)) + "\n");
-        } else {
-            EXPECT_EQ(run.signal, SIGPIPE);
-            EXPECT_EQ(run.err, "");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ignored ? ", SIGPIPE ignored" : ", SIGPIPE as it comes"));
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            close(ends[0]);
+            const Fd toNoOne(ends[1]);
+            const CliResult run = CliWritingTo(toNoOne.get(), c.arguments, [ignored] {
+                return std::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL) != SIG_ERR;
+            });
+            EXPECT_EQ(run.signal, 0);
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(run.err, c.err);
         }
     }
 }

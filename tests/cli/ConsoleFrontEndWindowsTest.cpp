@@ -142,6 +142,21 @@ TEST_F(ConsoleFrontEndPaths, ForwardSlashesSeparateFolders) {
     }
 }
 
+// A folder's files are printed with the separator the folder was typed
+// with, the system's where it has none: one path, one kind.
+TEST_F(ConsoleFrontEndPaths, AFoldersFilesAreNamedWithTheSeparatorItWasTypedWith) {
+    for (const auto& [typed, joined] : {std::pair<std::u16string, std::string>{u"./roms", "./roms/"},
+                                        {u".\\roms", ".\\roms\\"},
+                                        {u"roms", "roms\\"}}) {
+        std::string names;
+        for (const char* name : {"TOS102UK.IMG", "tos104de.img", "tos104uk.img"})
+            names += "Path: " + joined + name + "\nROM Name: " + name + "\n";
+        const CliRun run = Cli({typed});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Names(run.out), names) << Utf8(typed);
+    }
+}
+
 TEST_F(ConsoleFrontEndPaths, AFileThatCannotLoadGetsItsCauseInPlainWords) {
     const std::u16string held = (folder / "roms" / "tos104de.img").u16string();
     const HANDLE other = CreateFileW(reinterpret_cast<const wchar_t*>(held.c_str()), GENERIC_READ, 0, nullptr,

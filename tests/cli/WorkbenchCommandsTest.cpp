@@ -24,7 +24,6 @@
 #include "inspect/system/Text.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
-#include "tests/support/StringOutput.h"
 #include "tests/support/TempFolder.h"
 #ifndef _WIN32
 #include "tests/support/Nodes.h"
@@ -447,15 +446,55 @@ TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_EQ(testing::ReadFile(out), kTos206);
 }
 
-TEST_F(WorkbenchCommands, AReportThatCannotBeWrittenFailsTheRun) {
+// The output refuses the report (a full disk, a reader gone) after the
+// files are in place: they stay, the error names them, and the status is
+// neither success nor 1, which says that nothing was written. An existing
+// file replaced with --force is replaced all the same.
+TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOwn) {
+    const testing::InTheCatalogue listed(kTos206);
+    ASSERT_EQ(Cli({"split", image}).status, 0);
+    const fs::path hi = folder / "tos206-HI.bin", lo = folder / "tos206-LO.bin";
     const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
-    testing::RefusingOutput out;
-    testing::StringOutput err;
-    const int status = RunConsoleFrontEnd({u"repair", swapped.u16string(), u"-o", (folder / "out.img").u16string()}, out, err);
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(err.str().find("quenlow-cli repair: cannot write the output: " + std::string(std::strerror(ENOSPC))),
-              std::string::npos)
-        << err.str();
+    const fs::path old = folder.Write("old.img", Bytes(10, 0x77));
+    // Six chips of an image nothing lists, joined as they are, which alone
+    // would exit 3.
+    const fs::path tos104 = folder.Write("tos104.img", testing::TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000}));
+    ASSERT_EQ(Cli({"split", tos104, "--chips", "6"}).status, 0);
+    const fs::path unordered = folder / "unordered.img";
+    std::vector<fs::path> join{"join"};
+    for (const char* chip : {"block0-HI", "block0-LO", "block1-HI", "block1-LO", "block2-HI", "block2-LO"})
+        join.push_back(folder / ("tos104-" + std::string(chip) + ".bin"));
+    join.insert(join.end(), {"-o", unordered, "--as-is"});
+    const std::string full = ", but the report could not be printed: " + std::string(std::strerror(ENOSPC)) + "\n";
+    const struct {
+        const char* name;
+        std::vector<fs::path> arguments;
+        std::string err;
+    } cases[] = {
+        {"split over old chips", {"split", image, "--force"},
+         "quenlow-cli split: wrote " + hi.string() + " and " + lo.string() + full},
+        {"split, JSON", {"split", image, "--force", "--json"},
+         "quenlow-cli split: wrote " + hi.string() + " and " + lo.string() + full},
+        {"join", {"join", hi, lo, "-o", folder / "joined.img"},
+         "quenlow-cli join: wrote " + (folder / "joined.img").string() + full},
+        {"join, order unconfirmed", join,
+         "quenlow-cli join: wrote " + unordered.string() + full.substr(0, full.size() - 1) +
+             "; nothing confirms the image: check it on the machine before you burn or keep "
+             "it\n"},
+        {"repair over an old file", {"repair", swapped, "-o", old, "--force"},
+         "quenlow-cli repair: wrote " + old.string() + full},
+        {"fix-crc, JSON", {"fix-crc", image, "-o", folder / "fixed.img", "--json"},
+         "quenlow-cli fix-crc: wrote " + (folder / "fixed.img").string() + full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = testing::CliToFullOutput(c.arguments);
+        EXPECT_EQ(run.status, kWrittenUnreported);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(testing::ReadFile(old), kTos206);
+    EXPECT_EQ(testing::ReadFile(folder / "fixed.img"), kTos206);
+    EXPECT_TRUE(fs::is_regular_file(unordered));
 }
 
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {

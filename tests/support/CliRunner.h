@@ -16,12 +16,25 @@ struct CliRun {
     std::string out, err;
 };
 
-inline CliRun Cli(const std::vector<std::filesystem::path>& arguments) {
+inline int Cli(const std::vector<std::filesystem::path>& arguments, TextOutput& out, StringOutput& err) {
     std::vector<std::u16string> texts;
     for (const auto& argument : arguments) texts.push_back(argument.u16string());
+    return RunConsoleFrontEnd(texts, out, err);
+}
+
+inline CliRun Cli(const std::vector<std::filesystem::path>& arguments) {
     StringOutput out, err;
-    const int status = RunConsoleFrontEnd(texts, out, err);
+    const int status = Cli(arguments, out, err);
     return {status, out.str(), err.str()};
+}
+
+// quenlow-cli run with a standard output that takes nothing, as a full disk:
+// its status and its errors.
+inline CliRun CliToFullOutput(const std::vector<std::filesystem::path>& arguments) {
+    RefusingOutput out;
+    StringOutput err;
+    const int status = Cli(arguments, out, err);
+    return {status, "", err.str()};
 }
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

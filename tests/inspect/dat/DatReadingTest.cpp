@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/system/InspectError.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -296,7 +295,7 @@ TEST(DatReading, AFileIsReadWithItsNameInErrors) {
     const auto inner = folder / "Inner.dat";
     std::filesystem::create_directory(inner);
     EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(inner)); }), "Inner.dat: a folder, not a DAT file");
-    EXPECT_THROW(ReadDatFile(U16(folder / "missing.dat")), InspectError);
+    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(folder / "missing.dat")); }), "missing.dat: no such file or folder");
 #ifndef _WIN32
     // A pipe would be read without waiting for its writer, and come cut short.
     const auto pipe = folder / "Pipe.dat";

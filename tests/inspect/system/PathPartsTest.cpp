@@ -74,6 +74,13 @@ constexpr Joined kJoined[] = {
     {u"roms/", u"tos.img", u"roms/tos.img"},
     {u"\\\\server\\share", u"tos.img", u"\\\\server\\share\\tos.img"},
     {u"\\\\server\\share\\", u"tos.img", u"\\\\server\\share\\tos.img"},
+    // The separator the folder is written with.
+    {u"../many1k", u"img1.img", u"../many1k/img1.img"},
+    {u"C:/roms", u"tos.img", u"C:/roms/tos.img"},
+    {u"C:\\roms/st", u"tos.img", u"C:\\roms/st/tos.img"},
+    {u"roms/st\\de", u"tos.img", u"roms/st\\de\\tos.img"},
+    {u"//server/share", u"tos.img", u"//server/share/tos.img"},
+    {u"roms", u"tos.img", u"roms\\tos.img"},
 };
 #else
 constexpr Parts kParts[] = {
