@@ -143,7 +143,8 @@ public:
         const KnownDump* other = chipFile || same_ ? nullptr : OtherKnownImage(dump_.identity);
         const bool otherKnown = other != nullptr;
         if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
-        if (!chipFile && dump_.bytes.size() != reference_.bytes.size()) {
+        const bool sizesDiffer = dump_.bytes.size() != reference_.bytes.size();
+        if (!chipFile && (sizesDiffer || IsChipOf(reference_.bytes, dump_.bytes))) {
             const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
@@ -171,7 +172,8 @@ public:
 
         std::size_t bytes = 0;
         for (const auto& chip : comparison.chips) bytes += chip.bytes;
-        text += "Not identical" + read + ": " + std::to_string(bytes) + (bytes == 1 ? " byte differs" : " bytes differ");
+        text += "Not identical" + read + ": " + std::to_string(bytes) +
+                (bytes == 1 ? " byte differs" : " bytes differ");
         text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of the " +
                                              std::string(layout.set) + " of a " + std::string(layout.images) +
                                              " image.\n"

@@ -269,8 +269,10 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
                         " times over: it was read as a larger chip, whose upper address lines the ROM does not "
                         "have; keep its first " + bytes(reference.size())};
         return {SizeRelation::Extended, "the dump is the reference followed by " + bytes(more) + " of other data"};
-    } else if (IsChipOf(reference, dump)) {
-        // A chip's file and its image given the other way round.
+    }
+    // A chip's file and its image given the other way round: the chip read
+    // as a larger EPROM may be as large as the image, or larger.
+    if (IsChipOf(reference, dump)) {
         const Comparison chip = CompareChip(reference, dump, chipRoom);
         const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
         const std::string swap = "give a chip's file first, as DUMP, and the image second";

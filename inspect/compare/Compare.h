@@ -91,6 +91,8 @@ struct SizeDifference {
     std::string text;
 };
 
+// Also for a dump of the reference's size when the reference is one of its
+// chips' files, read as a larger EPROM.
 SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                             std::span<std::uint8_t> chipRoom);
 

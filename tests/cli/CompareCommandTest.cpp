@@ -402,6 +402,18 @@ TEST_F(CompareCommand, AChipGivenAsTheReferenceIsSaidToBeTheOtherWayRound) {
               "the reference has the size of one of the dump's two 128 KiB chips and differs least from chip HI, in "
               "2 bytes: if it is a chip's read, give a chip's file first, as DUMP, and the image second");
     EXPECT_TRUE(result["chips"].empty());
+
+    // The chip read as a 27C020, as large as the image, and as a 27C040.
+    Bytes read = ChipBytes(layout, kTos206, 1);
+    for (const std::size_t size : {256 * kKiB, 512 * kKiB}) {
+        SCOPED_TRACE(size);
+        read.resize(size, 0xFF);
+        const CliRun larger = Cli({"compare", good, folder.Write("lo-read.bin", read)});
+        EXPECT_EQ(larger.status, 1) << larger.err;
+        EXPECT_TRUE(Has(larger.out, "Not identical: the reference is chip LO of the dump's two 128 KiB chips: the files "
+                                    "are the other way round;"))
+            << larger.out;
+    }
 }
 
 }  // namespace
