@@ -74,9 +74,11 @@ TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
                     EXPECT_TRUE(std::equal(image.begin(), image.end(), spans[0].begin()));
                     continue;
                 }
-                // A plain set of an EmuTOS image read from larger EPROMs: its
-                // header does not name its size, and EmuTOS may end in blank fill.
-                if (eprom && layout.family == RomFamily::EmuTos && split.set.images.empty()) continue;
+                // A plain set of an EmuTOS image at 0xE00000 read from larger
+                // EPROMs: its header names no size, and EmuTOS may end in blank
+                // fill. The 192 KiB image's header names its size.
+                if (eprom && layout.family == RomFamily::EmuTos && layout.base == 0xE00000 && split.set.images.empty())
+                    continue;
                 const JoinResult joined = JoinChecked(spans, false);
                 EXPECT_EQ(joined.image, image);
             }
