@@ -114,7 +114,8 @@ std::string Listed(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes, const ChipLayout& layout) {
+std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes,
+                                                        const ChipLayout& layout) {
     if (ChipCount(layout) < 2 || HeaderOf(bytes)) return std::nullopt;
     return ChipInRead(bytes, ChipSize(layout));
 }

@@ -28,7 +28,8 @@ bool HeaderAgrees(std::span<const std::uint8_t> image);
 // that set: no image's header at their start, and the chip's size or a read
 // of it as a larger EPROM (see ChipInRead). A set of one chip has no chip's
 // file: that chip is the image.
-std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes, const ChipLayout& layout);
+std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes,
+                                                        const ChipLayout& layout);
 
 // How a chip's file larger than its chip of `chipSize` bytes was read, in
 // the report's words: "read as a 256 KiB EPROM with the rest blank", "read
