@@ -24,19 +24,24 @@ using Json = nlohmann::ordered_json;
 constexpr char kUsage[] =
     "usage: quenlow-cli compare DUMP REFERENCE [--json]\n"
     "Compares a dump with a good image of the same ROM and says what went wrong with a bad read. DUMP is\n"
-    "an image, or one chip's file: it is then compared with the chip of REFERENCE it equals, or else the\n"
-    "one it differs least from. Prints whether they are identical, what each file is (its kind and the\n"
-    "known dumps it matches), the ranges that differ on each of REFERENCE's chips (bytes closer than 16\n"
-    "apart make one range), with the image offset of each range's first byte, its length in chip bytes,\n"
-    "the chip, its offset in the chip and the data lines (D0-D31) whose bits differ; then for each chip\n"
-    "the bytes and bits that differ and a diagnosis, the most specific that fits: stuck-data-line,\n"
+    "an image, or one chip's file as the dump report tells one (read at the chip's size, or as a larger\n"
+    "EPROM with the rest blank or the chip again and again): it is then compared with the chip of\n"
+    "REFERENCE it equals, or else the one it differs least from, and the outcome says how a larger file\n"
+    "was read. A DUMP that becomes REFERENCE once the faults the dump report names are undone, as repair\n"
+    "undoes them (byte-swapped, over-dump, blank-fill), is said to be so, fault by fault, with what\n"
+    "repair does with it. Otherwise it prints whether they are identical, what each file is (its kind and\n"
+    "the known dumps it matches), the ranges that differ on each of REFERENCE's chips (bytes closer than\n"
+    "16 apart make one range), with the image offset of each range's first byte, its length in chip\n"
+    "bytes, the chip, its offset in the chip and the data lines (D0-D31) whose bits differ; then for each\n"
+    "chip the bytes and bits that differ and a diagnosis, the most specific that fits: stuck-data-line,\n"
     "address-line, swapped-chips, other-chip, blank, bit-flips, patched (saying whether the chip's\n"
     "checksum was stored again), or different. When DUMP is itself another known image, it is said first\n"
     "and every chip is different. A DUMP of another size that is no chip's file is said to be REFERENCE\n"
     "cut short (truncated), followed by FF or 00 (padded), over and over (repeated) or followed by other\n"
-    "data (extended); a REFERENCE with the size of one of DUMP's chips is said to be the files the other\n"
-    "way round (reversed), naming the chip it is; else they are unrelated.\n"
-    "  --json  print one JSON object: identical, dump, reference, ranges and chips\n"
+    "data (extended); a REFERENCE that is one chip's file of DUMP's board is said to be the files the\n"
+    "other way round (reversed), naming the chip it is; else they are unrelated.\n"
+    "  --json  print one JSON object: identical, dump, reference, ranges and chips; repair, sizes or\n"
+    "          dump_chip where they apply\n"
     "  --help  print this text\n"
     "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line, a file that cannot\n"
     "be read or an output that cannot be written.\n";
@@ -133,11 +138,16 @@ public:
     int Run() {
         Json result;
         std::string text = IdentityText("Dump: ", dump_) + IdentityText("Reference: ", reference_);
+        // What repair makes of the dump first: a byte-swapped dump can also
+        // look like a chip read as a larger EPROM, its upper half blank.
+        if (const auto repaired = same_ ? std::nullopt : RepairsToReference(dump_.bytes, reference_.bytes))
+            return Repaired(*repaired, text);
         const bool chipFile = IsChipOf(dump_.bytes, reference_.bytes);
         const KnownDump* other = chipFile || same_ ? nullptr : OtherKnownImage(dump_.identity);
         const bool otherKnown = other != nullptr;
         if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
-        if (!chipFile && dump_.bytes.size() != reference_.bytes.size()) {
+        const bool sizesDiffer = dump_.bytes.size() != reference_.bytes.size();
+        if (!chipFile && (sizesDiffer || IsChipOf(reference_.bytes, dump_.bytes))) {
             const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
@@ -149,18 +159,23 @@ public:
                                                : CompareImages(dump_.bytes, reference_.bytes, otherKnown, chipRoom_);
         const ChipLayout& layout = comparison.layout;
         result = Header(comparison.Identical());
+        // A chip's file larger than the chip is said to be so with the outcome.
+        std::string read;
         if (comparison.dumpChip) {
             const std::string tag = ChipTag(layout, *comparison.dumpChip);
-            result["dump_chip"] = {{"chip", tag}, {"exact", comparison.Identical()}};
+            result["dump_chip"] = {{"chip", tag},
+                                   {"exact", comparison.Identical()},
+                                   {"read", comparison.largerRead ? Json(*comparison.largerRead) : Json()}};
             text += "The dump is one chip's file, compared with chip " + tag + " of the reference's " +
                     std::string(layout.set) +
                     (comparison.Identical() ? ".\n" : ", the one it differs least from: it equals none.\n");
+            if (comparison.largerRead) read = ", " + *comparison.largerRead;
         }
-        if (comparison.Identical()) return Finish(result, text + "Identical.\n", kIdentical);
+        if (comparison.Identical()) return Finish(result, text + "Identical" + read + ".\n", kIdentical);
 
         std::size_t bytes = 0;
         for (const auto& chip : comparison.chips) bytes += chip.bytes;
-        text += "Not identical: " + Counted(bytes, "byte differs", "bytes differ");
+        text += "Not identical" + read + ": " + Counted(bytes, "byte differs", "bytes differ");
         text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of the " +
                                              std::string(layout.set) + " of a " + std::string(layout.images) +
                                              " image.\n"
@@ -209,6 +224,27 @@ public:
     }
 
 private:
+    // A dump that the report's repairs make into the reference: each fault
+    // in the report's words, and what repair does with the dump.
+    int Repaired(const RepairedToReference& repaired, std::string text) {
+        Json result = Header(false);
+        Json steps = Json::array();
+        std::string done;
+        text += "Not identical: the dump is the reference with the faults the report names:\n";
+        for (const RepairStep& step : repaired.steps) {
+            steps.push_back({{"code", std::string(NameOf(step.fault))}, {"text", step.text}, {"done", step.done}});
+            text += "  " + std::string(NameOf(step.fault)) + ": " + step.text + '\n';
+            done += (done.empty() ? "" : ", then ") + step.done;
+        }
+        result["repair"] = {{"steps", steps}, {"refusal", repaired.refusal ? Json(*repaired.refusal) : Json()}};
+        result["ranges"] = Json::array();
+        result["chips"] = Json::array();
+        text += "Once repaired (" + done + "), it is the reference" +
+                (repaired.refusal ? "; quenlow-cli repair refuses it: " + *repaired.refusal + '\n'
+                                  : ": quenlow-cli repair writes it.\n");
+        return Finish(result, text, kDiffer);
+    }
+
     Json Header(bool identical) const {
         return {{"identical", identical}, {"dump", Identity(dump_)}, {"reference", Identity(reference_)}};
     }

@@ -7,9 +7,11 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "inspect/dump/ChipFiles.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
+#include "inspect/workbench/Refusal.h"
 
 namespace quenlow {
 namespace {
@@ -165,7 +167,7 @@ std::size_t DifferingBytes(std::span<const std::uint8_t> a, std::span<const std:
 Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<const std::uint8_t> dump,
                           std::span<const std::uint8_t> reference, bool dumpIsOtherKnown,
                           std::span<std::uint8_t> chipRoom) {
-    Comparison comparison{layout, layoutKnown, {}, {}, {}};
+    Comparison comparison{layout, layoutKnown, {}, {}, {}, {}};
     const DifferingOffsets differing(layout, dump, reference);
     if (!differing.Any()) return comparison;
 
@@ -214,10 +216,32 @@ Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std
 }
 
 bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
-    if (dump.size() == reference.size()) return false;
     const auto layouts = LayoutsAtSize(reference);
     return std::any_of(layouts.begin(), layouts.end(),
-                       [&](const ChipLayout* layout) { return ChipSize(*layout) == dump.size(); });
+                       [&](const ChipLayout* layout) { return ChipFileOf(dump, *layout).has_value(); });
+}
+
+std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8_t> dump,
+                                                      std::span<const std::uint8_t> reference) {
+    // Repair swaps the bytes of each word of a dump that starts 2E 60, and
+    // cuts the end off: any other dump is spared the report's digests.
+    if (dump.size() < reference.size() || reference.size() < 2) return std::nullopt;
+    const bool swappedStart = dump[0] == reference[1] && dump[1] == reference[0];
+    const bool sameStart = dump[0] == reference[0] && dump[1] == reference[1];
+    if (!swappedStart && !(sameStart && dump.size() > reference.size())) return std::nullopt;
+    const auto gives = [&](const RepairResult& result) {
+        return !result.steps.empty() && std::ranges::equal(result.image, reference);
+    };
+    try {
+        RepairResult repaired = RepairDump(dump);
+        if (!gives(repaired)) return std::nullopt;
+        return RepairedToReference{std::move(repaired.steps), std::nullopt};
+    } catch (const Refusal& refusal) {
+        // Undone, the dump may be the reference, whose own problem repair will not write.
+        RepairResult undone = UndoFaults(dump);
+        if (!gives(undone)) return std::nullopt;
+        return RepairedToReference{std::move(undone.steps), refusal.what()};
+    }
 }
 
 SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
@@ -238,17 +262,19 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
             if (std::all_of(rest.begin(), rest.end(), [fill](std::uint8_t b) { return b == fill; }))
                 return {SizeRelation::Padded, "the dump is the reference followed by " + bytes(more) + " of " +
                                                   (fill == 0xFF ? "FF" : "00") +
-                                                  ": it was read with a larger size than the ROM's; quenlow-cli "
-                                                  "repair keeps the image"};
+                                                  ": it was read with a larger size than the ROM's; keep its first " +
+                                                  bytes(reference.size())};
         // Each copy equals the one before it, so all equal the reference.
         if (more % reference.size() == 0 && std::equal(rest.begin(), rest.end(), dump.begin()))
             return {SizeRelation::Repeated,
                     "the dump is the reference " + std::to_string(dump.size() / reference.size()) +
                         " times over: it was read as a larger chip, whose upper address lines the ROM does not "
-                        "have; quenlow-cli repair keeps the image"};
+                        "have; keep its first " + bytes(reference.size())};
         return {SizeRelation::Extended, "the dump is the reference followed by " + bytes(more) + " of other data"};
-    } else if (IsChipOf(reference, dump)) {
-        // A chip's file and its image given the other way round.
+    }
+    // A chip's file and its image given the other way round: the chip read
+    // as a larger EPROM may be as large as the image, or larger.
+    if (IsChipOf(reference, dump)) {
         const Comparison chip = CompareChip(reference, dump, chipRoom);
         const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
         const std::string swap = "give a chip's file first, as DUMP, and the image second";
@@ -279,25 +305,28 @@ std::string_view CodeOf(SizeRelation relation) {
 Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                        std::span<std::uint8_t> chipRoom) {
     const ChipLayout* bestLayout = nullptr;
+    std::span<const std::uint8_t> bestPart;  // the chip the dump holds through the best layout
     std::size_t bestChip = 0, fewest = dump.size() + 1;
     for (const ChipLayout* layout : LayoutsAtSize(reference)) {
-        if (ChipSize(*layout) != dump.size()) continue;
+        const auto part = ChipFileOf(dump, *layout);
+        if (!part) continue;
         const Chips chips(*layout, {reference}, chipRoom);
         for (std::size_t chip = 0; chip < ChipCount(*layout) && fewest > 0; ++chip) {
-            const std::size_t count = DifferingBytes(dump, chips.Of(0)[chip], fewest);
-            if (count < fewest) bestLayout = layout, bestChip = chip, fewest = count;
+            const std::size_t count = DifferingBytes(*part, chips.Of(0)[chip], fewest);
+            if (count < fewest) bestLayout = layout, bestPart = *part, bestChip = chip, fewest = count;
         }
     }
-    Comparison comparison{bestLayout ? *bestLayout : WholeImage(dump.size()), bestLayout != nullptr, bestChip, {},
+    Comparison comparison{bestLayout ? *bestLayout : WholeImage(dump.size()), bestLayout != nullptr, bestChip, {}, {},
                           {}};
+    if (bestLayout && bestPart.size() < dump.size()) comparison.largerRead = LargerReadText(dump, bestPart.size());
     if (!bestLayout || fewest == 0) return comparison;
     const Chips chips(*bestLayout, {reference}, chipRoom);
     const auto referenceChips = chips.Of(0);
     const std::span<const std::uint8_t> referenceChip = referenceChips[bestChip];
     std::vector<std::uint32_t> differing;
-    for (std::size_t at = 0; at < dump.size(); ++at)
-        if (dump[at] != referenceChip[at]) differing.push_back(static_cast<std::uint32_t>(at));
-    AddChip(comparison, bestChip, differing, dump, referenceChip, referenceChips, {}, std::nullopt);
+    for (std::size_t at = 0; at < bestPart.size(); ++at)
+        if (bestPart[at] != referenceChip[at]) differing.push_back(static_cast<std::uint32_t>(at));
+    AddChip(comparison, bestChip, differing, bestPart, referenceChip, referenceChips, {}, std::nullopt);
     return comparison;
 }
 

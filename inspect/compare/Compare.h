@@ -10,6 +10,7 @@
 
 #include "inspect/compare/Diagnosis.h"
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/workbench/Repair.h"
 
 // Comparing a dump with a good image byte for byte, seen through the chips
 // of the good image's board: where they differ, on which chip and data
@@ -38,8 +39,9 @@ struct Comparison {
     ChipLayout layout;  // the reference's chips, or one chip of the whole image when its board is unknown
     bool layoutKnown = false;
     // For a dump of one chip: the reference's chip it was compared with,
-    // and whether it matched that chip exactly.
+    // and, for a file larger than the chip, how it was read.
     std::optional<std::size_t> dumpChip;
+    std::optional<std::string> largerRead;  // "read as a 256 KiB EPROM with the rest blank"
     std::vector<DifferingRange> ranges;
     std::vector<ChipDifference> chips;  // the chips that differ, in order
     bool Identical() const { return ranges.empty(); }
@@ -56,11 +58,25 @@ struct Comparison {
 Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                          bool dumpIsOtherKnown, std::span<std::uint8_t> chipRoom);
 
-// Whether `dump` has the size of one chip of a layout of `reference`.
+// Whether `dump` is one chip's file of a layout of `reference`, as the dump
+// report tells one (ChipFileOf): the chip's size, or a larger EPROM's read.
 bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
 
+// A dump that becomes the reference once the faults the dump report names
+// are undone, as repair undoes them: byte-swapped, an over-dump, blank fill.
+struct RepairedToReference {
+    std::vector<RepairStep> steps;        // in the order undone
+    std::optional<std::string> refusal;  // why repair writes nothing of it, where it would not
+};
+
+std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8_t> dump,
+                                                      std::span<const std::uint8_t> reference);
+
 // How a dump of another size than the reference, and no chip of it, stands
-// to it: what a read with the wrong size setting leaves.
+// to it: what a read with the wrong size setting leaves. A dump the report's
+// repairs make into the reference is told by RepairsToReference first: the
+// padded and repeated dumps left are those of references whose header names
+// no size, which the report takes whole.
 enum class SizeRelation {
     Truncated,  // the reference's first bytes, and no more
     Padded,     // the reference, then FF or 00 to the end
@@ -75,6 +91,8 @@ struct SizeDifference {
     std::string text;
 };
 
+// Also for a dump of the reference's size when the reference is one of its
+// chips' files, read as a larger EPROM.
 SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                             std::span<std::uint8_t> chipRoom);
 
@@ -83,7 +101,8 @@ std::string_view CodeOf(SizeRelation relation);
 
 // Compares one chip's file with the chip of `reference` it is meant to be:
 // the one it equals, found by trying every chip of every layout of the
-// reference's size, else the one it differs least from.
+// reference's size, else the one it differs least from. A file read as a
+// larger EPROM is compared by the chip it holds.
 Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                        std::span<std::uint8_t> chipRoom);
 

@@ -81,9 +81,7 @@ struct ChipMatch {
     std::size_t chip;
     int score;  // the header bytes that fit, and more when the chip's checksum is good
     bool checksumGood;
-    bool largerRead;  // a chip read as a larger EPROM, the rest blank or copies
-    bool blankRest;
-    std::size_t readSize;
+    std::string largerRead;  // how a file larger than the chip was read; empty for a file of the chip's size
 };
 
 std::string SetText(const ChipLayout& layout) {
@@ -91,16 +89,9 @@ std::string SetText(const ChipLayout& layout) {
            std::string(layout.images) + " image";
 }
 
-std::string TimesText(const ChipMatch& match) {
-    const std::size_t times = match.readSize / ChipSize(*match.layout);
-    return times == 2 ? "twice" : std::to_string(times) + " times";
-}
-
 std::string MatchText(const ChipMatch& match) {
     std::string text = "chip " + ChipName(*match.layout, match.chip) + " of " + SetText(*match.layout);
-    if (match.largerRead)
-        text += ", read as a " + SizeText(match.readSize) + " EPROM" +
-                (match.blankRest ? std::string(" with the rest blank") : " that gives its bytes " + TimesText(match));
+    if (!match.largerRead.empty()) text += ", " + match.largerRead;
     text += match.checksumGood ? "; its header bytes and its checksum say so" : "; its header bytes say so";
     return text;
 }
@@ -122,6 +113,19 @@ std::string Listed(const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes,
+                                                        const ChipLayout& layout) {
+    if (ChipCount(layout) < 2 || HeaderOf(bytes)) return std::nullopt;
+    return ChipInRead(bytes, ChipSize(layout));
+}
+
+std::string LargerReadText(std::span<const std::uint8_t> read, std::size_t chipSize) {
+    const std::string start = "read as a " + SizeText(read.size()) + " EPROM";
+    if (BlankFill(read.subspan(chipSize))) return start + " with the rest blank";
+    const std::size_t times = read.size() / chipSize;
+    return start + " that gives its bytes " + (times == 2 ? std::string("twice") : std::to_string(times) + " times");
+}
 
 std::string ChipName(const ChipLayout& layout, std::size_t chip) {
     std::string name(layout.laneNames[chip % layout.lanes]);
@@ -147,18 +151,17 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
     std::vector<const ChipLayout*> sized;    // the sets one of whose chips has the file's size
     std::vector<const ChipLayout*> checking;  // those of them whose chip's checksum the file holds
     for (const ChipLayout& layout : kChipLayouts) {
-        if (ChipCount(layout) < 2) continue;
-        const auto part = ChipInRead(bytes, ChipSize(layout));
+        const auto part = ChipFileOf(bytes, layout);
         if (!part) continue;
         sized.push_back(&layout);
         // A chip that stores its checksum checks to zero on its own.
         const bool checksumGood = layout.checksummed && Crc16Xmodem(*part) == 0;
         if (checksumGood) checking.push_back(&layout);
+        const std::string largerRead = part->size() < bytes.size() ? LargerReadText(bytes, part->size()) : "";
         for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
             if (const auto fitting = HeaderEvidence(layout, chip, *part))
-                matches.push_back({&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood,
-                                   part->size() < bytes.size(),
-                                   BlankFill(bytes.subspan(part->size())).has_value(), bytes.size()});
+                matches.push_back(
+                    {&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood, largerRead});
     }
     // Chips of different sets can hold the same few header bytes (the odd
     // chips of TOS 1.06 and 2.06 both start 2E 06): the chip that more of

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "inspect/dump/ChipLayouts.h"
@@ -22,6 +23,18 @@ std::string ChipName(const ChipLayout& layout, std::size_t chip);
 // different images joined can make a header whose every byte alone looks
 // right, and whose chips' checksums all hold.
 bool HeaderAgrees(std::span<const std::uint8_t> image);
+
+// The chip of `layout` that `bytes` hold when they are one chip's file of
+// that set: no image's header at their start, and the chip's size or a read
+// of it as a larger EPROM (see ChipInRead). A set of one chip has no chip's
+// file: that chip is the image.
+std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes,
+                                                        const ChipLayout& layout);
+
+// How a chip's file larger than its chip of `chipSize` bytes was read, in
+// the report's words: "read as a 256 KiB EPROM with the rest blank", "read
+// as a 256 KiB EPROM that gives its bytes twice".
+std::string LargerReadText(std::span<const std::uint8_t> read, std::size_t chipSize);
 
 // What a file without a TOS header is when it is one chip of a split ROM:
 // a split-chip problem that says which chip of which set, or that it may be

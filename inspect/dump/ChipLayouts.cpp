@@ -50,9 +50,8 @@ std::optional<std::size_t> NamedImageSize(const ImageHeader& head) {
 
 std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes) {
     const auto head = HeaderOf(bytes);
-    if (!head || head->family == RomFamily::EmuTos) return std::nullopt;
-    for (const ChipLayout* layout : LayoutsOf(*head))
-        if (bytes.size() > layout->imageSize && BlankFill(bytes.subspan(layout->imageSize))) return layout->imageSize;
+    const auto named = head ? NamedImageSize(*head) : std::nullopt;
+    if (named && bytes.size() > *named && BlankFill(bytes.subspan(*named))) return named;
     return std::nullopt;
 }
 

@@ -119,10 +119,10 @@ const ChipLayout* ChecksummedLayoutOf(const ImageHeader& head);
 // may be 256 or 512 KiB.
 std::optional<std::size_t> NamedImageSize(const ImageHeader& head);
 
-// The size of the image `bytes` hold when the image its header names is
-// followed by nothing but blank fill (FF or 00). Only for Atari's TOS, whose
-// versions say the image's size; an EmuTOS image may end in blank fill of
-// its own.
+// The size of the image `bytes` hold when the image its header names (see
+// NamedImageSize) is followed by nothing but blank fill (FF or 00). An
+// EmuTOS image at 0xE00000 names no size: it may end in blank fill of its
+// own, and a 256 KiB one so filled is as long as a 512 KiB one.
 std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes);
 
 // The bytes a chip of `chipSize` bytes holds, from a file read from it: the

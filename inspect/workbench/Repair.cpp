@@ -23,18 +23,36 @@ const DumpProblem* Find(const DumpReport& report, Problem code) {
 
 // Undoes one fault the report names, in place; nothing when none can be.
 std::optional<RepairStep> UndoOne(const DumpReport& report, std::vector<std::uint8_t>& bytes) {
-    if (Find(report, Problem::ByteSwapped)) {
+    if (const DumpProblem* swapped = Find(report, Problem::ByteSwapped)) {
         SwapWords(bytes);
-        return RepairStep{Problem::ByteSwapped, "swapped every pair of bytes back"};
+        return RepairStep{Problem::ByteSwapped, swapped->text, "swapped every pair of bytes back"};
     }
-    const bool overDump = Find(report, Problem::OverDump) != nullptr;
-    if (report.heldImageSize && (overDump || Find(report, Problem::BlankFill))) {
+    const DumpProblem* overDump = Find(report, Problem::OverDump);
+    const DumpProblem* cut = overDump ? overDump : Find(report, Problem::BlankFill);
+    if (report.heldImageSize && cut) {
         bytes.resize(*report.heldImageSize);
-        return RepairStep{overDump ? Problem::OverDump : Problem::BlankFill,
+        return RepairStep{cut->code, cut->text,
                           "kept the first " + std::to_string(bytes.size()) + " bytes, " +
                               (overDump ? "the first of the copies" : "the image before the blank fill")};
     }
     return std::nullopt;
+}
+
+// The faults undone in turn, and the report on what they leave.
+struct Undone {
+    RepairResult result;
+    DumpReport report;
+};
+
+Undone Undo(std::span<const std::uint8_t> dump) {
+    Undone undone{{{dump.begin(), dump.end()}, {}}, ReportDump(dump, true)};
+    for (int i = 0; i < kMostSteps; ++i) {
+        auto step = UndoOne(undone.report, undone.result.image);
+        if (!step) break;
+        undone.result.steps.push_back(std::move(*step));
+        undone.report = ReportDump(undone.result.image, true);
+    }
+    return undone;
 }
 
 [[noreturn]] void RefuseUnrepairable(const DumpReport& report) {
@@ -54,15 +72,10 @@ std::optional<RepairStep> UndoOne(const DumpReport& report, std::vector<std::uin
 
 }  // namespace
 
+RepairResult UndoFaults(std::span<const std::uint8_t> dump) { return Undo(dump).result; }
+
 RepairResult RepairDump(std::span<const std::uint8_t> dump) {
-    RepairResult result{{dump.begin(), dump.end()}, {}};
-    DumpReport report = ReportDump(dump, true);
-    for (int i = 0; i < kMostSteps; ++i) {
-        auto step = UndoOne(report, result.image);
-        if (!step) break;
-        result.steps.push_back(std::move(*step));
-        report = ReportDump(result.image, true);
-    }
+    auto [result, report] = Undo(dump);
     if (result.steps.empty()) RefuseUnrepairable(report);
     if (!report.problems.empty()) {
         std::string done;
@@ -71,7 +84,7 @@ RepairResult RepairDump(std::span<const std::uint8_t> dump) {
                       std::string(NameOf(report.problems.front().code)) + ": " + report.problems.front().text +
                       " Nothing was written.");
     }
-    return result;
+    return std::move(result);
 }
 
 }  // namespace quenlow

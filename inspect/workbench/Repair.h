@@ -16,13 +16,19 @@ namespace quenlow {
 
 struct RepairStep {
     Problem fault;     // ByteSwapped, OverDump or BlankFill
-    std::string done;        // "swapped every pair of bytes back"
+    std::string text;  // the report's words for the fault
+    std::string done;  // "swapped every pair of bytes back"
 };
 
 struct RepairResult {
     std::vector<std::uint8_t> image;
     std::vector<RepairStep> steps;  // in the order done
 };
+
+// The faults the report names undone in turn, as RepairDump undoes them,
+// and nothing checked: no step when none can be undone, and a result that
+// may still have a problem.
+RepairResult UndoFaults(std::span<const std::uint8_t> dump);
 
 // Throws Refusal, saying why and what to do instead, for a dump with no fault
 // that can be undone (a good image, missing bytes, one chip of a set, copies

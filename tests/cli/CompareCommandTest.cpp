@@ -198,49 +198,186 @@ TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {
     EXPECT_TRUE(Has(help.out, "usage: quenlow-cli compare DUMP REFERENCE [--json]")) << help.out;
 }
 
+Bytes Joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A comparison of files that differ, run for its text and for its JSON.
+struct Differing {
+    std::string text;
+    Json json;
+};
+
+Differing CompareDiffering(const fs::path& dump, const fs::path& reference) {
+    const CliRun text = Cli({"compare", dump, reference});
+    EXPECT_EQ(text.status, 1) << text.err;
+    const CliRun json = Cli({"compare", "--json", dump, reference});
+    EXPECT_EQ(json.status, 1) << json.err;
+    Differing differing{text.out, Json::parse(json.out)};
+    EXPECT_EQ(differing.json["identical"], false);
+    return differing;
+}
+
 // What a read with the wrong size setting leaves, and a dump of another
-// size that is not the reference at all.
+// size that is not the reference at all. An EmuTOS image at 0xE00000 names
+// no size, so that the report takes a file of it followed by FF whole, and
+// a file of no image's size repeated is no over-dump the report knows:
+// repair leaves both, and the comparison says what they are, and no more.
 TEST_F(CompareCommand, ImagesOfDifferentSizesAreToldHowTheyDiffer) {
-    const auto join = [](Bytes first, const Bytes& second) {
-        first.insert(first.end(), second.begin(), second.end());
-        return first;
-    };
+    const Bytes emuTos = testing::EmuTosImage(256 * kKiB, 0x0002, "1.3");
+    const fs::path emuTosPath = folder.Write("etos256.img", emuTos);
+    const Bytes unknown = testing::Noise(100000, 8);
+    const fs::path unknownPath = folder.Write("unknown.bin", unknown);
     const struct {
         const char* name;
         Bytes dump;
+        const fs::path& reference;
         const char* code;
         const char* says;
     } cases[] = {
-        {"cut short", Bytes(kTos206.begin(), kTos206.begin() + 100 * kKiB), "truncated",
+        {"cut short", Bytes(kTos206.begin(), kTos206.begin() + 100 * kKiB), good, "truncated",
          "Not identical: the dump is the reference's first 102400 bytes: the read stopped early or was set to a "
          "smaller size; the last 159744 bytes are missing.\n"},
-        {"FF after it", join(kTos206, Bytes(256 * kKiB, 0xFF)), "padded",
+        {"cut to a chip's size", Bytes(kTos206.begin(), kTos206.begin() + 128 * kKiB), good, "truncated",
+         "the dump is the reference's first 131072 bytes"},
+        {"FF after EmuTOS", Joined(emuTos, Bytes(256 * kKiB, 0xFF)), emuTosPath, "padded",
          "Not identical: the dump is the reference followed by 262144 bytes of FF: it was read with a larger size "
-         "than the ROM's; quenlow-cli repair keeps the image.\n"},
-        {"00 after it", join(kTos206, Bytes(64 * kKiB, 0x00)), "padded", "followed by 65536 bytes of 00: "},
-        {"twice over", join(kTos206, kTos206), "repeated",
+         "than the ROM's; keep its first 262144 bytes.\n"},
+        {"00 after EmuTOS", Joined(emuTos, Bytes(64 * kKiB, 0x00)), emuTosPath, "padded",
+         "followed by 65536 bytes of 00: "},
+        {"no image, twice over", Joined(unknown, unknown), unknownPath, "repeated",
          "Not identical: the dump is the reference 2 times over: it was read as a larger chip, whose upper address "
-         "lines the ROM does not have; quenlow-cli repair keeps the image.\n"},
-        {"other data after it", join(kTos206, testing::Noise(1000, 4)), "extended",
+         "lines the ROM does not have; keep its first 100000 bytes.\n"},
+        {"other data after it", Joined(kTos206, testing::Noise(1000, 4)), good, "extended",
          "Not identical: the dump is the reference followed by 1000 bytes of other data.\n"},
-        {"another file", testing::Noise(300000, 5), "unrelated",
+        {"another file", testing::Noise(300000, 5), good, "unrelated",
          "Not identical: neither holds the other: the dump is 300000 bytes, the reference 262144 bytes, and the "
          "dump is no chip of the reference's board.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dump = folder.Write("dump.img", c.dump);
-        const CliRun text = Cli({"compare", dump, good});
-        EXPECT_EQ(text.status, 1) << text.err;
-        EXPECT_TRUE(Has(text.out, c.says)) << text.out;
-        const CliRun json = Cli({"compare", "--json", dump, good});
-        EXPECT_EQ(json.status, 1) << json.err;
-        const Json result = Json::parse(json.out);
-        EXPECT_EQ(result["identical"], false);
+        const auto [text, result] = CompareDiffering(folder.Write("dump.img", c.dump), c.reference);
+        EXPECT_TRUE(Has(text, c.says)) << text;
+        EXPECT_FALSE(Has(text, "repair")) << text;
+        ASSERT_TRUE(result.contains("sizes")) << result.dump();
         EXPECT_EQ(result["sizes"]["code"], c.code);
+        EXPECT_FALSE(result.contains("repair"));
         EXPECT_EQ(result["dump"]["size"], c.dump.size());
         EXPECT_TRUE(result["ranges"].empty());
     }
+}
+
+// A dump that the report's repairs make into the reference is said to be
+// so, fault by fault in the report's words, as repair undoes them.
+TEST_F(CompareCommand, FaultsRepairUndoesAreNamedAsTheReportNamesThem) {
+    const Bytes falcon = testing::SealChips(testing::TosImage(512 * kKiB, {.version = 0x0404}), 1);
+    const fs::path falconPath = folder.Write("tos404.img", falcon);
+    const Bytes emuTos192 = testing::LayoutImage(testing::LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
+    const fs::path emuTosPath = folder.Write("etos192.img", emuTos192);
+    Bytes badRead = kTos206;
+    badRead[0x2001] ^= 0x10;
+    const fs::path badPath = folder.Write("bad.img", badRead);
+    const std::string swappedText = "byte-swapped: The two bytes of every 16-bit word are exchanged (the file starts "
+                                    "2E 60, not 60 2E): swap every pair of bytes to get the image.\n";
+    const struct {
+        const char* name;
+        Bytes dump;
+        const fs::path& reference;
+        std::vector<std::string> codes;
+        std::string says;
+    } cases[] = {
+        {"TOS 2.06 byte-swapped", testing::ByteSwapped(kTos206), good, {"byte-swapped"},
+         "Not identical: the dump is the reference with the faults the report names:\n  " + swappedText +
+             "Once repaired (swapped every pair of bytes back), it is the reference: quenlow-cli repair writes it.\n"},
+        {"the Falcon's 16-bit chip read little-endian", testing::ByteSwapped(falcon), falconPath, {"byte-swapped"},
+         "  " + swappedText},
+        {"FF after it", Joined(kTos206, Bytes(256 * kKiB, 0xFF)), good, {"blank-fill"},
+         "  blank-fill: The file holds a 256 KiB image followed by 256 KiB of blank fill (FF): keep only its first "
+         "262144 bytes.\nOnce repaired (kept the first 262144 bytes, the image before the blank fill), it is the "
+         "reference: quenlow-cli repair writes it.\n"},
+        {"twice over", Joined(kTos206, kTos206), good, {"over-dump"},
+         "  over-dump: The file holds a 256 KiB image repeated to fill 512 KiB: keep only its first 262144 bytes.\n"},
+        {"EmuTOS 192 KiB, FF after it", Joined(emuTos192, Bytes(64 * kKiB, 0xFF)), emuTosPath, {"blank-fill"},
+         "192 KiB image followed by 64 KiB of blank fill (FF)"},
+        {"EmuTOS 192 KiB, 00 after it", Joined(emuTos192, Bytes(320 * kKiB, 0x00)), emuTosPath, {"blank-fill"},
+         "192 KiB image followed by 320 KiB of blank fill (00)"},
+        {"byte-swapped twice over", testing::ByteSwapped(Joined(kTos206, kTos206)), good,
+         {"byte-swapped", "over-dump"},
+         "Once repaired (swapped every pair of bytes back, then kept the first 262144 bytes, the first of the "
+         "copies), it is the reference: quenlow-cli repair writes it.\n"},
+        {"a byte-swapped reference that fails its own checksum", testing::ByteSwapped(badRead), badPath,
+         {"byte-swapped"},
+         "Once repaired (swapped every pair of bytes back), it is the reference; quenlow-cli repair refuses it: "
+         "Once repaired (swapped every pair of bytes back), the image still has a problem: bad-rom-crc: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [text, result] = CompareDiffering(folder.Write("dump.img", c.dump), c.reference);
+        EXPECT_TRUE(Has(text, c.says)) << text;
+        EXPECT_FALSE(result.contains("sizes"));
+        ASSERT_TRUE(result.contains("repair")) << result.dump();
+        ASSERT_EQ(result["repair"]["steps"].size(), c.codes.size()) << result.dump();
+        for (std::size_t i = 0; i < c.codes.size(); ++i) {
+            EXPECT_EQ(result["repair"]["steps"][i]["code"], c.codes[i]);
+            EXPECT_FALSE(result["repair"]["steps"][i]["text"].get<std::string>().empty());
+            EXPECT_FALSE(result["repair"]["steps"][i]["done"].get<std::string>().empty());
+        }
+        EXPECT_EQ(result["repair"]["refusal"].is_null(), std::string_view(c.name).find("fails") == std::string::npos);
+        EXPECT_TRUE(result["ranges"].empty());
+        EXPECT_TRUE(result["chips"].empty());
+    }
+}
+
+// The files split writes into larger EPROMs, compared with their image: each
+// is its chip, and the outcome says how it was read.
+TEST_F(CompareCommand, ChipFilesSplitIntoLargerEpromsAreTheirChips) {
+    const CliRun split = Cli({"split", good, "--eprom", "27C020", "-o", folder.path()});
+    ASSERT_EQ(split.status, 0) << split.err;
+    const CliRun hi = Cli({"compare", folder / "tos206-HI.bin", good});
+    EXPECT_EQ(hi.status, 0) << hi.out;
+    EXPECT_TRUE(Has(hi.out, "The dump is one chip's file, compared with chip HI of the reference's two 128 KiB "
+                            "chips.\nIdentical, read as a 256 KiB EPROM with the rest blank.\n"))
+        << hi.out;
+    const CliRun lo = Cli({"compare", "--json", folder / "tos206-LO.bin", good});
+    EXPECT_EQ(lo.status, 0) << lo.out;
+    const Json result = Json::parse(lo.out);
+    EXPECT_EQ(result["identical"], true);
+    ASSERT_TRUE(result.contains("dump_chip")) << lo.out;
+    EXPECT_EQ(result["dump_chip"]["chip"], "LO");
+    EXPECT_EQ(result["dump_chip"]["read"], "read as a 256 KiB EPROM with the rest blank");
+
+    // TOS 1.04's HI chip of 96 KiB in a 27C010.
+    const fs::path tos104 = folder.Write("tos104.img", testing::TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000}));
+    ASSERT_EQ(Cli({"split", tos104, "--eprom", "27C010", "-o", folder.path()}).status, 0);
+    const CliRun hi104 = Cli({"compare", folder / "tos104-HI.bin", tos104});
+    EXPECT_EQ(hi104.status, 0) << hi104.out;
+    EXPECT_TRUE(Has(hi104.out, "compared with chip HI of the reference's two 96 KiB chips.\nIdentical, read as a 128 "
+                               "KiB EPROM with the rest blank.\n"))
+        << hi104.out;
+
+    // A bad read of a chip in a larger EPROM: its difference on the chip.
+    Bytes read = testing::ReadFile(folder / "tos206-HI.bin");
+    read[0x40] ^= 0x01;
+    const CliRun bad = Cli({"compare", folder.Write("hi-bad.bin", read), good});
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_TRUE(Has(bad.out, "Not identical, read as a 256 KiB EPROM with the rest blank: 1 byte differs on 1 of the "
+                             "two 128 KiB chips of a TOS 2.05 or 2.06 image.\n"))
+        << bad.out;
+    EXPECT_TRUE(Has(bad.out, "  image 0x000080: 1 byte of chip HI from 0x00040, lines D8\n")) << bad.out;
+}
+
+// The Falcon's image split with its words swapped for a programmer that
+// reads 16-bit EPROMs little-endian: byte-swapped, as the report says.
+TEST_F(CompareCommand, TheFalconsChipSplitSwappedIsByteSwapped) {
+    const fs::path falcon =
+        folder.Write("tos404.img", testing::SealChips(testing::TosImage(512 * kKiB, {.version = 0x0404}), 1));
+    ASSERT_EQ(Cli({"split", falcon, "--swap", "-o", folder.path()}).status, 0);
+    const CliRun run = Cli({"compare", folder / "tos404-16-bit.bin", falcon});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.out, "  byte-swapped: The two bytes of every 16-bit word are exchanged")) << run.out;
+    EXPECT_TRUE(Has(run.out, ": quenlow-cli repair writes it.\n")) << run.out;
+    EXPECT_FALSE(Has(run.out, "different")) << run.out;
 }
 
 // A chip's file given as REFERENCE and its image as DUMP: the arguments the
@@ -265,6 +402,18 @@ TEST_F(CompareCommand, AChipGivenAsTheReferenceIsSaidToBeTheOtherWayRound) {
               "the reference has the size of one of the dump's two 128 KiB chips and differs least from chip HI, in "
               "2 bytes: if it is a chip's read, give a chip's file first, as DUMP, and the image second");
     EXPECT_TRUE(result["chips"].empty());
+
+    // The chip read as a 27C020, as large as the image, and as a 27C040.
+    Bytes read = ChipBytes(layout, kTos206, 1);
+    for (const std::size_t size : {256 * kKiB, 512 * kKiB}) {
+        SCOPED_TRACE(size);
+        read.resize(size, 0xFF);
+        const CliRun larger = Cli({"compare", good, folder.Write("lo-read.bin", read)});
+        EXPECT_EQ(larger.status, 1) << larger.err;
+        EXPECT_TRUE(Has(larger.out, "Not identical: the reference is chip LO of the dump's two 128 KiB chips: the files "
+                                    "are the other way round;"))
+            << larger.out;
+    }
 }
 
 }  // namespace

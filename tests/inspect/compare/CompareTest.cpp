@@ -13,6 +13,7 @@
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/workbench/FixChecksums.h"
+#include "inspect/workbench/Split.h"
 #include "tests/support/DumpImages.h"
 
 namespace quenlow {
@@ -343,6 +344,183 @@ TEST(CompareChip, SixChipSetsAreTriedBlockByBlock) {
     EXPECT_TRUE(comparison.Identical());
     EXPECT_EQ(comparison.dumpChip, 5u);
     EXPECT_EQ(comparison.layout.set, kSixChips.set);
+}
+
+// A chip's file read as a larger EPROM is that chip, as the dump report
+// says: split pads every chip of every set into each 8-bit EPROM it fits,
+// and a read may leave the rest 00 or give the chip again and again.
+TEST(CompareChip, AChipReadAsALargerEpromIsThatChip) {
+    const struct {
+        const char* type;
+        std::size_t size;
+        const char* words;
+    } eproms[] = {{"27C256", 32 * kKiB, "32 KiB"},   {"27C512", 64 * kKiB, "64 KiB"},
+                  {"27C010", 128 * kKiB, "128 KiB"}, {"27C020", 256 * kKiB, "256 KiB"},
+                  {"27C040", 512 * kKiB, "512 KiB"}, {"27C080", 1024 * kKiB, "1 MiB"}};
+    const auto fill = [](Bytes chip, std::size_t size, std::uint8_t value) {
+        chip.resize(size, value);
+        return chip;
+    };
+    for (const ChipLayout& layout : kChipLayouts) {
+        if (ChipCount(layout) < 2) continue;
+        const Bytes image = testing::LayoutImage(layout);
+        const std::size_t chipSize = ChipSize(layout);
+        for (const auto& eprom : eproms) {
+            if (eprom.size < chipSize) continue;
+            SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", " + eprom.type);
+            const SplitResult split =
+                SplitImages({image}, {.chips = ChipCount(layout), .eprom = EpromNamed(eprom.type)});
+            ASSERT_EQ(split.set.set, layout.set);
+            const std::string size = eprom.words;
+            const std::optional<std::string> blank =
+                eprom.size == chipSize ? std::nullopt
+                                       : std::optional("read as a " + size + " EPROM with the rest blank");
+            for (const ChipFile& file : split.chips) {
+                SCOPED_TRACE(file.tag);
+                ASSERT_EQ(file.bytes.size(), eprom.size);
+                EXPECT_TRUE(IsChipOf(file.bytes, image));
+                const Comparison comparison = CompareChip(file.bytes, image, ChipRoom());
+                EXPECT_TRUE(comparison.Identical());
+                EXPECT_EQ(comparison.layout.set, layout.set);
+                EXPECT_EQ(comparison.dumpChip, file.chip);
+                EXPECT_EQ(comparison.largerRead, blank);
+            }
+            // The last chip, the rest 00 and the chip again and again.
+            const Bytes last = ChipBytes(layout, image, ChipCount(layout) - 1);
+            struct Read {
+                Bytes bytes;
+                std::optional<std::string> says;
+            };
+            std::vector<Read> reads = {{fill(last, eprom.size, 0x00), blank}};
+            const std::size_t times = eprom.size / chipSize;
+            if (eprom.size % chipSize == 0 && times > 1)
+                reads.push_back({testing::Repeated(last, eprom.size),
+                                 "read as a " + size + " EPROM that gives its bytes " +
+                                     (times == 2 ? std::string("twice") : std::to_string(times) + " times")});
+            for (const Read& read : reads) {
+                SCOPED_TRACE(read.says.value_or("exact"));
+                const Comparison comparison = CompareChip(read.bytes, image, ChipRoom());
+                EXPECT_TRUE(comparison.Identical());
+                EXPECT_EQ(comparison.dumpChip, ChipCount(layout) - 1);
+                EXPECT_EQ(comparison.largerRead, read.says);
+            }
+        }
+    }
+}
+
+// A chip read badly from a larger EPROM is compared by the chip it holds:
+// its differences lie where they lie on the chip.
+TEST(CompareChip, ABadReadOfALargerEpromIsDiagnosedOnItsChip) {
+    const Bytes good = testing::LayoutImage(kSte);
+    Bytes read = ChipBytes(kSte, good, 1);
+    read[0x300] ^= 0x04;
+    read.resize(256 * kKiB, 0xFF);
+    ASSERT_TRUE(IsChipOf(read, good)) << "a headerless file of the image's size, its upper half blank";
+    const Comparison comparison = CompareChip(read, good, ChipRoom());
+    EXPECT_EQ(comparison.dumpChip, 1u);
+    EXPECT_EQ(comparison.largerRead, "read as a 256 KiB EPROM with the rest blank");
+    ASSERT_EQ(comparison.chips.size(), 1u);
+    EXPECT_EQ(CodeOf(comparison.chips[0].diagnosis.fault), "bit-flips");
+    ASSERT_EQ(comparison.ranges.size(), 1u);
+    EXPECT_EQ(comparison.ranges[0].imageOffset, 0x601u);
+    // An image of that size with the header is no chip's file, whatever its upper half.
+    Bytes halfBlank = good;
+    std::fill(halfBlank.begin() + 128 * kKiB, halfBlank.end(), 0xFF);
+    EXPECT_FALSE(IsChipOf(halfBlank, good));
+}
+
+Bytes Followed(Bytes image, std::size_t size, std::uint8_t fill) {
+    image.resize(size, fill);
+    return image;
+}
+
+std::vector<std::string_view> Codes(const RepairedToReference& repaired) {
+    std::vector<std::string_view> codes;
+    for (const RepairStep& step : repaired.steps) codes.push_back(NameOf(step.fault));
+    return codes;
+}
+
+// Every image of the table, its words swapped: byte-swapped on every board,
+// its one 16-bit chip read little-endian on the Falcon's, as the report and
+// repair say.
+TEST(RepairsToReference, EveryImageByteSwapped) {
+    for (const ChipLayout& layout : kChipLayouts) {
+        SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set));
+        const Bytes good = testing::LayoutImage(layout);
+        const auto repaired = RepairsToReference(testing::ByteSwapped(good), good);
+        ASSERT_TRUE(repaired);
+        EXPECT_EQ(Codes(*repaired), (std::vector<std::string_view>{"byte-swapped"}));
+        EXPECT_EQ(repaired->steps[0].text.find("The two bytes of every 16-bit word are exchanged"), 0u)
+            << repaired->steps[0].text;
+        EXPECT_EQ(repaired->refusal, std::nullopt);
+    }
+}
+
+// Typed byte for byte: the start of a Falcon image and the same read
+// little-endian, so that a swap of the wrong bytes shows.
+TEST(RepairsToReference, ASwappedHeaderTypedByteByByte) {
+    const std::uint8_t head[] = {0x60, 0x2E, 0x04, 0x04, 0x00, 0xE0, 0x00, 0x30, 0x00, 0xE0, 0x00, 0x00};
+    const std::uint8_t swapped[] = {0x2E, 0x60, 0x04, 0x04, 0xE0, 0x00, 0x30, 0x00, 0xE0, 0x00, 0x00, 0x00};
+    Bytes good = testing::LayoutImage(kFalcon);
+    std::copy(std::begin(head), std::end(head), good.begin());
+    good = FixChecksums(good);
+    const Bytes dump = testing::ByteSwapped(good);
+    ASSERT_TRUE(std::equal(std::begin(swapped), std::end(swapped), dump.begin()));
+    const auto repaired = RepairsToReference(dump, good);
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(Codes(*repaired), (std::vector<std::string_view>{"byte-swapped"}));
+}
+
+TEST(RepairsToReference, WholeImageFaultsTheReportNames) {
+    const Bytes tos206 = testing::LayoutImage(kSte);
+    const Bytes emuTos192 = testing::LayoutImage(LayoutOf("EmuTOS 192 KiB", "two 96 KiB chips"));
+    const Bytes emuTos256 = testing::LayoutImage(LayoutOf("EmuTOS 256 KiB", "two 128 KiB chips"));
+    Bytes badRead = tos206;
+    badRead[0x1000] ^= 0x01;
+    Bytes stuck = tos206;
+    for (std::size_t at = 1; at < stuck.size(); at += 2) stuck[at] |= 0x20;
+    Bytes extended = tos206;
+    const Bytes noise = testing::Noise(64 * kKiB, 9);
+    extended.insert(extended.end(), noise.begin(), noise.end());
+    using Steps = std::vector<std::string_view>;
+    const struct {
+        const char* name;
+        Bytes dump;
+        const Bytes& reference;
+        std::optional<Steps> steps;  // none: repair does not make the dump the reference
+        const char* refusal = nullptr;
+    } cases[] = {
+        {"an over-dump", testing::Repeated(tos206, 512 * kKiB), tos206, Steps{"over-dump"}},
+        {"FF after it", Followed(tos206, 1024 * kKiB, 0xFF), tos206, Steps{"blank-fill"}},
+        {"00 after it", Followed(tos206, 512 * kKiB, 0x00), tos206, Steps{"blank-fill"}},
+        {"byte-swapped and over-dumped", testing::ByteSwapped(testing::Repeated(tos206, 512 * kKiB)), tos206,
+         Steps{"byte-swapped", "over-dump"}},
+        {"EmuTOS 192 KiB, FF after it", Followed(emuTos192, 256 * kKiB, 0xFF), emuTos192, Steps{"blank-fill"}},
+        {"EmuTOS 192 KiB, 00 after it", Followed(emuTos192, 512 * kKiB, 0x00), emuTos192, Steps{"blank-fill"}},
+        {"a byte-swapped reference that fails its own checksum", testing::ByteSwapped(badRead), badRead,
+         Steps{"byte-swapped"}, "the image still has a problem: bad-rom-crc"},
+        // EmuTOS at 0xE00000 names no size: the report takes the file whole.
+        {"EmuTOS 256 KiB, FF after it", Followed(emuTos256, 512 * kKiB, 0xFF), emuTos256, std::nullopt},
+        {"a stuck data line", stuck, tos206, std::nullopt},
+        {"other data after it", extended, tos206, std::nullopt},
+        {"another image's over-dump", testing::Repeated(testing::LayoutImage(kSte, 1), 512 * kKiB), tos206,
+         std::nullopt},
+        {"the reference cut short", Bytes(tos206.begin(), tos206.begin() + 128 * kKiB), tos206, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto repaired = RepairsToReference(c.dump, c.reference);
+        ASSERT_EQ(repaired.has_value(), c.steps.has_value());
+        if (!repaired) continue;
+        EXPECT_EQ(Codes(*repaired), *c.steps);
+        for (const RepairStep& step : repaired->steps) EXPECT_FALSE(step.text.empty());
+        if (c.refusal) {
+            ASSERT_TRUE(repaired->refusal);
+            EXPECT_NE(repaired->refusal->find(c.refusal), std::string::npos) << *repaired->refusal;
+        } else {
+            EXPECT_EQ(repaired->refusal, std::nullopt);
+        }
+    }
 }
 
 }  // namespace

@@ -280,6 +280,52 @@ TEST(DumpReport, HeadersTypedByteByByte) {
     }
 }
 
+// EmuTOS for the first STs, typed byte by byte: at 0xFC0000 its header names
+// a 192 KiB image, whatever its version word (which for Atari's TOS would
+// name 256 KiB).
+constexpr std::uint8_t kEmuTos192Head[] = {
+    0x60, 0x2E, 0x02, 0x06, 0x00, 0xFC, 0x00, 0x30, 0x00, 0xFC, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x30,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x00, 0x09, 0x15, 0x20, 0x24,
+    0x00, 0x07,  // UK, PAL
+    0x59, 0x2F,  // 15 September 2024
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    'E',  'T',  'O',  'S',  // the EmuTOS tag
+};
+
+// Blank fill after the image the header names is blank fill whatever made
+// the image; EmuTOS at 0xE00000 names no size, and a file of it so filled
+// is taken whole.
+TEST(DumpReport, BlankFillAfterTheImageTheHeaderNames) {
+    // EmuTOS pads its own image with 00: those bytes belong to it.
+    Bytes emuTos192 = ImageWithHead(kEmuTos192Head, 192 * kKiB);
+    std::fill(emuTos192.end() - 1000, emuTos192.end(), 0x00);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        Codes problems;
+        std::optional<std::size_t> held;
+        const char* says;
+    } cases[] = {
+        {"EmuTOS 192 KiB followed by FF", Followed(emuTos192, 256 * kKiB, 0xFF), {"blank-fill"}, 192 * kKiB,
+         "The file holds a 192 KiB image followed by 64 KiB of blank fill (FF): keep only its first 196608 bytes."},
+        {"EmuTOS 192 KiB followed by 00", Followed(emuTos192, 1024 * kKiB, 0x00), {"blank-fill"}, 192 * kKiB,
+         "followed by 832 KiB of blank fill (00)"},
+        {"EmuTOS 192 KiB alone", emuTos192, {}, std::nullopt, ""},
+        {"EmuTOS at 0xE00000 followed by FF", Followed(EmuTosImage(256 * kKiB, 0x0002, "1.3"), 512 * kKiB, 0xFF), {},
+         std::nullopt, ""},
+        {"TOS 1.04 followed by 00", Followed(kTos104, 256 * kKiB, 0x00), {"blank-fill"}, 192 * kKiB,
+         "192 KiB image followed by 64 KiB of blank fill (00)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpReport report = ReportDump(c.bytes, true);
+        EXPECT_EQ(ProblemCodes(report), c.problems);
+        EXPECT_EQ(report.heldImageSize, c.held);
+        for (const auto& problem : report.problems)
+            EXPECT_NE(problem.text.find(c.says), std::string::npos) << problem.text;
+    }
+}
+
 // Where a file of a ROM size ends short of it, by how much a file is an
 // under-dump of that size and no longer an odd size: a sixteenth.
 TEST(DumpReport, UnderDumpMargin) {

@@ -75,9 +75,11 @@ TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
                     EXPECT_TRUE(std::equal(image.begin(), image.end(), spans[0].begin()));
                     continue;
                 }
-                // A plain set of an EmuTOS image read from larger EPROMs: its
-                // header does not name its size, and EmuTOS may end in blank fill.
-                if (eprom && layout.family == RomFamily::EmuTos && split.set.images.empty()) continue;
+                // A plain set of an EmuTOS image at 0xE00000 read from larger
+                // EPROMs: its header names no size, and EmuTOS may end in blank
+                // fill. The 192 KiB image's header names its size.
+                if (eprom && layout.family == RomFamily::EmuTos && layout.base == 0xE00000 && split.set.images.empty())
+                    continue;
                 const JoinResult joined = JoinChecked(spans);
                 EXPECT_EQ(joined.image, image);
             }
@@ -509,16 +511,25 @@ TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
 
 TEST(Workbench, RepairUndoesEachFaultThatCanBeUndone) {
     const Bytes tos206 = LayoutImage(kTos206);
+    // EmuTOS pads its own image with 00, which stays: its header names 192 KiB.
+    Bytes emuTos192 = LayoutImage(LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
+    std::fill(emuTos192.end() - 4096, emuTos192.end(), 0x00);
     const struct {
         const char* name;
         Bytes dump;
         std::vector<std::string_view> faults;
+        const Bytes& image;
     } cases[] = {
-        {"byte-swapped", ByteSwapped(tos206), {"byte-swapped"}},
-        {"over-dump", Repeated(tos206, 1024 * kKiB), {"over-dump"}},
-        {"blank fill", Followed(tos206, 512 * kKiB, 0xFF), {"blank-fill"}},
-        {"byte-swapped and over-dumped", ByteSwapped(Repeated(tos206, 512 * kKiB)), {"byte-swapped", "over-dump"}},
-        {"byte-swapped and blank-filled", ByteSwapped(Followed(tos206, 512 * kKiB, 0xFF)), {"byte-swapped", "blank-fill"}},
+        {"byte-swapped", ByteSwapped(tos206), {"byte-swapped"}, tos206},
+        {"over-dump", Repeated(tos206, 1024 * kKiB), {"over-dump"}, tos206},
+        {"blank fill", Followed(tos206, 512 * kKiB, 0xFF), {"blank-fill"}, tos206},
+        {"byte-swapped and over-dumped", ByteSwapped(Repeated(tos206, 512 * kKiB)), {"byte-swapped", "over-dump"}, tos206},
+        {"byte-swapped and blank-filled", ByteSwapped(Followed(tos206, 512 * kKiB, 0xFF)), {"byte-swapped", "blank-fill"},
+         tos206},
+        {"EmuTOS 192 KiB followed by FF", Followed(emuTos192, 256 * kKiB, 0xFF), {"blank-fill"}, emuTos192},
+        {"EmuTOS 192 KiB followed by 00", Followed(emuTos192, 512 * kKiB, 0x00), {"blank-fill"}, emuTos192},
+        {"EmuTOS 192 KiB byte-swapped and followed by FF", ByteSwapped(Followed(emuTos192, 256 * kKiB, 0xFF)),
+         {"byte-swapped", "blank-fill"}, emuTos192},
     };
     // The codes as scripts read them, typed here.
     for (const auto& c : cases) {
@@ -527,7 +538,7 @@ TEST(Workbench, RepairUndoesEachFaultThatCanBeUndone) {
         std::vector<std::string_view> faults;
         for (const auto& step : repaired.steps) faults.push_back(NameOf(step.fault));
         EXPECT_EQ(faults, c.faults);
-        EXPECT_EQ(repaired.image, tos206);
+        EXPECT_EQ(repaired.image, c.image);
     }
 }
 
