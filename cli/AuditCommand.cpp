@@ -183,8 +183,8 @@ private:
 };
 
 std::string PartText(const ItemPart& part) {
-    std::string text = Utf8(part.path);
-    if (part.member) text += " [" + *part.member + "]";
+    std::string text = ShownName(part.path);
+    if (part.member) text += " [" + ShownName(*part.member) + "]";
     if (part.chip) text += " " + (part.block ? "block " + std::to_string(*part.block) + " " : std::string()) + *part.chip;
     return text;
 }
@@ -197,7 +197,7 @@ std::string ItemText(const AuditItem& item) {
 
 std::string MatchText(const ItemMatch& match, const std::vector<std::u16string>& dats) {
     if (!match.dat) return KnownText(*match.row);
-    return match.game + " / " + match.rom + " (" + Utf8(FileNamePart(dats[*match.dat])) + ")";
+    return ShownName(match.game) + " / " + ShownName(match.rom) + " (" + ShownName(FileNamePart(dats[*match.dat])) + ")";
 }
 
 std::string MatchesText(const std::vector<ItemMatch>& matches, const std::vector<std::u16string>& dats) {
@@ -208,6 +208,14 @@ std::string MatchesText(const std::vector<ItemMatch>& matches, const std::vector
 
 Json OrNull(std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); }
 
+// An archive member's name, null for a file of its own.
+void SetMember(Json& object, const std::optional<std::string>& member) {
+    if (member)
+        SetName(object, "member", Utf16(*member));
+    else
+        object["member"] = nullptr;
+}
+
 Json MatchesJson(const std::vector<ItemMatch>& matches, const std::vector<std::u16string>& dats) {
     Json list = Json::array();
     for (const auto& match : matches) {
@@ -216,7 +224,7 @@ Json MatchesJson(const std::vector<ItemMatch>& matches, const std::vector<std::u
                  {"machine", OrNull(match.row->machine)},
                  {"source", std::string(match.row->source)}};
         if (match.dat) {
-            row["dat"] = Utf8(dats[*match.dat]);
+            SetName(row, "dat", dats[*match.dat]);
             row["game"] = match.game;
             row["rom"] = match.rom;
         }
@@ -255,15 +263,16 @@ public:
         const auto inputs = InputsOf(command_, unreadable);
         AuditResult result = AuditCollection(inputs, dats_, command_.collect.has_value());
         result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
-        for (const auto& [path, why] : result.unreadable) err_ << "quenlow-cli audit: " << Utf8(path) << ": " << why << '\n';
+        for (const auto& [path, why] : result.unreadable)
+            err_ << "quenlow-cli audit: " << ShownName(path) << ": " << ShownName(why) << '\n';
 
         std::optional<Collected> collected;
         if (command_.collect) collected = Collect(result, inputs);
-        if (collected && collected->failure) err_ << "quenlow-cli audit: " << *collected->failure << '\n';
+        if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(*collected->failure) << '\n';
 
         errno = 0;
         if (command_.report == ReportFormat::Json)
-            out_ << Json(ResultJson(result, collected)).dump(2) << '\n';
+            out_ << Json(ResultJson(result, collected)).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         else if (command_.report == ReportFormat::Csv)
             Csv(result);
         else
@@ -331,7 +340,9 @@ private:
     Json ItemJson(const AuditItem& item) const {
         Json paths = Json::array();
         for (const auto& part : item.parts) {
-            Json entry{{"path", Utf8(part.path)}, {"member", OrNull(part.member)}};
+            Json entry;
+            SetName(entry, "path", part.path);
+            SetMember(entry, part.member);
             if (part.chip) {
                 entry["chip"] = *part.chip;
                 entry["lane"] = OrNull(part.lane);
@@ -360,18 +371,30 @@ private:
     Json ResultJson(const AuditResult& result, const std::optional<Collected>& collected) const {
         Json items = Json::array(), skipped = Json::array(), unreadable = Json::array(), dats = Json::array();
         for (const auto& item : result.items) items.push_back(ItemJson(item));
-        for (const auto& entry : result.skipped)
-            skipped.push_back({{"path", Utf8(entry.path)}, {"member", OrNull(entry.member)}, {"reason", entry.reason}});
-        for (const auto& [path, why] : result.unreadable) unreadable.push_back({{"path", Utf8(path)}, {"error", why}});
+        for (const auto& entry : result.skipped) {
+            Json skip;
+            SetName(skip, "path", entry.path);
+            SetMember(skip, entry.member);
+            skip["reason"] = entry.reason;
+            skipped.push_back(std::move(skip));
+        }
+        for (const auto& [path, why] : result.unreadable) {
+            Json failure;
+            SetName(failure, "path", path);
+            failure["error"] = why;
+            unreadable.push_back(std::move(failure));
+        }
         for (std::size_t d = 0; d < result.dats.size(); ++d) {
             const DatCoverage& dat = result.dats[d];
-            dats.push_back({{"path", Utf8(command_.dats[d])},
-                            {"games", dat.games},
+            Json coverage;
+            SetName(coverage, "path", command_.dats[d]);
+            coverage.update(Json{{"games", dat.games},
                             {"complete", dat.complete},
                             {"missing", dat.missing},
                             {"partial", dat.partial},
                             {"repairable", dat.repairable},
-                            {"bad_dumps", dat.badDumps}});
+                                 {"bad_dumps", dat.badDumps}});
+            dats.push_back(std::move(coverage));
         }
         Json json{{"items", std::move(items)},        {"skipped", std::move(skipped)},
                   {"unreadable", std::move(unreadable)}, {"dats", std::move(dats)},
@@ -379,16 +402,21 @@ private:
         if (collected) {
             const auto files = [](const std::vector<std::pair<std::size_t, std::u16string>>& list) {
                 Json array = Json::array();
-                for (const auto& [item, path] : list) array.push_back({{"item", item}, {"path", Utf8(path)}});
+                for (const auto& [item, path] : list) {
+                    Json file{{"item", item}};
+                    SetName(file, "path", path);
+                    array.push_back(std::move(file));
+                }
                 return array;
             };
             Json refused = Json::array();
             for (const auto& entry : collected->refused) refused.push_back({{"item", entry.item}, {"reason", entry.reason}});
-            json["collected"] = {{"folder", Utf8(collected->folder)},
-                                 {"written", files(collected->written)},
+            json["collected"] = Json::object();
+            SetName(json["collected"], "folder", collected->folder);
+            json["collected"].update(Json{{"written", files(collected->written)},
                                  {"present", files(collected->present)},
                                  {"refused", std::move(refused)},
-                                 {"error", OrNull(collected->failure)}};
+                                          {"error", OrNull(collected->failure)}});
         }
         return json;
     }
@@ -409,7 +437,8 @@ private:
                 problems += NameOf(problem.code);
             }
             for (const auto& part : item.parts)
-                row({std::to_string(i), std::string(NameOf(item.status)), Utf8(part.path), part.member.value_or(""),
+                row({std::to_string(i), std::string(NameOf(item.status)), ShownName(part.path),
+                     part.member ? ShownName(*part.member) : "",
                      part.chip.value_or(""), part.lane ? std::to_string(*part.lane) : "",
                      part.block ? std::to_string(*part.block) : "", std::to_string(item.size),
                      hashes ? hashes->crc32 : "", hashes ? hashes->md5 : "", hashes ? hashes->sha1 : "",
@@ -433,15 +462,16 @@ private:
         }
         if (!result.skipped.empty()) out_ << "\nPassed over:\n";
         for (const auto& entry : result.skipped)
-            out_ << "  " << Utf8(entry.path) << (entry.member ? " [" + *entry.member + "]" : "") << ": " << entry.reason << '\n';
+            out_ << "  " << ShownName(entry.path) << (entry.member ? " [" + ShownName(*entry.member) + "]" : "") << ": "
+                 << ShownName(entry.reason) << '\n';
         for (std::size_t d = 0; d < result.dats.size(); ++d) {
             const DatCoverage& dat = result.dats[d];
-            out_ << "\nDAT " << Utf8(command_.dats[d]) << ": " << dat.games << " games, " << dat.complete.size()
+            out_ << "\nDAT " << ShownName(command_.dats[d]) << ": " << dat.games << " games, " << dat.complete.size()
                  << " complete, " << dat.missing.size() << " missing\n";
             const auto list = [&](const char* label, const std::vector<std::string>& games) {
                 if (games.empty()) return;
                 out_ << "  " << label << ':';
-                for (const auto& game : games) out_ << ' ' << game << (&game == &games.back() ? "" : ",");
+                for (const auto& game : games) out_ << ' ' << ShownName(game) << (&game == &games.back() ? "" : ",");
                 out_ << '\n';
             };
             list("complete", dat.complete);
@@ -457,11 +487,11 @@ private:
             out_ << " (" << ItemText(result.items[items.front()]) << ")\n";
         }
         if (!collected) return;
-        out_ << "\nCollected into " << Utf8(collected->folder) << ": " << collected->written.size() << " written, "
+        out_ << "\nCollected into " << ShownName(collected->folder) << ": " << collected->written.size() << " written, "
              << collected->present.size() << " there already\n";
-        for (const auto& [item, path] : collected->written) out_ << "  " << Utf8(path) << " from item " << item << '\n';
+        for (const auto& [item, path] : collected->written) out_ << "  " << ShownName(path) << " from item " << item << '\n';
         if (!collected->refused.empty()) out_ << "Not collected:\n";
-        for (const auto& entry : collected->refused) out_ << "  item " << entry.item << ": " << entry.reason << '\n';
+        for (const auto& entry : collected->refused) out_ << "  item " << entry.item << ": " << ShownName(entry.reason) << '\n';
     }
 
     const Command& command_;
@@ -527,7 +557,7 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
         inputs = InputsOf(command, unreadable);
         const AuditResult result = AuditCollection(inputs, {});
         unreadable.insert(unreadable.end(), result.unreadable.begin(), result.unreadable.end());
-        for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << Utf8(path) << ": " << why << '\n';
+        for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << ShownName(path) << ": " << ShownName(why) << '\n';
         if (!unreadable.empty()) status = 1;
         dat = CollectionDat(result);
         if (dat.games.empty()) {
@@ -538,14 +568,14 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     const std::u16string& path = *command.output;
     for (const auto& input : inputs)
         if (SameFile(path, input.path)) {
-            err << "quenlow-cli dat: " << Utf8(path) << " is an input: an input is never written over\n";
+            err << "quenlow-cli dat: " << ShownName(path) << " is an input: an input is never written over\n";
             return 1;
         }
     const std::string text = DatText(dat, command.format);
     WriteAllOrNothing({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, command.force);
     std::size_t roms = 0;
     for (const auto& game : dat.games) roms += game.roms.size();
-    WriteLast(out, "Wrote " + Utf8(path) + ": " + std::to_string(dat.games.size()) + " games, " +
+    WriteLast(out, "Wrote " + ShownName(path) + ": " + std::to_string(dat.games.size()) + " games, " +
                        std::to_string(roms) + " roms\n");
     return status;
 }

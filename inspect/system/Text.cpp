@@ -1,5 +1,7 @@
 #include "inspect/system/Text.h"
 
+#include <cstdio>
+
 namespace quenlow {
 
 std::u16string Ascii(std::string_view ascii) {
@@ -18,6 +20,17 @@ std::u16string DecimalText(std::uint64_t value) {
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
+
+// Whether a lone U+DC80..U+DCFF is a byte Utf16 wrapped: POSIX names are
+// bytes, Windows names UTF-16 code units, where such a unit is itself.
+#ifdef _WIN32
+constexpr bool kNamesAreBytes = false;
+#else
+constexpr bool kNamesAreBytes = true;
+#endif
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -101,6 +114,69 @@ std::string Utf8(std::u16string_view utf16) {
         }
     }
     return out;
+}
+
+namespace {
+
+// The surrogate pair at `at`, or a lone unit, as Utf8 gives it; 0 where
+// `at` holds an unpaired surrogate.
+std::size_t CharacterAt(std::u16string_view name, std::size_t at) {
+    if (IsHighSurrogate(name[at])) return at + 1 < name.size() && IsLowSurrogate(name[at + 1]) ? 2 : 0;
+    return IsLowSurrogate(name[at]) ? 0 : 1;
+}
+
+std::string Escape(const char* form, unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, form, value);
+    return text;
+}
+
+}  // namespace
+
+std::string ShownName(std::u16string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const char16_t unit = name[at];
+        const std::size_t length = CharacterAt(name, at);
+        if (length == 0)
+            shown += kNamesAreBytes && unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF
+                         ? Escape("\\x%02x", unit - kEscapeBase)
+                         : Escape("\\u%04x", unit);
+        else if (unit == u'\n')
+            shown += "\\n";
+        else if (unit == u'\r')
+            shown += "\\r";
+        else if (unit == u'\t')
+            shown += "\\t";
+        else if (unit < 0x20 || unit == 0x7F)
+            shown += Escape("\\x%02x", unit);
+        else if (unit >= 0x80 && unit <= 0x9F)
+            shown += Escape("\\u%04x", unit);
+        else
+            shown += Utf8(name.substr(at, length));
+        at += length == 0 ? 1 : length;
+    }
+    return shown;
+}
+
+bool IsExactInUtf8(std::u16string_view name) {
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = CharacterAt(name, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string SystemNameBytes(std::u16string_view name) {
+    if (kNamesAreBytes) return Utf8(name);
+    std::string bytes;
+    for (const char16_t unit : name) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
 }
 
 }  // namespace quenlow

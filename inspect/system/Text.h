@@ -23,6 +23,24 @@ std::u16string Utf16(std::string_view utf8);
 // that Utf16 wrapped, any other unpaired surrogate becomes U+FFFD.
 std::string Utf8(std::u16string_view utf16);
 
+// A name (of a file, a folder or an archive's member) as the text output and
+// CSV show it: UTF-8, with every control character escaped so that a name
+// can never start a line of its own or steer a terminal: \n, \r and \t,
+// \x1b for the others below a space and DEL, \u009b for those of
+// U+0080-U+009F. What names no character is escaped too: a byte of a POSIX
+// name that is no UTF-8 (as Utf16 wraps it) as \xff, an unpaired surrogate
+// of a Windows name as \ud800. A backslash stays, as Windows paths hold it.
+std::string ShownName(std::u16string_view name);
+inline std::string ShownName(std::string_view utf8) { return ShownName(Utf16(utf8)); }
+
+// Whether Utf8 gives `name` exactly, as valid UTF-8: it holds no byte that is
+// no UTF-8 and no unpaired surrogate.
+bool IsExactInUtf8(std::u16string_view name);
+
+// The bytes by which the system names a file of name `name`: its bytes on a
+// POSIX system, its UTF-16LE code units on Windows.
+std::string SystemNameBytes(std::u16string_view name);
+
 // How an error's text is shown, in the error box and on the console: with a
 // full stop added when its last character comes after the full stop in
 // character order (a letter or a digit, say), as it stands otherwise.
