@@ -222,7 +222,7 @@ void SetName(Json& object, const std::string& key, std::u16string_view name) {
     if (IsExactInUtf8(name)) return;
     constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (const char byte : SystemNameBytes(name)) {
+    for (const char byte : NameBytes(name)) {
         hex += kDigits[static_cast<unsigned char>(byte) >> 4];
         hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
     }

@@ -49,10 +49,10 @@ std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, TextOutput& 
 std::string CsvField(std::string_view text);
 
 // Sets `key` of `object` to `name`, a path or a name, in UTF-8. A name that
-// UTF-8 cannot give exactly (a POSIX name's bytes that are no UTF-8, a
-// Windows name's unpaired surrogates), which the JSON's text shows with
-// U+FFFD in their place, gets beside it `key`_bytes: SystemNameBytes in
-// hexadecimal, from which the name can be had back.
+// UTF-8 cannot give exactly (a POSIX name's or an archive member's bytes
+// that are no UTF-8, a Windows name's unpaired surrogates), which the JSON's
+// text shows with U+FFFD in their place, gets beside it `key`_bytes: its
+// NameBytes in hexadecimal, from which the name can be had back.
 void SetName(nlohmann::ordered_json& object, const std::string& key, std::u16string_view name);
 
 // The JSON object --json prints for a file that loaded: its path, its seven

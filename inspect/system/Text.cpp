@@ -21,16 +21,10 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-// Whether a lone U+DC80..U+DCFF is a byte Utf16 wrapped: POSIX names are
-// bytes, Windows names UTF-16 code units, where such a unit is itself.
-#ifdef _WIN32
-constexpr bool kNamesAreBytes = false;
-#else
-constexpr bool kNamesAreBytes = true;
-#endif
-
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// A byte that is no UTF-8, as Utf16 wraps it.
+bool IsWrappedByte(char16_t unit) { return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF; }
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -105,7 +99,7 @@ std::string Utf8(std::u16string_view utf16) {
             utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
             ++i;
-        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+        } else if (IsWrappedByte(unit)) {
             out += static_cast<char>(unit - kEscapeBase);
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             AppendUtf8(out, 0xFFFD);
@@ -140,9 +134,7 @@ std::string ShownName(std::u16string_view name) {
         const char16_t unit = name[at];
         const std::size_t length = CharacterAt(name, at);
         if (length == 0)
-            shown += kNamesAreBytes && unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF
-                         ? Escape("\\x%02x", unit - kEscapeBase)
-                         : Escape("\\u%04x", unit);
+            shown += IsWrappedByte(unit) ? Escape("\\x%02x", unit - kEscapeBase) : Escape("\\u%04x", unit);
         else if (unit == u'\n')
             shown += "\\n";
         else if (unit == u'\r')
@@ -169,12 +161,18 @@ bool IsExactInUtf8(std::u16string_view name) {
     return true;
 }
 
-std::string SystemNameBytes(std::u16string_view name) {
-    if (kNamesAreBytes) return Utf8(name);
+std::string NameBytes(std::u16string_view name) {
     std::string bytes;
-    for (const char16_t unit : name) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const std::size_t length = CharacterAt(name, at);
+        if (length == 2) {
+            bytes += Utf8(name.substr(at, 2));
+            ++at;
+        } else if (IsWrappedByte(name[at])) {
+            bytes += static_cast<char>(name[at] - kEscapeBase);
+        } else {
+            AppendUtf8(bytes, name[at]);
+        }
     }
     return bytes;
 }

@@ -27,9 +27,10 @@ std::string Utf8(std::u16string_view utf16);
 // CSV show it: UTF-8, with every control character escaped so that a name
 // can never start a line of its own or steer a terminal: \n, \r and \t,
 // \x1b for the others below a space and DEL, \u009b for those of
-// U+0080-U+009F. What names no character is escaped too: a byte of a POSIX
-// name that is no UTF-8 (as Utf16 wraps it) as \xff, an unpaired surrogate
-// of a Windows name as \ud800. A backslash stays, as Windows paths hold it.
+// U+0080-U+009F. What names no character is escaped too: a byte that is no
+// UTF-8 (as Utf16 wraps it) as \xff, any other unpaired surrogate, which
+// only a Windows name holds, as \ud800. A backslash stays, as Windows paths
+// hold it.
 std::string ShownName(std::u16string_view name);
 inline std::string ShownName(std::string_view utf8) { return ShownName(Utf16(utf8)); }
 
@@ -37,9 +38,10 @@ inline std::string ShownName(std::string_view utf8) { return ShownName(Utf16(utf
 // no UTF-8 and no unpaired surrogate.
 bool IsExactInUtf8(std::u16string_view name);
 
-// The bytes by which the system names a file of name `name`: its bytes on a
-// POSIX system, its UTF-16LE code units on Windows.
-std::string SystemNameBytes(std::u16string_view name);
+// The bytes of `name` as Utf8 gives them, but exactly: a byte that is no
+// UTF-8 as it stands, any other unpaired surrogate in the three bytes UTF-8
+// would give it were it a character (as WTF-8 keeps Windows names).
+std::string NameBytes(std::u16string_view name);
 
 // How an error's text is shown, in the error box and on the console: with a
 // full stop added when its last character comes after the full stop in

@@ -141,14 +141,10 @@ TEST(ReportFormats, FailuresGiveTheirErrorAndCause) {
 }
 
 // A name UTF-8 cannot give: a POSIX name's byte that is no UTF-8, as Utf16
-// wraps it, or a Windows name's unpaired surrogate.
+// wraps it.
 TEST(ReportFormats, ANameUtf8CannotGiveIsEscapedInTextAndCsvAndKeptInJson) {
     const std::u16string path = u"roms/raw\xdcff.img";
-#ifdef _WIN32
-    const std::string shown = "roms/raw\\udcff.img", bytes = "72006f006d0073002f00720061007700ffdc2e0069006d006700";
-#else
     const std::string shown = "roms/raw\\xff.img", bytes = "726f6d732f726177ff2e696d67";
-#endif
     testing::StringOutput text;
     MakeReportWriter(ReportFormat::Text, text)->Loaded(path, kFields, DumpReport{}, true);
     EXPECT_TRUE(text.str().starts_with("Path: " + shown + "\n")) << text.str();
