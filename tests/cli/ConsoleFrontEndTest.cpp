@@ -443,6 +443,22 @@ TEST_F(ConsoleFrontEnd, NamesAreShownSafelyAndJsonKeepsThemExactly) {
         EXPECT_EQ(result.contains("name_bytes"), named->file == "raw\xff.img");
     }
 
+    // The audit's JSON, which could not be written at all for a name that is
+    // no UTF-8, keeps every name; its text shows them as the report does.
+    const CliResult audit = Cli({"audit", "--json", folder});
+    EXPECT_EQ(audit.status, 0) << audit.err;
+    std::vector<std::string> audited, expectedPaths;
+    const Json auditedJson = Json::parse(audit.out);
+    for (const auto& item : auditedJson["items"])
+        for (const auto& part : item["paths"])
+            audited.push_back(part.contains("path_bytes") ? FromHex(part["path_bytes"]) : std::string(part["path"]));
+    for (const auto& c : kNameCases) expectedPaths.push_back(folder + "/" + c.file);
+    std::ranges::sort(audited);
+    std::ranges::sort(expectedPaths);
+    EXPECT_EQ(audited, expectedPaths);
+    const CliResult auditText = Cli({"audit", folder});
+    for (const auto& c : kNameCases) EXPECT_TRUE(auditText.out.find(folder + "/" + c.shown + "\n") != std::string::npos) << c.name;
+
     const CliResult failed = Cli(missing);
     std::string expected;
     for (const auto& c : kNameCases)
