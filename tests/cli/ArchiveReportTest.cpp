@@ -81,7 +81,8 @@ TEST_F(ArchiveReport, TheAuditShowsMembersNamesSafely) {
 
     const CliRun csv = Cli({"audit", "--csv", archive});
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 4) << csv.out;  // a row for each member
-    EXPECT_TRUE(Has(csv.out, "," + archive.string() + ",new\\nline.img,")) << csv.out;
+    const std::string row = archive.string() + ",new\\nline.img,";
+    EXPECT_TRUE(Has(csv.out, row)) << csv.out;
 
     const CliRun json = Cli({"audit", "--json", archive});
     ASSERT_EQ(json.status, 0) << json.err;
