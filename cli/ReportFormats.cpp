@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpTables.h"
 #include "inspect/dump/ReportText.h"
 #include "inspect/system/Text.h"
@@ -220,12 +221,8 @@ std::string CsvField(std::string_view text) {
 void SetName(Json& object, const std::string& key, std::u16string_view name) {
     object[key] = Utf8(name);
     if (IsExactInUtf8(name)) return;
-    constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (const char byte : NameBytes(name)) {
-        hex += kDigits[static_cast<unsigned char>(byte) >> 4];
-        hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
-    }
+    for (const char byte : NameBytes(name)) hex += HexDigits(static_cast<unsigned char>(byte), 2, "0123456789abcdef");
     object[key + "_bytes"] = hex;
 }
 
