@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -464,6 +465,33 @@ TEST_F(ConsoleFrontEnd, NamesAreShownSafelyAndJsonKeepsThemExactly) {
     for (const auto& c : kNameCases)
         expected += "quenlow-cli: " + (images / c.shown).string() + ": no such file or folder: " + kDateError + "\n";
     EXPECT_EQ(failed.err, expected);
+}
+
+// A time past any calendar (2^62 seconds on, a year no int holds), which
+// tmpfs keeps as given: the console reports the file with its date empty.
+TEST_F(ConsoleFrontEnd, ATimeNoCalendarHoldsLeavesTheDateEmpty) {
+    const char* const found = std::getenv("TMPDIR");
+    const std::string before = found ? found : "";
+    setenv("TMPDIR", "/dev/shm", 1);
+    const TempFolder memory;
+    if (found)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    const auto file = memory.Write("far.img", RomImage(2, 6, {}, 0x02, false));
+    const timespec far[2] = {{std::time_t{1} << 62, 0}, {std::time_t{1} << 62, 0}};
+    struct stat status {};
+    if (utimensat(AT_FDCWD, file.c_str(), far, 0) != 0 || stat(file.c_str(), &status) != 0 ||
+        status.st_mtim.tv_sec != far[0].tv_sec)
+        GTEST_SKIP() << "the file system here does not keep such a time";
+
+    const CliResult run = Cli({"--json", file.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "quenlow-cli: " + file.string() + ": its time is outside 1980-2107: " + kDateError + "\n");
+    const Json result = Json::parse(run.out)[0];
+    EXPECT_EQ(result["date"], "");
+    EXPECT_EQ(result["tos_version"], "2.06");
+    EXPECT_TRUE(result["dump"].is_object());
 }
 
 // The names of the files a text report shows, in its order, each followed by a space.
