@@ -208,14 +208,6 @@ std::string MatchesText(const std::vector<ItemMatch>& matches, const std::vector
 
 Json OrNull(std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); }
 
-// An archive member's name, null for a file of its own.
-void SetMember(Json& object, const std::optional<std::string>& member) {
-    if (member)
-        SetName(object, "member", Utf16(*member));
-    else
-        object["member"] = nullptr;
-}
-
 Json MatchesJson(const std::vector<ItemMatch>& matches, const std::vector<std::u16string>& dats) {
     Json list = Json::array();
     for (const auto& match : matches) {
@@ -342,7 +334,7 @@ private:
         for (const auto& part : item.parts) {
             Json entry;
             SetName(entry, "path", part.path);
-            SetMember(entry, part.member);
+            entry["member"] = OrNull(part.member);
             if (part.chip) {
                 entry["chip"] = *part.chip;
                 entry["lane"] = OrNull(part.lane);
@@ -374,7 +366,7 @@ private:
         for (const auto& entry : result.skipped) {
             Json skip;
             SetName(skip, "path", entry.path);
-            SetMember(skip, entry.member);
+            skip["member"] = OrNull(entry.member);
             skip["reason"] = entry.reason;
             skipped.push_back(std::move(skip));
         }
