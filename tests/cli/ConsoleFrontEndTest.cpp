@@ -460,6 +460,13 @@ TEST_F(ConsoleFrontEnd, NamesAreShownSafelyAndJsonKeepsThemExactly) {
     const CliResult auditText = Cli({"audit", folder});
     for (const auto& c : kNameCases) EXPECT_TRUE(auditText.out.find(folder + "/" + c.shown + "\n") != std::string::npos) << c.name;
 
+    // compare's JSON names its files as exactly.
+    const std::string raw = folder + "/raw\xff.img";
+    const CliResult compare = Cli({"compare", "--json", raw, raw});
+    const Json compared = Json::parse(compare.out);
+    EXPECT_EQ(FromHex(compared["dump"]["path_bytes"]), raw);
+    EXPECT_EQ(FromHex(compared["reference"]["path_bytes"]), raw);
+
     const CliResult failed = Cli(missing);
     std::string expected;
     for (const auto& c : kNameCases)
