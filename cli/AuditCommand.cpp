@@ -167,8 +167,8 @@ std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<s
 }
 
 std::string PartText(const ItemPart& part) {
-    std::string text = Utf8(part.path);
-    if (part.member) text += " [" + *part.member + "]";
+    std::string text = ShownName(part.path);
+    if (part.member) text += " [" + ShownName(*part.member) + "]";
     if (part.chip) text += " " + (part.block ? "block " + std::to_string(*part.block) + " " : std::string()) + *part.chip;
     return text;
 }
@@ -181,7 +181,7 @@ std::string ItemText(const AuditItem& item) {
 
 std::string MatchText(const ItemMatch& match, const std::vector<std::u16string>& dats) {
     if (!match.dat) return KnownText(*match.row);
-    return match.game + " / " + match.rom + " (" + Utf8(FileNamePart(dats[*match.dat])) + ")";
+    return ShownName(match.game) + " / " + ShownName(match.rom) + " (" + ShownName(FileNamePart(dats[*match.dat])) + ")";
 }
 
 std::string MatchesText(const std::vector<ItemMatch>& matches, const std::vector<std::u16string>& dats) {
@@ -200,7 +200,7 @@ Json MatchesJson(const std::vector<ItemMatch>& matches, const std::vector<std::u
                  {"machine", OrNull(match.row->machine)},
                  {"source", std::string(match.row->source)}};
         if (match.dat) {
-            row["dat"] = Utf8(dats[*match.dat]);
+            SetName(row, "dat", dats[*match.dat]);
             row["game"] = match.game;
             row["rom"] = match.rom;
         }
@@ -239,15 +239,16 @@ public:
         const auto inputs = InputsOf(command_, unreadable);
         AuditResult result = AuditCollection(inputs, dats_, command_.collect.has_value());
         result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
-        for (const auto& [path, why] : result.unreadable) err_ << "quenlow-cli audit: " << Utf8(path) << ": " << why << '\n';
+        for (const auto& [path, why] : result.unreadable)
+            err_ << "quenlow-cli audit: " << ShownName(path) << ": " << ShownName(why) << '\n';
 
         std::optional<Collected> collected;
         if (command_.collect) collected = Collect(result, inputs);
-        if (collected && collected->failure) err_ << "quenlow-cli audit: " << *collected->failure << '\n';
+        if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(*collected->failure) << '\n';
 
         errno = 0;
         if (command_.report == ReportFormat::Json)
-            out_ << Json(ResultJson(result, collected)).dump(2) << '\n';
+            out_ << Json(ResultJson(result, collected)).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         else if (command_.report == ReportFormat::Csv)
             Csv(result);
         else
@@ -326,7 +327,9 @@ private:
     Json ItemJson(const AuditItem& item) const {
         Json paths = Json::array();
         for (const auto& part : item.parts) {
-            Json entry{{"path", Utf8(part.path)}, {"member", OrNull(part.member)}};
+            Json entry;
+            SetName(entry, "path", part.path);
+            entry["member"] = OrNull(part.member);
             if (part.chip) {
                 entry["chip"] = *part.chip;
                 entry["lane"] = OrNull(part.lane);
@@ -356,18 +359,30 @@ private:
     Json ResultJson(const AuditResult& result, const std::optional<Collected>& collected) const {
         Json items = Json::array(), skipped = Json::array(), unreadable = Json::array(), dats = Json::array();
         for (const auto& item : result.items) items.push_back(ItemJson(item));
-        for (const auto& entry : result.skipped)
-            skipped.push_back({{"path", Utf8(entry.path)}, {"member", OrNull(entry.member)}, {"reason", entry.reason}});
-        for (const auto& [path, why] : result.unreadable) unreadable.push_back({{"path", Utf8(path)}, {"error", why}});
+        for (const auto& entry : result.skipped) {
+            Json skip;
+            SetName(skip, "path", entry.path);
+            skip["member"] = OrNull(entry.member);
+            skip["reason"] = entry.reason;
+            skipped.push_back(std::move(skip));
+        }
+        for (const auto& [path, why] : result.unreadable) {
+            Json failure;
+            SetName(failure, "path", path);
+            failure["error"] = why;
+            unreadable.push_back(std::move(failure));
+        }
         for (std::size_t d = 0; d < result.dats.size(); ++d) {
             const DatCoverage& dat = result.dats[d];
-            dats.push_back({{"path", Utf8(command_.dats[d])},
-                            {"games", dat.games},
+            Json coverage;
+            SetName(coverage, "path", command_.dats[d]);
+            coverage.update(Json{{"games", dat.games},
                             {"complete", dat.complete},
                             {"missing", dat.missing},
                             {"partial", dat.partial},
                             {"repairable", dat.repairable},
-                            {"bad_dumps", dat.badDumps}});
+                                 {"bad_dumps", dat.badDumps}});
+            dats.push_back(std::move(coverage));
         }
         Json json{{"items", std::move(items)},        {"skipped", std::move(skipped)},
                   {"unreadable", std::move(unreadable)}, {"dats", std::move(dats)},
@@ -375,16 +390,21 @@ private:
         if (collected) {
             const auto files = [](const std::vector<std::pair<std::size_t, std::u16string>>& list) {
                 Json array = Json::array();
-                for (const auto& [item, path] : list) array.push_back({{"item", item}, {"path", Utf8(path)}});
+                for (const auto& [item, path] : list) {
+                    Json file{{"item", item}};
+                    SetName(file, "path", path);
+                    array.push_back(std::move(file));
+                }
                 return array;
             };
             Json refused = Json::array();
             for (const auto& entry : collected->refused) refused.push_back({{"item", entry.item}, {"reason", entry.reason}});
-            json["collected"] = {{"folder", Utf8(collected->folder)},
-                                 {"written", files(collected->written)},
+            json["collected"] = Json::object();
+            SetName(json["collected"], "folder", collected->folder);
+            json["collected"].update(Json{{"written", files(collected->written)},
                                  {"present", files(collected->present)},
                                  {"refused", std::move(refused)},
-                                 {"error", OrNull(collected->failure)}};
+                                          {"error", OrNull(collected->failure)}});
         }
         return json;
     }
@@ -405,7 +425,8 @@ private:
                 problems += NameOf(problem.code);
             }
             for (const auto& part : item.parts)
-                row({std::to_string(i), std::string(NameOf(item.status)), Utf8(part.path), part.member.value_or(""),
+                row({std::to_string(i), std::string(NameOf(item.status)), ShownName(part.path),
+                     part.member ? ShownName(*part.member) : "",
                      part.chip.value_or(""), part.lane ? std::to_string(*part.lane) : "",
                      part.block ? std::to_string(*part.block) : "", std::to_string(item.size),
                      hashes ? hashes->crc32 : "", hashes ? hashes->md5 : "", hashes ? hashes->sha1 : "",
@@ -431,15 +452,16 @@ private:
         }
         if (!result.skipped.empty()) out_ << "\nPassed over:\n";
         for (const auto& entry : result.skipped)
-            out_ << "  " << Utf8(entry.path) << (entry.member ? " [" + *entry.member + "]" : "") << ": " << entry.reason << '\n';
+            out_ << "  " << ShownName(entry.path) << (entry.member ? " [" + ShownName(*entry.member) + "]" : "") << ": "
+                 << ShownName(entry.reason) << '\n';
         for (std::size_t d = 0; d < result.dats.size(); ++d) {
             const DatCoverage& dat = result.dats[d];
-            out_ << "\nDAT " << Utf8(command_.dats[d]) << ": " << Counted(dat.games, "game", "games") << ", " << dat.complete.size()
+            out_ << "\nDAT " << ShownName(command_.dats[d]) << ": " << Counted(dat.games, "game", "games") << ", " << dat.complete.size()
                  << " complete, " << dat.missing.size() << " missing\n";
             const auto list = [&](const char* label, const std::vector<std::string>& games) {
                 if (games.empty()) return;
                 out_ << "  " << label << ':';
-                for (const auto& game : games) out_ << ' ' << game << (&game == &games.back() ? "" : ",");
+                for (const auto& game : games) out_ << ' ' << ShownName(game) << (&game == &games.back() ? "" : ",");
                 out_ << '\n';
             };
             list("complete", dat.complete);
@@ -458,13 +480,13 @@ private:
         // A set that failed was taken back whole, and a folder made for it
         // removed: the folder is not said to hold what it never kept.
         if (collected->failure && collected->written.empty())
-            out_ << "\nNothing was collected into " << Utf8(collected->folder) << "\n";
+            out_ << "\nNothing was collected into " << ShownName(collected->folder) << "\n";
         else
-            out_ << "\nCollected into " << Utf8(collected->folder) << ": " << collected->written.size() << " written, "
+            out_ << "\nCollected into " << ShownName(collected->folder) << ": " << collected->written.size() << " written, "
                  << collected->present.size() << " there already\n";
-        for (const auto& [item, path] : collected->written) out_ << "  " << Utf8(path) << " from item " << item << '\n';
+        for (const auto& [item, path] : collected->written) out_ << "  " << ShownName(path) << " from item " << item << '\n';
         if (!collected->refused.empty()) out_ << "Not collected:\n";
-        for (const auto& entry : collected->refused) out_ << "  item " << entry.item << ": " << entry.reason << '\n';
+        for (const auto& entry : collected->refused) out_ << "  item " << entry.item << ": " << ShownName(entry.reason) << '\n';
     }
 
     const Command& command_;
@@ -485,7 +507,7 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
         inputs = InputsOf(command, unreadable);
         const AuditResult result = AuditCollection(inputs, {});
         unreadable.insert(unreadable.end(), result.unreadable.begin(), result.unreadable.end());
-        for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << Utf8(path) << ": " << why << '\n';
+        for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << ShownName(path) << ": " << ShownName(why) << '\n';
         if (!unreadable.empty()) status = 1;
         dat = CollectionDat(result);
         if (dat.games.empty()) {
@@ -496,7 +518,7 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     const std::u16string& path = *command.output;
     for (const auto& input : inputs)
         if (SameFile(path, input.path)) {
-            err << "quenlow-cli dat: " << Utf8(path) << " is an input: an input is never written over\n";
+            err << "quenlow-cli dat: " << ShownName(path) << " is an input: an input is never written over\n";
             return 1;
         }
     const std::string text = DatText(dat, command.format);
@@ -504,7 +526,7 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     std::size_t roms = 0;
     for (const auto& game : dat.games) roms += game.roms.size();
     try {
-        WriteLast(out, "Wrote " + Utf8(path) + ": " + Counted(dat.games.size(), "game", "games") + ", " +
+        WriteLast(out, "Wrote " + ShownName(path) + ": " + Counted(dat.games.size(), "game", "games") + ", " +
                            Counted(roms, "rom", "roms") + "\n");
     } catch (const OutputFailure& failure) {
         err << "quenlow-cli dat: " << WrittenUnreported({path}, failure) << '\n';

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/ReportFormats.h"
 #include "inspect/compare/Compare.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpReport.h"
@@ -74,15 +75,14 @@ constexpr std::size_t kReadRoom = kDumpReadLimit + 1;
 
 // Reads the file at `path` into `room`, of kReadRoom bytes.
 Input Read(const std::u16string& path, std::uint8_t* room) {
-    if (IsFolder(path)) throw Unreadable(Utf8(path) + " is a folder, not a file.");
-    const bool regular = IsRegularFile(path);
-    const PathTrouble trouble = regular ? PathTrouble::None : TroubleWith(path);
-    if (trouble == PathTrouble::Missing) throw Unreadable(Utf8(path) + ": " + kNoSuchFile);
-    if (!regular && trouble == PathTrouble::None)
-        throw Unreadable(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
+    if (IsFolder(path)) throw Unreadable(ShownName(path) + " is a folder, not a file.");
+    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::Missing)
+        throw Unreadable(ShownName(path) + ": " + kNoSuchFile);
+    if (IsNoFile(path))
+        throw Unreadable(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     const std::size_t size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
     if (size > kDumpReadLimit)
-        throw Unreadable(Utf8(path) + " is larger than " + SizeText(kDumpReadLimit) +
+        throw Unreadable(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) +
                          ", more than any TOS ROM image.");
     return {path, {room, size}, {}};
 }
@@ -106,14 +106,16 @@ std::vector<std::string> LineNames(std::uint32_t lines) {
 Json Identity(const Input& input) {
     Json known = Json::array();
     for (const KnownDump* row : input.identity.known) known.push_back(KnownText(*row));
-    return {{"path", Utf8(input.path)},
-            {"size", input.bytes.size()},
-            {"kind", std::string(NameOf(input.identity.kind).key)},
-            {"known", known}};
+    Json identity;
+    SetName(identity, "path", input.path);
+    identity.update(Json{{"size", input.bytes.size()},
+                         {"kind", std::string(NameOf(input.identity.kind).key)},
+                         {"known", known}});
+    return identity;
 }
 
 std::string IdentityText(const char* label, const Input& input) {
-    std::string text = std::string(label) + Utf8(input.path) + ": " + Counted(input.bytes.size(), "byte", "bytes") + ", " +
+    std::string text = std::string(label) + ShownName(input.path) + ": " + Counted(input.bytes.size(), "byte", "bytes") + ", " +
                        std::string(NameOf(input.identity.kind).title) + "; known dump: ";
     if (input.identity.known.empty()) return text + "none\n";
     for (std::size_t i = 0; i < input.identity.known.size(); ++i)

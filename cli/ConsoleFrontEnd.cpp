@@ -80,24 +80,35 @@ constexpr bool kExpandsPatterns = true;
 constexpr bool kExpandsPatterns = false;
 #endif
 
-// Why a file did not load, in words a console user knows, or "" when nothing
-// plain can be said: the load's own texts are those of the window program,
-// which give one text for several causes ("Invalid argument to date encode."
-// for a missing file as for a file dated 1970).
-std::string PlainCause(const std::u16string& path) {
-    switch (TroubleWith(path)) {
+// Why a file or a folder did not load, in words a console user knows, or ""
+// when nothing plain can be said: the load's own texts are those of the
+// window program, which give one text for several causes ("Invalid argument
+// to date encode." for a missing file as for a device).
+std::string PlainCause(PathTrouble trouble) {
+    switch (trouble) {
     case PathTrouble::Missing: return kNoSuchFile;
     case PathTrouble::Folder: return "is a folder";
     case PathTrouble::Denied: return "permission denied";
     case PathTrouble::InUse: return "in use by another program";
+    case PathTrouble::Device: return "is a device, not a file";
+    case PathTrouble::Pipe: return "is a named pipe (FIFO), not a file";
+    case PathTrouble::Socket: return "is a socket, not a file";
+    case PathTrouble::LinkLoop: return "its links lead round in a loop";
+    case PathTrouble::TooLong: return "its path is longer than the system takes";
     case PathTrouble::None: break;
     }
-    try {
-        const int year = LastWriteTime(path).year;
-        if (year < 1980 || year > 2107) return "its time is outside 1980-2107";
-    } catch (const InspectError&) {
-    }
     return {};
+}
+
+// A time the window's date field cannot hold, which the console's report
+// goes on past, told as a failure is.
+LoadFailure TimeFailure(const InspectError& error) {
+    return {Utf8(WithFullStop(error.text())), "its time is outside 1980-2107"};
+}
+
+// How the console tells a failure: the cause first where there is one.
+std::string Told(const LoadFailure& failure) {
+    return failure.cause.empty() ? failure.error : failure.cause + ": " + failure.error;
 }
 
 struct CommandLine {
@@ -163,11 +174,15 @@ private:
         bool allRead = true;
         const auto images = ImagesInFolder(folder, command_.recursive, [&](const std::u16string& unreadable, const InspectError& error) {
             allRead = false;
-            Fail(unreadable, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
+            // Whether it is a folder is known; what else keeps it closed may be.
+            const PathTrouble trouble = TroubleWith(unreadable);
+            const LoadFailure failure{Utf8(WithFullStop(error.text())),
+                                      trouble == PathTrouble::Folder ? "" : PlainCause(trouble)};
+            Fail(unreadable, "cannot read the folder: " + Told(failure));
         });
         if (images.empty() && allRead) {
             allReported_ = false;
-            err_ << "quenlow-cli: " << Utf8(folder) << ": no ROM image (*.img, *.rom, *.bin) or archive in this folder"
+            err_ << "quenlow-cli: " << ShownName(folder) << ": no ROM image (*.img, *.rom, *.bin) or archive in this folder"
                  << (command_.recursive ? " or below it" : "") << '\n';
         }
         for (const auto& image : images) File(image, true);
@@ -195,9 +210,17 @@ private:
                 Archive(path);
                 return;
             }
-            LoadRomFile(state, path, FileSharing::Readers);
+            // The window refuses a time its date field cannot hold; the
+            // console reports the file all the same and says so.
+            const std::optional<InspectError> timeFailure = LoadRomFileAnyTime(state, path, FileSharing::Readers);
             const DumpReport dump = ReportDumpAfterLoad(state, buffer_);
-            Write([&] { writer_->Loaded(path, state.fields, dump, found); });
+            if (!timeFailure) {
+                Write([&] { writer_->Loaded(path, state.fields, dump, found); });
+                return;
+            }
+            const LoadFailure passedOver = TimeFailure(*timeFailure);
+            Tell(path, Told(passedOver));
+            Write([&] { writer_->Loaded(path, state.fields, dump, found, &passedOver); });
             return;
         } catch (const OutputFailure&) {
             throw;
@@ -206,10 +229,9 @@ private:
         } catch (const std::exception& error) {
             failure = Utf16(error.what());
         }
-        const std::string text = Utf8(WithFullStop(failure));
-        const std::string cause = PlainCause(path);
-        Fail(path, cause.empty() ? text : cause + ": " + text);
-        Write([&] { writer_->Failed(path, text, cause); });
+        const LoadFailure told{Utf8(WithFullStop(failure)), PlainCause(TroubleWith(path))};
+        Fail(path, Told(told));
+        Write([&] { writer_->Failed(path, told); });
     }
 
     // Whether `path` is an archive, told by its first bytes; a file named as
@@ -228,29 +250,41 @@ private:
     }
 
     // Each member of an archive as a file of its own: its name is the
-    // member's, its time the archive's. An archive inside is not opened.
+    // member's, its time the archive's, told once where the window's date
+    // field cannot hold it. An archive inside is not opened.
     void Archive(const std::u16string& path) {
-        const LocalDateTime time = LastWriteTime(path);
+        const std::optional<LocalDateTime> time = LastWriteTime(path);
+        std::optional<LoadFailure> passedOver;
+        if (const auto timeFailure = RomDateOf(time).failure) {
+            passedOver = TimeFailure(*timeFailure);
+            Tell(path, Told(*passedOver));
+        }
         ArchiveReader archive(path);
         while (const ArchiveMember* member = archive.Next()) {
-            const std::string where = Utf8(path) + ": " + member->name + ": ";
+            const std::string where = ShownName(path) + ": " + ShownName(member->name) + ": ";
             if (member->content == MemberContent::Archive)
                 err_ << "quenlow-cli: " << where << "an archive inside an archive: not opened\n";
             else if (member->content == MemberContent::Skipped)
-                err_ << "quenlow-cli: " << where << "passed over: " << Utf8(member->skipReason) << '\n';
+                err_ << "quenlow-cli: " << where << "passed over: " << ShownName(member->skipReason) << '\n';
             else {
                 const DetailsFields fields = FieldsOfBytes(Utf16(member->name), time, member->bytes);
                 const DumpReport dump = ReportDump(member->bytes, true);
-                Write([&] { writer_->Loaded(path, fields, dump, true); });
+                Write([&] { writer_->Loaded(path, fields, dump, true, passedOver ? &*passedOver : nullptr); });
             }
         }
         if (!archive.stopReason().empty())
-            err_ << "quenlow-cli: " << Utf8(path) << ": " << Utf8(archive.stopReason()) << '\n';
+            err_ << "quenlow-cli: " << ShownName(path) << ": " << ShownName(archive.stopReason()) << '\n';
     }
 
     void Fail(const std::u16string& path, const std::string& text) {
         allReported_ = false;
-        err_ << "quenlow-cli: " << Utf8(path) << ": " << text << '\n';
+        Tell(path, text);
+    }
+
+    // A line on stderr about `path`, which fails nothing by itself. The text
+    // is shown as a name is: a load's error can hold the path.
+    void Tell(const std::u16string& path, const std::string& text) {
+        err_ << "quenlow-cli: " << ShownName(path) << ": " << ShownName(text) << '\n';
     }
 
     // Runs `write`, a step of the report's writing, and stops the run when

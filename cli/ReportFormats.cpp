@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpTables.h"
 #include "inspect/dump/ReportText.h"
 #include "inspect/system/Text.h"
@@ -38,6 +39,12 @@ Json KnownJson(const std::vector<const KnownDump*>& rows) {
     return known;
 }
 
+// The error and, where known, its cause.
+void SetFailure(Json& object, const LoadFailure& failure) {
+    object["error"] = failure.error;
+    if (!failure.cause.empty()) object["cause"] = failure.cause;
+}
+
 Json DumpJson(const DumpReport& dump) {
     Json repaired = nullptr;
     if (dump.knownRepaired)
@@ -65,17 +72,22 @@ Json DumpJson(const DumpReport& dump) {
                 {"problems", problems}};
 }
 
+// The text report with the names in it shown safely. The report's text is
+// the window's clipboard text too, which shows names as they are.
 class TextWriter : public ReportWriter {
 public:
     explicit TextWriter(TextOutput& out) : out_(out) {}
 
-    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool found) override {
+    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool found,
+                const LoadFailure*) override {
         if (!first_) out_ << '\n';
         first_ = false;
-        out_ << TextReport(found ? path : std::u16string(), fields, dump);
+        DetailsFields shown = fields;
+        shown.TName = Utf16(ShownName(fields.TName));
+        out_ << TextReport(found ? Utf16(ShownName(path)) : std::u16string(), shown, dump);
     }
 
-    void Failed(const std::u16string&, const std::string&, const std::string&) override {}
+    void Failed(const std::u16string&, const LoadFailure&) override {}
     void Finish() override { out_.Flush(); }
 
 private:
@@ -89,14 +101,16 @@ class JsonWriter : public ReportWriter {
 public:
     explicit JsonWriter(TextOutput& out) : out_(out) {}
 
-    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool) override {
-        Write(LoadedJson(path, fields, dump));
+    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool,
+                const LoadFailure* passedOver) override {
+        Write(LoadedJson(path, fields, dump, passedOver));
     }
 
-    void Failed(const std::u16string& path, const std::string& error, const std::string& cause) override {
-        Json failure{{"path", Utf8(path)}, {"error", error}};
-        if (!cause.empty()) failure["cause"] = cause;
-        Write(failure);
+    void Failed(const std::u16string& path, const LoadFailure& failure) override {
+        Json object;
+        SetName(object, "path", path);
+        SetFailure(object, failure);
+        Write(object);
     }
 
     void Finish() override {
@@ -158,22 +172,27 @@ public:
         for (const auto& row : kLabelledFields) header.push_back(row.key);
         header.insert(header.end(), std::begin(kDumpKeys), std::end(kDumpKeys));
         header.push_back("error");
+        header.push_back("cause");
         WriteRow(header);
     }
 
-    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool) override {
-        std::vector<std::string> row{Utf8(path)};
-        for (const auto& field : kLabelledFields) row.push_back(Utf8(fields.*field.field));
+    void Loaded(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump, bool,
+                const LoadFailure* passedOver) override {
+        std::vector<std::string> row{ShownName(path)};
+        for (const auto& field : kLabelledFields)
+            row.push_back(field.field == &DetailsFields::TName ? ShownName(fields.TName) : Utf8(fields.*field.field));
         const auto cells = DumpCells(dump);
         row.insert(row.end(), cells.begin(), cells.end());
-        row.push_back("");
+        row.push_back(passedOver ? passedOver->error : "");
+        row.push_back(passedOver ? passedOver->cause : "");
         WriteRow(row);
     }
 
-    void Failed(const std::u16string& path, const std::string& error, const std::string&) override {
-        std::vector<std::string> row(1 + std::size(kLabelledFields) + std::size(kDumpKeys) + 1);
-        row.front() = Utf8(path);
-        row.back() = error;
+    void Failed(const std::u16string& path, const LoadFailure& failure) override {
+        std::vector<std::string> row(1 + std::size(kLabelledFields) + std::size(kDumpKeys) + 2);
+        row.front() = ShownName(path);
+        row.end()[-2] = ShownName(failure.error);  // it can hold the path
+        row.back() = failure.cause;
         WriteRow(row);
     }
 
@@ -199,9 +218,25 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
-Json LoadedJson(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) {
-    Json object{{"path", Utf8(path)}};
-    for (const auto& row : kLabelledFields) object[row.key] = Utf8(fields.*row.field);
+void SetName(Json& object, const std::string& key, std::u16string_view name) {
+    object[key] = Utf8(name);
+    if (IsExactInUtf8(name)) return;
+    std::string hex;
+    for (const char byte : NameBytes(name)) hex += HexDigits(static_cast<unsigned char>(byte), 2, "0123456789abcdef");
+    object[key + "_bytes"] = hex;
+}
+
+Json LoadedJson(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump,
+                const LoadFailure* passedOver) {
+    Json object;
+    SetName(object, "path", path);
+    for (const auto& row : kLabelledFields) {
+        if (row.field == &DetailsFields::TName)
+            SetName(object, row.key, fields.TName);
+        else
+            object[row.key] = Utf8(fields.*row.field);
+    }
+    if (passedOver) SetFailure(object, *passedOver);
     object["dump"] = DumpJson(dump);
     return object;
 }

@@ -183,18 +183,17 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
 
 // A whole input file: more than any image is refused unread.
 Bytes ReadInput(const std::u16string& path) {
-    if (IsFolder(path)) throw Refusal(Utf8(path) + " is a folder, not a file.");
-    const bool regular = IsRegularFile(path);
-    const PathTrouble trouble = regular ? PathTrouble::None : TroubleWith(path);
-    if (trouble == PathTrouble::Missing) throw Refusal(Utf8(path) + ": " + kNoSuchFile);
+    if (IsFolder(path)) throw Refusal(ShownName(path) + " is a folder, not a file.");
+    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::Missing)
+        throw Refusal(ShownName(path) + ": " + kNoSuchFile);
     // As the load does: a pipe or a device is read without waiting, and
     // would come cut short.
-    if (!regular && trouble == PathTrouble::None)
-        throw Refusal(Utf8(path) + " is no regular file (a pipe or a device): save the image to a file first.");
+    if (IsNoFile(path))
+        throw Refusal(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
     bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
     if (bytes.size() > kDumpReadLimit)
-        throw Refusal(Utf8(path) + " is larger than " + SizeText(kDumpReadLimit) + ", more than any TOS ROM image.");
+        throw Refusal(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) + ", more than any TOS ROM image.");
     return bytes;
 }
 
@@ -202,7 +201,7 @@ void RefuseInputsAsOutputs(const std::vector<std::u16string>& outputs, const std
     for (const auto& output : outputs)
         for (const auto& input : inputs)
             if (output == input || SameFile(output, input))
-                throw Refusal(Utf8(output) + " is one of the inputs: an input is never written over, not even with "
+                throw Refusal(ShownName(output) + " is one of the inputs: an input is never written over, not even with "
                                              "--force. Choose another name.");
 }
 
@@ -251,22 +250,24 @@ private:
                 out_ << "Split as it is (--as-is), though the dump report finds a problem:\n";
                 for (const auto& problem : split.problems) out_ << "  " << problem << '\n';
             }
-            out_ << "Split " << Utf8(command_.inputs[0]) << (images.size() > 1 ? " and the images after it" : "")
+            out_ << "Split " << ShownName(command_.inputs[0]) << (images.size() > 1 ? " and the images after it" : "")
                  << " into " << SetText(split.set) << ":\n";
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
             const ChipFile& chip = split.chips[i];
             const std::size_t block = chip.chip / split.set.lanes, lane = chip.chip % split.set.lanes;
             const std::string crc32 = Crc32Text(chip.bytes);
-            json_["written"].push_back({{"path", Utf8(files[i].path)},
-                                        {"size", chip.bytes.size()},
-                                        {"crc32", crc32},
-                                        {"chip", chip.tag},
-                                        {"block", block},
-                                        {"lane", lane},
-                                        {"holds", std::string(split.set.laneNames[lane])}});
+            Json written;
+            SetName(written, "path", files[i].path);
+            written.update(Json{{"size", chip.bytes.size()},
+                                 {"crc32", crc32},
+                                 {"chip", chip.tag},
+                                 {"block", block},
+                                 {"lane", lane},
+                                 {"holds", std::string(split.set.laneNames[lane])}});
+            json_["written"].push_back(std::move(written));
             if (!command_.json)
-                out_ << "  " << Utf8(files[i].path) << ": " << std::string(split.set.laneNames[lane])
+                out_ << "  " << ShownName(files[i].path) << ": " << std::string(split.set.laneNames[lane])
                      << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
                      << (images.size() > 1 ? ", " + std::to_string(images.size()) + " banks" : "") << ", "
                      << Counted(chip.bytes.size(), "byte", "bytes") << ", CRC-32 " << crc32 << '\n';
@@ -357,10 +358,13 @@ private:
         Write({{path, image}});
         if (!command_.json && reordered) {
             out_ << "Joined in another order than given:";
-            for (const std::size_t place : reordered->order) out_ << ' ' << Utf8(command_.inputs[place]);
+            for (const std::size_t place : reordered->order) out_ << ' ' << ShownName(command_.inputs[place]);
             out_ << '\n';
         }
-        json_["written"].push_back({{"path", Utf8(path)}, {"size", image.size()}, {"crc32", Crc32Text(image)}});
+        Json written;
+        SetName(written, "path", path);
+        written.update(Json{{"size", image.size()}, {"crc32", Crc32Text(image)}});
+        json_["written"].push_back(std::move(written));
 
         InspectionState& state = ProgramInspection();
         LoadRomFile(state, path, FileSharing::Readers);
@@ -368,13 +372,13 @@ private:
         const DumpReport report = ReportDumpOfFile(path, buffer);
         json_["report"] = LoadedJson(path, state.fields, report);
         if (!command_.json) {
-            out_ << saying << Utf8(path) << ": " << Counted(image.size(), "byte", "bytes") << ", CRC-32 "
+            out_ << saying << ShownName(path) << ": " << Counted(image.size(), "byte", "bytes") << ", CRC-32 "
                  << Crc32Text(image) << "\n\n";
             MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report, false);
         }
         // Read back, the file must say what the bytes said before the write.
         if (!report.problems.empty() || !report.hashes || report.hashes->sha1 != before.hashes->sha1)
-            throw WriteError("the file written, " + Utf8(path) + ", does not read back as written: check the disk");
+            throw WriteError("the file written, " + ShownName(path) + ", does not read back as written: check the disk");
         return kWritten;
     }
 

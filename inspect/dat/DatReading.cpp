@@ -36,7 +36,7 @@ Dat ReadDatFile(const std::u16string& path) {
     if (trouble == PathTrouble::Missing) throw DatError(name, 0, kNoSuchFile);
     if (trouble == PathTrouble::Folder) throw DatError(name, 0, "a folder, not a DAT file");
     // A pipe or a device would be read without waiting, and come cut short.
-    if (trouble == PathTrouble::None && !IsRegularFile(path))
+    if (IsNoFile(path))
         throw DatError(name, 0, "no regular file (a pipe or a device): save the DAT to a file first");
 
     // The size only measures the buffer; the read itself shows a file that

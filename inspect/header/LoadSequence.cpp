@@ -42,18 +42,26 @@ InspectionState& ProgramInspection() {
     return state;
 }
 
-std::u16string RomDateText(const LocalDateTime& time) {
-    if (time.year < 1980 || time.year > 2107) throw InspectError(kDateEncodeError);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", time.day, time.month, time.year,
-                  time.hour, time.minute);
-    return Ascii(text);
+RomDate RomDateOf(const std::optional<LocalDateTime>& time) {
+    if (!time) return {u"", InspectError(kDateEncodeError)};
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", time->day, time->month, time->year, time->hour,
+                  time->minute);
+    if (time->year < 1980 || time->year > 2107) return {Ascii(text), InspectError(kDateEncodeError)};
+    return {Ascii(text), std::nullopt};
 }
 
-DetailsFields FieldsOfBytes(const std::u16string& name, const LocalDateTime& time, std::span<const std::uint8_t> bytes) {
+std::u16string RomDateText(const LocalDateTime& time) {
+    RomDate date = RomDateOf(time);
+    if (date.failure) throw *date.failure;
+    return std::move(date.text);
+}
+
+DetailsFields FieldsOfBytes(const std::u16string& name, const std::optional<LocalDateTime>& time,
+                            std::span<const std::uint8_t> bytes) {
     DetailsFields fields;
     fields.TName = name;
-    fields.ROMDate = RomDateText(time);
+    fields.ROMDate = RomDateOf(time).text;
     fields.Edit4 = DecimalText(bytes.size());
     std::array<std::uint8_t, kHeaderSize> header{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), header.size()), header.begin());
@@ -61,17 +69,36 @@ DetailsFields FieldsOfBytes(const std::u16string& name, const LocalDateTime& tim
     return fields;
 }
 
-void LoadRomFile(InspectionState& state, const std::u16string& path, FileSharing sharing) {
+namespace {
+
+// The load's steps; `anyTime` goes on past a time the date field cannot hold
+// and returns its failure, where the window's load throws it.
+std::optional<InspectError> Load(InspectionState& state, const std::u16string& path, FileSharing sharing,
+                                 bool anyTime) {
     DetailsFields& fields = state.fields;
     state.LastRomPath = path;
     fields.TName = FileNamePart(path);
-    fields.ROMDate = RomDateText(LastWriteTime(path));
+    RomDate date = RomDateOf(LastWriteTime(path));
+    if (date.failure && !anyTime) throw *date.failure;
+    fields.ROMDate = std::move(date.text);
     fields.Edit4 = DecimalText(FileSize(path, sharing));
     fields.ROMID.clear();
     fields.Edit2.clear();
     fields.tVer.clear();
     ReadAndDecodeHeader(state, sharing);
     state.LastRomDir = FolderPart(path);
+    return std::move(date.failure);
+}
+
+}  // namespace
+
+void LoadRomFile(InspectionState& state, const std::u16string& path, FileSharing sharing) {
+    Load(state, path, sharing, false);
+}
+
+std::optional<InspectError> LoadRomFileAnyTime(InspectionState& state, const std::u16string& path,
+                                               FileSharing sharing) {
+    return Load(state, path, sharing, true);
 }
 
 }  // namespace quenlow

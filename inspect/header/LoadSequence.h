@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "inspect/header/DetailsFields.h"
-#include "inspect/system/FileServices.h"
 #include "inspect/header/HeaderDecoding.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/system/InspectError.h"
 
 namespace quenlow {
 
@@ -65,14 +67,30 @@ InspectionState& ProgramInspection();
 // shares as it always has; the console program's shares as a reader does.
 void LoadRomFile(InspectionState& state, const std::u16string& path, FileSharing sharing = FileSharing::Nobody);
 
+// As LoadRomFile, for a face that reports a file whatever its time: a time
+// the date field cannot hold is shown as RomDateOf shows it and the load
+// goes on. Returns the failure LoadRomFile throws for that time, none when
+// the field holds it; every other failure is thrown as LoadRomFile throws it.
+std::optional<InspectError> LoadRomFileAnyTime(InspectionState& state, const std::u16string& path,
+                                               FileSharing sharing);
+
+// The date field of a file of last-write time `time`, whatever it is:
+// DD/MM/YYYY HH:NN, or empty for no time. `failure` is the load's failure
+// when the field, which the file system's two-second date form bounds,
+// cannot hold the time: one outside the years 1980 to 2107, or none.
+struct RomDate {
+    std::u16string text;
+    std::optional<InspectError> failure;
+};
+RomDate RomDateOf(const std::optional<LocalDateTime>& time);
+
+// RomDateOf's text; throws its failure.
+std::u16string RomDateText(const LocalDateTime& time);
+
 // The details a load of a file named `name`, of time `time`, holding
 // `bytes` would show: for an image that is no file of its own, such as an
-// archive's member. Throws kDateEncodeError for a time outside 1980-2107.
-DetailsFields FieldsOfBytes(const std::u16string& name, const LocalDateTime& time, std::span<const std::uint8_t> bytes);
-
-// A last-write time as DD/MM/YYYY HH:NN, the way the file system's two-second
-// date form can hold it: a time outside the years 1980 to 2107 throws
-// kDateEncodeError.
-std::u16string RomDateText(const LocalDateTime& time);
+// archive's member. The date field is RomDateOf's text, whatever the time.
+DetailsFields FieldsOfBytes(const std::u16string& name, const std::optional<LocalDateTime>& time,
+                            std::span<const std::uint8_t> bytes);
 
 }  // namespace quenlow

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -19,10 +20,11 @@ struct LocalDateTime {
     int minute;  // 0..59
 };
 
-// The last-write time of the file at `path` in local time, links followed.
-// Throws kDateEncodeError when the path names no regular file or cannot be
-// queried.
-LocalDateTime LastWriteTime(const std::u16string& path);
+// The last-write time of the file at `path` in local time, links followed;
+// none when the system cannot give that time as a local date (a year beyond
+// its calendar). Throws kDateEncodeError when the path names no regular file
+// or cannot be queried.
+std::optional<LocalDateTime> LastWriteTime(const std::u16string& path);
 
 // What other programs may do with a file while the program has it open for
 // reading, on systems that lock files. Nobody is the window program's load
@@ -72,8 +74,11 @@ using ReadRoom = Room<std::uint8_t>;
 
 // What keeps the file at `path` from loading, as far as the system can say:
 // the load's own error texts are the same for several of these. InUse is
-// another program that holds the file and lets no reader in.
-enum class PathTrouble { None, Missing, Folder, Denied, InUse };
+// another program that holds the file and lets no reader in. Device, Pipe
+// and Socket name things that are no file; LinkLoop, links that lead round
+// to themselves; TooLong, a path (or a part of it) longer than the system
+// takes.
+enum class PathTrouble { None, Missing, Folder, Denied, InUse, Device, Pipe, Socket, LinkLoop, TooLong };
 PathTrouble TroubleWith(const std::u16string& path);
 
 // What every command says of a path that names nothing (PathTrouble::Missing).
@@ -82,6 +87,21 @@ inline constexpr char kNoSuchFile[] = "no such file or folder";
 // Whether `path` names a regular file, links followed: not a folder, a pipe
 // or a device, which a read would take without waiting and cut short.
 bool IsRegularFile(const std::u16string& path);
+
+// Whether `path` names something other than a regular file, a folder or
+// nothing: a device, a pipe, a socket, or what the system cannot say, which a
+// read would take without waiting and cut short. A link loop or a path too
+// long is none of these: opening it fails and says why.
+inline bool IsNoFile(const std::u16string& path) {
+    if (IsRegularFile(path)) return false;
+    switch (TroubleWith(path)) {
+    case PathTrouble::None:
+    case PathTrouble::Device:
+    case PathTrouble::Pipe:
+    case PathTrouble::Socket: return true;
+    default: return false;
+    }
+}
 
 // The process's current folder, without a final separator unless it is a root.
 std::u16string CurrentFolder();

@@ -57,13 +57,13 @@ InspectError SizeQueryError(int error) {
 
 }  // namespace
 
-LocalDateTime LastWriteTime(const std::u16string& path) {
+std::optional<LocalDateTime> LastWriteTime(const std::u16string& path) {
     struct stat status {};
     if (::stat(Utf8(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throw InspectError(kDateEncodeError);
     std::tm local{};
-    if (::localtime_r(&status.st_mtime, &local) == nullptr) throw InspectError(kDateEncodeError);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+    if (::localtime_r(&status.st_mtime, &local) == nullptr) return std::nullopt;
+    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
 // POSIX systems lock no file on opening it: every open shares it.
@@ -91,10 +91,19 @@ std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, F
 PathTrouble TroubleWith(const std::u16string& path) {
     struct stat status {};
     if (::stat(Utf8(path).c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return PathTrouble::Missing;
-        return errno == EACCES ? PathTrouble::Denied : PathTrouble::None;
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR: return PathTrouble::Missing;
+        case EACCES: return PathTrouble::Denied;
+        case ELOOP: return PathTrouble::LinkLoop;
+        case ENAMETOOLONG: return PathTrouble::TooLong;
+        default: return PathTrouble::None;
+        }
     }
     if (S_ISDIR(status.st_mode)) return PathTrouble::Folder;
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return PathTrouble::Device;
+    if (S_ISFIFO(status.st_mode)) return PathTrouble::Pipe;
+    if (S_ISSOCK(status.st_mode)) return PathTrouble::Socket;
     const UniqueFd file = OpenForReading(path);
     if (file.get() < 0 && (errno == EACCES || errno == EPERM)) return PathTrouble::Denied;
     return PathTrouble::None;

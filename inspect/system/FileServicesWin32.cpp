@@ -64,19 +64,19 @@ std::u16string SystemMessage(unsigned long error) {
 }
 
 
-LocalDateTime LastWriteTime(const std::u16string& path) {
+std::optional<LocalDateTime> LastWriteTime(const std::u16string& path) {
     // Asking for attributes only is never refused for sharing; a folder
     // cannot be opened this way, and links lead to their target.
     const auto file = Open(path, FILE_READ_ATTRIBUTES, kShareAll);
     BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw InspectError(kDateEncodeError);
     SYSTEMTIME universal{}, local{};
-    if (!file || !GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !FileTimeToSystemTime(&info.ftLastWriteTime, &universal) ||
+    if (!FileTimeToSystemTime(&info.ftLastWriteTime, &universal) ||
         // The time zone rules of the file's own date, summer time included.
         !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
-        throw InspectError(kDateEncodeError);
-    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
+        return std::nullopt;
+    return LocalDateTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
 }
 
 std::uint64_t FileSize(const std::u16string& path, FileSharing sharing) {
@@ -105,11 +105,22 @@ std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, F
 }
 
 PathTrouble TroubleWith(const std::u16string& path) {
+    // Opened for its attributes alone, as IsRegularFile opens it: a device
+    // or a named pipe shows itself by its type.
+    const UniqueFile any = Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                FILE_FLAG_BACKUP_SEMANTICS);
+    if (any && GetFileType(any.get()) == FILE_TYPE_CHAR) return PathTrouble::Device;
+    if (any && GetFileType(any.get()) == FILE_TYPE_PIPE) return PathTrouble::Pipe;
     const DWORD attributes = GetFileAttributesW(Wide(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathTrouble::Missing;
-        return error == ERROR_ACCESS_DENIED ? PathTrouble::Denied : PathTrouble::None;
+        switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return PathTrouble::Missing;
+        case ERROR_ACCESS_DENIED: return PathTrouble::Denied;
+        case ERROR_CANT_RESOLVE_FILENAME: return PathTrouble::LinkLoop;
+        case ERROR_FILENAME_EXCED_RANGE: return PathTrouble::TooLong;
+        default: return PathTrouble::None;
+        }
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathTrouble::Folder;
     // Opened as a reader opens it: a program that holds the file and lets

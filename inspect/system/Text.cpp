@@ -1,5 +1,7 @@
 #include "inspect/system/Text.h"
 
+#include <cstdio>
+
 namespace quenlow {
 
 std::u16string Ascii(std::string_view ascii) {
@@ -26,6 +28,11 @@ std::string Counted(std::uint64_t count, std::string_view one, std::string_view 
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// A byte that is no UTF-8, as Utf16 wraps it.
+bool IsWrappedByte(char16_t unit) { return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF; }
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -100,7 +107,7 @@ std::string Utf8(std::u16string_view utf16) {
             utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
             ++i;
-        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+        } else if (IsWrappedByte(unit)) {
             out += static_cast<char>(unit - kEscapeBase);
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             AppendUtf8(out, 0xFFFD);
@@ -109,6 +116,73 @@ std::string Utf8(std::u16string_view utf16) {
         }
     }
     return out;
+}
+
+namespace {
+
+// The surrogate pair at `at`, or a lone unit, as Utf8 gives it; 0 where
+// `at` holds an unpaired surrogate.
+std::size_t CharacterAt(std::u16string_view name, std::size_t at) {
+    if (IsHighSurrogate(name[at])) return at + 1 < name.size() && IsLowSurrogate(name[at + 1]) ? 2 : 0;
+    return IsLowSurrogate(name[at]) ? 0 : 1;
+}
+
+std::string Escape(const char* form, unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, form, value);
+    return text;
+}
+
+}  // namespace
+
+std::string ShownName(std::u16string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const char16_t unit = name[at];
+        const std::size_t length = CharacterAt(name, at);
+        if (length == 0)
+            shown += IsWrappedByte(unit) ? Escape("\\x%02x", unit - kEscapeBase) : Escape("\\u%04x", unit);
+        else if (unit == u'\n')
+            shown += "\\n";
+        else if (unit == u'\r')
+            shown += "\\r";
+        else if (unit == u'\t')
+            shown += "\\t";
+        else if (unit < 0x20 || unit == 0x7F)
+            shown += Escape("\\x%02x", unit);
+        else if (unit >= 0x80 && unit <= 0x9F)
+            shown += Escape("\\u%04x", unit);
+        else
+            shown += Utf8(name.substr(at, length));
+        at += length == 0 ? 1 : length;
+    }
+    return shown;
+}
+
+bool IsExactInUtf8(std::u16string_view name) {
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = CharacterAt(name, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string NameBytes(std::u16string_view name) {
+    std::string bytes;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const std::size_t length = CharacterAt(name, at);
+        if (length == 2) {
+            bytes += Utf8(name.substr(at, 2));
+            ++at;
+        } else if (IsWrappedByte(name[at])) {
+            bytes += static_cast<char>(name[at] - kEscapeBase);
+        } else {
+            AppendUtf8(bytes, name[at]);
+        }
+    }
+    return bytes;
 }
 
 }  // namespace quenlow

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -395,22 +396,158 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
 TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     const std::string odd = Image("tt, \"bad\".img", BadTt());
     const std::string missing = (images / "missing.img").string();
-    const CliResult run = Cli({"--csv", odd, missing});
+    const std::string old = Image("old.img", RomImage(2, 6, {}, 0x02, false));
+    const timespec epoch[2] = {{0, 0}, {0, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), epoch, 0), 0);
+    const CliResult run = Cli({"--csv", odd, missing, old});
     EXPECT_EQ(run.status, 1);
     std::istringstream lines(run.out);
-    std::string header, row, failed, more;
+    std::string header, row, failed, dated, more;
     std::getline(lines, header);
     std::getline(lines, row);
     std::getline(lines, failed);
+    std::getline(lines, dated);
     EXPECT_FALSE(std::getline(lines, more));
     EXPECT_EQ(header, "path,name,date,size,rom_id,nation,tos_version,tos_date,kind,base,video,country_code,machine,"
-                      "emutos_version,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error");
+                      "emutos_version,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error,cause");
     const std::string quotedPath = "\"" + odd.substr(0, odd.find('"')) + "\"\"bad\"\".img\"";
     EXPECT_EQ(row.rfind(quotedPath + ",\"tt, \"\"bad\"\".img\",03/02/2001 14:05,524288,", 0), 0u) << row;
     EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,"), std::string::npos) << row;
-    EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,")) << row;
-    // Every column but the path's and the error's empty.
-    EXPECT_EQ(failed, missing + std::string(std::ranges::count(header, ','), ',') + kDateError);
+    EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,,")) << row;
+    // Every column but the path's, the error's and the cause's empty.
+    EXPECT_EQ(failed, missing + std::string(std::ranges::count(header, ',') - 1, ',') + kDateError +
+                          ",no such file or folder");
+    // A file whose time the window refuses is reported, its error beside it.
+    EXPECT_EQ(dated.rfind(old + ",old.img,01/01/1970 00:00,", 0), 0u) << dated;
+    EXPECT_TRUE(dated.ends_with("," + kDateError + ",its time is outside 1980-2107")) << dated;
+}
+
+// A file's name as the text and CSV show it, and as JSON holds it.
+struct NameCase {
+    const char* name;
+    std::string file;   // the name's bytes
+    std::string shown;  // in the text and CSV
+};
+
+const NameCase kNameCases[] = {
+    {"a line feed", "new\nline.img", "new\\nline.img"},
+    {"a carriage return and a tab", "tab\tcr\r.img", "tab\\tcr\\r.img"},
+    {"a terminal's escape", "esc\x1b[2J.img", "esc\\x1b[2J.img"},
+    {"DEL", "del\x7f.img", "del\\x7f.img"},
+    {"a C1 control in UTF-8", "c1\xc2\x9b.img", "c1\\u009b.img"},
+    {"a byte that is no UTF-8", "raw\xff.img", "raw\\xff.img"},
+    {"letters beyond ASCII and a backslash", "\xc3\xa9t\xc3\xa9\\.img", "\xc3\xa9t\xc3\xa9\\.img"},
+};
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    return bytes;
+}
+
+// A name can never forge a line of the text or the CSV, nor steer a
+// terminal; the JSON gives it back exactly, by `_bytes` where it is no UTF-8.
+TEST_F(ConsoleFrontEnd, NamesAreShownSafelyAndJsonKeepsThemExactly) {
+    TempFolder shelf;
+    const std::string folder = shelf.path().string();
+    std::vector<std::string> missing;
+    for (const auto& c : kNameCases) {
+        shelf.Write(c.file, RomImage(2, 6, {}, 0x02, false));
+        missing.push_back((images / c.file).string());
+    }
+
+    const CliResult text = Cli({folder});
+    EXPECT_EQ(text.status, 0) << text.err;
+    std::istringstream lines(text.out);
+    std::size_t reported = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.empty() || line.find(": ") != std::string::npos) << "a line of no label: " << line;
+        reported += line.starts_with("ROM Name: ");
+    }
+    EXPECT_EQ(reported, std::size(kNameCases));
+    for (const auto& c : kNameCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(text.out.find("Path: " + folder + "/" + c.shown + "\nROM Name: " + c.shown + "\n"), std::string::npos)
+            << text.out;
+    }
+
+    const CliResult csv = Cli({"--csv", folder});
+    EXPECT_EQ(std::ranges::count(csv.out, '\n'), 1 + std::ssize(kNameCases)) << csv.out;
+    for (const auto& c : kNameCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(csv.out.find("\n" + folder + "/" + c.shown + "," + c.shown + ","), std::string::npos) << csv.out;
+    }
+
+    const CliResult json = Cli({"--json", folder});
+    const Json results = Json::parse(json.out);
+    ASSERT_EQ(results.size(), std::size(kNameCases));
+    for (const auto& result : results) {
+        const std::string path = result.contains("path_bytes") ? FromHex(result["path_bytes"]) : std::string(result["path"]);
+        const std::string name = result.contains("name_bytes") ? FromHex(result["name_bytes"]) : std::string(result["name"]);
+        const auto named = std::ranges::find(kNameCases, name, &NameCase::file);
+        ASSERT_NE(named, std::end(kNameCases)) << result.dump();
+        SCOPED_TRACE(named->name);
+        EXPECT_EQ(path, folder + "/" + named->file);
+        // Only a name UTF-8 cannot give needs its bytes.
+        EXPECT_EQ(result.contains("name_bytes"), named->file == "raw\xff.img");
+    }
+
+    // The audit's JSON, which could not be written at all for a name that is
+    // no UTF-8, keeps every name; its text shows them as the report does.
+    const CliResult audit = Cli({"audit", "--json", folder});
+    EXPECT_EQ(audit.status, 0) << audit.err;
+    std::vector<std::string> audited, expectedPaths;
+    const Json auditedJson = Json::parse(audit.out);
+    for (const auto& item : auditedJson["items"])
+        for (const auto& part : item["paths"])
+            audited.push_back(part.contains("path_bytes") ? FromHex(part["path_bytes"]) : std::string(part["path"]));
+    for (const auto& c : kNameCases) expectedPaths.push_back(folder + "/" + c.file);
+    std::ranges::sort(audited);
+    std::ranges::sort(expectedPaths);
+    EXPECT_EQ(audited, expectedPaths);
+    const CliResult auditText = Cli({"audit", folder});
+    for (const auto& c : kNameCases) EXPECT_TRUE(auditText.out.find(folder + "/" + c.shown + "\n") != std::string::npos) << c.name;
+
+    // compare's JSON names its files as exactly.
+    const std::string raw = folder + "/raw\xff.img";
+    const CliResult compare = Cli({"compare", "--json", raw, raw});
+    const Json compared = Json::parse(compare.out);
+    EXPECT_EQ(FromHex(compared["dump"]["path_bytes"]), raw);
+    EXPECT_EQ(FromHex(compared["reference"]["path_bytes"]), raw);
+
+    const CliResult failed = Cli(missing);
+    std::string expected;
+    for (const auto& c : kNameCases)
+        expected += "quenlow-cli: " + (images / c.shown).string() + ": no such file or folder: " + kDateError + "\n";
+    EXPECT_EQ(failed.err, expected);
+}
+
+// A time past any calendar (2^62 seconds on, a year no int holds), which
+// tmpfs keeps as given: the console reports the file with its date empty.
+TEST_F(ConsoleFrontEnd, ATimeNoCalendarHoldsLeavesTheDateEmpty) {
+    const char* const found = std::getenv("TMPDIR");
+    const std::string before = found ? found : "";
+    setenv("TMPDIR", "/dev/shm", 1);
+    const TempFolder memory;
+    if (found)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    const auto file = memory.Write("far.img", RomImage(2, 6, {}, 0x02, false));
+    const timespec far[2] = {{std::time_t{1} << 62, 0}, {std::time_t{1} << 62, 0}};
+    struct stat status {};
+    if (utimensat(AT_FDCWD, file.c_str(), far, 0) != 0 || stat(file.c_str(), &status) != 0 ||
+        status.st_mtim.tv_sec != far[0].tv_sec)
+        GTEST_SKIP() << "the file system here does not keep such a time";
+
+    const CliResult run = Cli({"--json", file.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "quenlow-cli: " + file.string() + ": its time is outside 1980-2107: " + kDateError + "\n");
+    const Json result = Json::parse(run.out)[0];
+    EXPECT_EQ(result["date"], "");
+    EXPECT_EQ(result["tos_version"], "2.06");
+    EXPECT_TRUE(result["dump"].is_object());
 }
 
 // The names of the files a text report shows, in its order, each followed by a space.
@@ -438,8 +575,8 @@ TEST_F(ConsoleFrontEnd, AFolderStandsForItsImagesInNameOrder) {
     const CliResult flat = Cli({folder});
     EXPECT_EQ(NamesShown(flat.out), "A.ROM b.img c.Bin ");
     EXPECT_EQ(flat.status, 1);  // the link loop does not load
-    EXPECT_EQ(flat.err, "quenlow-cli: " + folder + "/loop-a.img: " + kDateError + "\n" + "quenlow-cli: " + folder +
-                            "/loop-b.img: " + kDateError + "\n");
+    const std::string loop = ": its links lead round in a loop: " + kDateError + "\n";
+    EXPECT_EQ(flat.err, "quenlow-cli: " + folder + "/loop-a.img" + loop + "quenlow-cli: " + folder + "/loop-b.img" + loop);
 
     std::filesystem::remove(shelf / "loop-a.img");
     std::filesystem::remove(shelf / "loop-b.img");

@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,9 +127,12 @@ void SetWriteTime(const fs::path& file, std::time_t time) {
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
 }
 
+constexpr char kWriteTimeText[] = "03/02/2001 14:05";
+
 std::string Details(const std::string& name, const std::string& size, const std::string& romId,
-                    const std::string& nation, const std::string& version, const std::string& date) {
-    return "ROM Name: " + name + "\nROM date: 03/02/2001 14:05\nROM size: " + size + "\nROM ID: " + romId +
+                    const std::string& nation, const std::string& version, const std::string& date,
+                    const std::string& written = kWriteTimeText) {
+    return "ROM Name: " + name + "\nROM date: " + written + "\nROM size: " + size + "\nROM ID: " + romId +
            "\nROM nation: " + nation + "\nTOS Version: " + version + "\nTOS date: " + date + "\n";
 }
 
@@ -136,10 +142,11 @@ constexpr char kNoImageError[] = "no ROM image (*.img, *.rom, *.bin) or archive 
 
 struct BadInput {
     const char* name;
-    std::function<std::string(const TempFolder&)> make;  // returns the path to give
+    // Returns the path to give, or "" where the system lets no such thing be made.
+    std::function<std::string(const TempFolder&)> make;
     int status;
-    std::string out;    // the details printed, for a load that completes
-    std::string error{};  // the error text printed after the path, for one that fails
+    std::string out;    // the details printed, for a file that is reported
+    std::string error{};  // the error text printed after the path, for a load that fails or is gone on past
     std::string cause{};  // the plain words printed before that text, when the system tells them
     bool unprivileged = false;
 };
@@ -194,8 +201,28 @@ const BadInput kBadInputs[] = {
          mkfifo((f / "pipe.img").c_str(), 0644);
          return (f / "pipe.img").string();
      },
-     1, "", kDateError},
-    {"/dev/zero", [](const TempFolder&) { return std::string("/dev/zero"); }, 1, "", kDateError},
+     1, "", kDateError, "is a named pipe (FIFO), not a file"},
+    {"/dev/zero", [](const TempFolder&) { return std::string("/dev/zero"); }, 1, "", kDateError,
+     "is a device, not a file"},
+    {"a device node made here, named as an image",
+     [](const TempFolder& f) {
+         const fs::path node = f / "zero.img";
+         return mknod(node.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0 ? node.string() : std::string();
+     },
+     1, "", kDateError, "is a device, not a file"},
+    {"a socket",
+     [](const TempFolder& f) {
+         const fs::path file = f / "socket.img";
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (file.string().size() >= sizeof address.sun_path) return std::string();
+         file.string().copy(address.sun_path, sizeof address.sun_path - 1);
+         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         const bool bound = bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         close(socket);  // the socket's file stays
+         return bound ? file.string() : std::string();
+     },
+     1, "", kDateError, "is a socket, not a file"},
     {"a link to a file",
      [](const TempFolder& f) {
          Image(f, "target.img", kTos206);
@@ -215,21 +242,33 @@ const BadInput kBadInputs[] = {
          fs::create_symlink(f / "loop-a.img", f / "loop-b.img");
          return (f / "loop-a.img").string();
      },
-     1, "", kDateError},
+     1, "", kDateError, "its links lead round in a loop"},
+    // The window's date field cannot hold these times; the console reports
+    // the file all the same, says so, and fails nothing.
     {"written before 1980",
      [](const TempFolder& f) {
          const std::string file = Image(f, "old.img", kTos206);
          SetWriteTime(file, 315532799);  // 23:59:59 on 31 December 1979
          return file;
      },
-     1, "", kDateError, "its time is outside 1980-2107"},
+     0, Details("old.img", "1024", "03", "Germany", "2.06", "14/11/1991", "31/12/1979 23:59"), kDateError,
+     "its time is outside 1980-2107"},
+    {"written at the start of 1970, as an archive with no times unpacks",
+     [](const TempFolder& f) {
+         const std::string file = Image(f, "epoch.img", kTos206);
+         SetWriteTime(file, 0);
+         return file;
+     },
+     0, Details("epoch.img", "1024", "03", "Germany", "2.06", "14/11/1991", "01/01/1970 00:00"), kDateError,
+     "its time is outside 1980-2107"},
     {"written after 2107",
      [](const TempFolder& f) {
          const std::string file = Image(f, "future.img", kTos206);
          SetWriteTime(file, 4370544000);  // 1 July 2108
          return file;
      },
-     1, "", kDateError, "its time is outside 1980-2107"},
+     0, Details("future.img", "1024", "03", "Germany", "2.06", "14/11/1991", "01/07/2108 00:00"), kDateError,
+     "its time is outside 1980-2107"},
     {"a file the user may not read",
      [](const TempFolder& f) {
          const std::string file = Image(f, "secret.img", kTos206);
@@ -248,7 +287,10 @@ const BadInput kBadInputs[] = {
          while (path.size() <= 4096) path += "/.";
          return path + "/deep.img";
      },
-     1, "", kDateError},
+     1, "", kDateError, "its path is longer than the system takes"},
+    {"a name longer than 255 bytes",
+     [](const TempFolder& f) { return (f / (std::string(256, 'n') + ".img")).string(); },
+     1, "", kDateError, "its path is longer than the system takes"},
 };
 
 TEST(BadInput, EachGivesItsResultAndLeavesTheFileAsItWas) {
@@ -262,6 +304,10 @@ TEST(BadInput, EachGivesItsResultAndLeavesTheFileAsItWas) {
             continue;
         }
         const std::string path = input.make(folder);
+        if (path.empty()) {
+            std::printf("[  SKIPPED ] %s: the system lets no such thing be made here\n", input.name);
+            continue;
+        }
         std::error_code ignored;
         const auto before = StateOf(fs::canonical(path, ignored));
 
@@ -288,33 +334,37 @@ TEST(BadInput, OneJsonRunReportsEveryInput) {
     std::vector<std::string> arguments{"--json"};
     // An empty folder gives no entry of its own.
     const auto givesAnEntry = [](const BadInput& input) { return !input.unprivileged && input.error != kNoImageError; };
-    for (const auto& input : kBadInputs)
-        if (givesAnEntry(input)) arguments.push_back(input.make(folder));
+    std::vector<const BadInput*> given;
+    for (const auto& input : kBadInputs) {
+        if (!givesAnEntry(input)) continue;
+        const std::string path = input.make(folder);
+        if (path.empty()) continue;
+        arguments.push_back(path);
+        given.push_back(&input);
+    }
 
     const CliRun run = RunQuenlowCli(arguments);
 
     EXPECT_EQ(run.status, 1);
     const auto results = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_TRUE(results.is_array()) << run.out;
-    ASSERT_EQ(results.size(), arguments.size() - 1);
-    std::size_t index = 0;
-    for (const auto& input : kBadInputs) {
-        if (!givesAnEntry(input)) continue;
+    ASSERT_EQ(results.size(), given.size());
+    for (std::size_t index = 0; index < given.size(); ++index) {
+        const BadInput& input = *given[index];
         SCOPED_TRACE(input.name);
-        const auto& result = results[index++];
-        EXPECT_EQ(result["path"], arguments[index]);
-        if (input.status == 0) {
+        const auto& result = results[index];
+        EXPECT_EQ(result["path"], arguments[index + 1]);
+        // A file reported has its details and its dump report, and where its
+        // load was gone on past, that load's error too.
+        if (!input.out.empty()) {
             const auto field = [&](const char* key) { return result.value(key, std::string("(none)")); };
             EXPECT_EQ(Details(field("name"), field("size"), field("rom_id"), field("nation"), field("tos_version"),
-                              field("tos_date")),
+                              field("tos_date"), field("date")),
                       input.out);
-            EXPECT_EQ(field("date"), "03/02/2001 14:05");
-            EXPECT_TRUE(result["dump"].is_object());
-        } else {
-            EXPECT_EQ(result["error"], input.error);
-            EXPECT_EQ(result.value("cause", ""), input.cause);
-            EXPECT_FALSE(result.contains("dump"));
         }
+        EXPECT_EQ(result.contains("dump"), !input.out.empty());
+        EXPECT_EQ(result.value("error", ""), input.error);
+        EXPECT_EQ(result.value("cause", ""), input.cause);
     }
 }
 

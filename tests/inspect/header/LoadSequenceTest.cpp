@@ -133,6 +133,42 @@ TEST_F(LoadSequence, FailuresKeepTheFieldsTheyDidNotReach) {
     }
 }
 
+// The console's load: a time the date field cannot hold is shown as it is,
+// and the load goes on to the end, returning the failure the window shows;
+// any other failure is thrown as the window's load throws it.
+TEST_F(LoadSequence, AnyTimeGoesOnPastATimeTheDateFieldCannotHold) {
+    const struct {
+        const char* name;
+        int year;
+        const char16_t* date;
+        bool refused;
+    } cases[] = {
+        {"before 1980", 1979, u"31/12/1979 23:59", true},
+        {"the first year the field holds", 1980, u"31/12/1980 23:59", false},
+        {"the last year it holds", 2107, u"31/12/2107 23:59", false},
+        {"after 2107", 2108, u"31/12/2108 23:59", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.Write("dated.img", RomImage(2, 6, {0x11, 0x14, 0x19, 0x91}, 0x03, false));
+        SetWriteTime(file, c.year, 12, 31, 23, 59);
+        state.LastRomDir.clear();
+        const std::optional<InspectError> failure = LoadRomFileAnyTime(state, U16(file), FileSharing::Readers);
+        EXPECT_EQ(failure.has_value(), c.refused);
+        if (failure) {
+            EXPECT_EQ(failure->text(), kDateEncodeError);
+        }
+        EXPECT_EQ(state.fields, (DetailsFields{u"dated.img", c.date, u"256", u"03", u"Germany", u"2.06", u"14/11/1991"}));
+        EXPECT_EQ(state.LastRomDir, folderText);
+    }
+    try {
+        LoadRomFileAnyTime(state, U16(folder / "missing.img"), FileSharing::Readers);
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const InspectError& error) {
+        EXPECT_EQ(error.text(), FailedLoad(folder / "missing.img"));
+    }
+}
+
 TEST_F(LoadSequence, TheFirstMomentsTheDateFormHolds) {
     const auto file = folder.Write("edge.img", RomImage(1, 0, {}, 0, false));
     SetWriteTime(file, 1980, 1, 1, 0, 0);
@@ -246,6 +282,30 @@ TEST_F(LoadSequence, APathWithoutAFolderPart) {
     fs::current_path(previous);
     EXPECT_EQ(state.fields.TName, u"tos104uk.img");
     EXPECT_EQ(state.LastRomDir, u"");
+}
+
+TEST(RomDateOf, ShowsEveryTimeAndRefusesThoseTheFieldCannotHold) {
+    const struct {
+        const char* name;
+        std::optional<LocalDateTime> time;
+        const char16_t* text;
+        bool refused;
+    } cases[] = {
+        {"in range", LocalDateTime{1989, 4, 6, 9, 3}, u"06/04/1989 09:03", false},
+        {"the Unix epoch", LocalDateTime{1970, 1, 1, 0, 0}, u"01/01/1970 00:00", true},
+        {"after 2107", LocalDateTime{2108, 7, 1, 12, 30}, u"01/07/2108 12:30", true},
+        {"beyond four digits", LocalDateTime{30828, 9, 14, 2, 48}, u"14/09/30828 02:48", true},
+        {"no local time at all", std::nullopt, u"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RomDate date = RomDateOf(c.time);
+        EXPECT_EQ(date.text, c.text);
+        ASSERT_EQ(date.failure.has_value(), c.refused);
+        if (date.failure) {
+            EXPECT_EQ(date.failure->text(), kDateEncodeError);
+        }
+    }
 }
 
 TEST(RomDateText, HoldsOnlyTheYears1980To2107) {

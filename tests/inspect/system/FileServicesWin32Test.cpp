@@ -206,6 +206,10 @@ TEST_F(FileServicesWin32, TroubleWithAPathNamesWhatKeepsItFromLoading) {
     EXPECT_EQ(TroubleWith(U16(folder / "missing.img")), PathTrouble::Missing);
     EXPECT_EQ(TroubleWith(U16(folder / "no" / "such.img")), PathTrouble::Missing);
     EXPECT_EQ(TroubleWith(U16(folder.path())), PathTrouble::Folder);
+    // A device, which a read would take as an empty file.
+    EXPECT_EQ(TroubleWith(u"NUL"), PathTrouble::Device);
+    EXPECT_TRUE(IsNoFile(u"NUL"));
+    EXPECT_FALSE(IsNoFile(U16(rom)));
     const auto held = OpenHeld(rom, 0);
     ASSERT_TRUE(held);
     EXPECT_EQ(TroubleWith(U16(rom)), PathTrouble::InUse);

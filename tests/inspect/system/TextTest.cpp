@@ -35,6 +35,41 @@ TEST(Text, UnpairedSurrogateBecomesReplacementCharacter) {
     EXPECT_EQ(Utf8(u"\xdc10"), "\xef\xbf\xbd");
 }
 
+TEST(Text, ShownNameEscapesWhatCouldForgeALineOrSteerATerminal) {
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::string shown;
+        bool exact;  // in UTF-8
+    } cases[] = {
+        {"plain", u"tos104uk.img", "tos104uk.img", true},
+        {"letters beyond ASCII", u"\u043f\u0437\u0443 \U0001F4BE.img", "\xd0\xbf\xd0\xb7\xd1\x83 \xf0\x9f\x92\xbe.img", true},
+        {"a backslash and a slash", u"C:\\roms/tos.img", "C:\\roms/tos.img", true},
+        {"line breaks and a tab", u"a\nb\rc\td", "a\\nb\\rc\\td", true},
+        {"NUL, an escape and DEL", std::u16string(u"a\0b\x1b[2J\x7f", 8), "a\\x00b\\x1b[2J\\x7f", true},
+        {"C1 controls", u"\u0080\u0085\u009b\u009f\u00a0", "\\u0080\\u0085\\u009b\\u009f\xc2\xa0", true},
+        {"a byte that is no UTF-8", u"raw\xdcff.img", "raw\\xff.img", false},
+        {"a lone high surrogate", u"a\xd800" u"b", "a\\ud800b", false},
+        {"a lone low surrogate below the wrapped bytes", u"\xdc10", "\\udc10", false},
+        {"a surrogate pair cut in two, reversed", u"\xdc00\xd800", "\\udc00\\ud800", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownName(c.text), c.shown);
+        // Shown once is shown for good: what it shows has nothing left to escape.
+        EXPECT_EQ(ShownName(c.shown), c.shown);
+        EXPECT_EQ(IsExactInUtf8(c.text), c.exact);
+    }
+    EXPECT_EQ(ShownName(std::string("raw\xff\n")), "raw\\xff\\n");
+}
+
+// Every name back from its bytes: stray bytes as they are, a Windows name's
+// unpaired surrogate in its three bytes.
+TEST(Text, NameBytesKeepEveryNameExactly) {
+    EXPECT_EQ(NameBytes(u"a\xdcff\u00e9\U0001F4BE"), "a\xff\xc3\xa9\xf0\x9f\x92\xbe");
+    EXPECT_EQ(NameBytes(u"a\xd800" u"b\xdc10"), "a\xed\xa0\x80" "b\xed\xb0\x90");
+}
+
 TEST(Text, DecimalText) {
     EXPECT_EQ(DecimalText(0), u"0");
     EXPECT_EQ(DecimalText(4294967296ULL), u"4294967296");
