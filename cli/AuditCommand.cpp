@@ -102,13 +102,13 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
                            (audit ? option == u"--dat" || option == u"--json" || option == u"--csv" ||
                                         option == u"--collect" || option == u"--repair"
                                   : option == u"-o" || option == u"--format");
-        if (!takes) throw UsageError(name + " takes no option " + Utf8(argument));
+        if (!takes) throw UsageError(name + " takes no option " + ShownName(argument));
         // --dat names one DAT each time; any other option once.
         if (option != u"--dat" && std::ranges::find(given, option) != given.end())
-            throw UsageError(Utf8(option) + " is given twice: give it once");
+            throw UsageError(ShownName(option) + " is given twice: give it once");
         given.push_back(option);
         const auto value = [&]() -> const std::u16string& {
-            if (i + 1 >= arguments.size()) throw UsageError(Utf8(argument) + " needs a value");
+            if (i + 1 >= arguments.size()) throw UsageError(ShownName(argument) + " needs a value");
             return arguments[++i];
         };
         if (option == u"--recursive") command.recursive = true;
@@ -137,10 +137,10 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     if (audit && !command.collect && (command.repair || command.force))
         throw UsageError(std::string(command.repair ? "--repair" : "--force") + " is for --collect: add --collect FOLDER");
     if (audit && command.collect && TroubleWith(*command.collect) != PathTrouble::Missing && !IsFolder(*command.collect))
-        throw UsageError("--collect " + Utf8(*command.collect) + " is a file: name a folder to collect into");
+        throw UsageError("--collect " + ShownName(*command.collect) + " is a file: name a folder to collect into");
     if (!audit && !command.output) throw UsageError("dat needs -o and the file to write");
     if (!audit && IsFolder(*command.output))
-        throw UsageError("-o " + Utf8(*command.output) + " is a folder: dat writes one file; name it");
+        throw UsageError("-o " + ShownName(*command.output) + " is a folder: dat writes one file; name it");
     return command;
 }
 
@@ -276,7 +276,7 @@ private:
             const std::vector<std::uint8_t>& image = result.items[file.item].image;
             if (const Target target = TargetAt(path); target != Target::Missing) {
                 if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
-                    collected.refused.push_back({file.item, Utf8(path) + " is an input: an input is never written over"});
+                    collected.refused.push_back({file.item, ShownName(path) + " is an input: an input is never written over"});
                     continue;
                 }
                 if (Holds(path, image)) {
@@ -288,7 +288,7 @@ private:
                     continue;
                 }
                 if (!command_.force) {
-                    collected.refused.push_back({file.item, Utf8(path) + " exists with other bytes: add --force to replace it"});
+                    collected.refused.push_back({file.item, ShownName(path) + " exists with other bytes: add --force to replace it"});
                     continue;
                 }
             }
@@ -308,7 +308,7 @@ private:
             if (Holds(files[i].path, files[i].bytes))
                 collected.written.emplace_back(writing[i], files[i].path);
             else
-                collected.failure = Utf8(files[i].path) + " does not read back as written: check the disk";
+                collected.failure = ShownName(files[i].path) + " does not read back as written: check the disk";
         }
         return collected;
     }

@@ -284,7 +284,7 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
                 if (json) throw UsageError("--json is given twice: give it once");
                 json = true;
             } else {
-                throw UsageError("compare takes no option " + Utf8(argument));
+                throw UsageError("compare takes no option " + ShownName(argument));
             }
         }
         if (paths.size() != 2)

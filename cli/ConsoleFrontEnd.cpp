@@ -371,7 +371,7 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out
         } else if (argument == u"--version") {
             return Print(out, "quenlow-cli " QUENLOW_VERSION "\n");
         } else {
-            err << "quenlow-cli: unknown option " << Utf8(argument) << '\n' << Usage();
+            err << "quenlow-cli: unknown option " << ShownName(argument) << '\n' << Usage();
             return 2;
         }
     }
@@ -390,7 +390,7 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, TextOutput&
             for (const auto& command : kCommands)
                 if (arguments[0] == command.name) return command.run(arguments, out, err).value();
         if (const CommandRow* meant = CommandMeant(arguments)) {
-            err << "quenlow-cli: " << Utf8(arguments[0]) << " is no command or file; did you mean "
+            err << "quenlow-cli: " << ShownName(arguments[0]) << " is no command or file; did you mean "
                 << Utf8(meant->name) << "?\n";
             return 2;
         }

@@ -56,7 +56,7 @@ void WriteLast(TextOutput& out, std::string_view text) {
 std::string WrittenUnreported(const std::vector<std::u16string>& written, const OutputFailure& failure) {
     std::string text = "wrote ";
     for (std::size_t i = 0; i < written.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == written.size() ? " and " : ", ") + Utf8(written[i]);
+        text += (i == 0 ? "" : i + 1 == written.size() ? " and " : ", ") + ShownName(written[i]);
     return text + ", but the report could not be printed: " + failure.reason();
 }
 

@@ -137,13 +137,13 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
             optionsEnded = true;
             continue;
         }
-        if (!Takes(name, argument)) throw UsageError(name + " takes no option " + Utf8(argument));
+        if (!Takes(name, argument)) throw UsageError(name + " takes no option " + ShownName(argument));
         // A second value would silently win over the first: which was meant, nothing tells.
         if (std::find(given.begin(), given.end(), argument) != given.end())
-            throw UsageError(Utf8(argument) + " is given twice: give it once");
+            throw UsageError(ShownName(argument) + " is given twice: give it once");
         given.push_back(argument);
         const auto value = [&]() -> const std::u16string& {
-            if (i + 1 >= arguments.size()) throw UsageError(Utf8(argument) + " needs a value");
+            if (i + 1 >= arguments.size()) throw UsageError(ShownName(argument) + " needs a value");
             return arguments[++i];
         };
         if (argument == u"--force") command.force = true;

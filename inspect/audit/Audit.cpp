@@ -323,7 +323,7 @@ private:
     }
 
     static std::string PartText(const ItemPart& part) {
-        return Utf8(part.path) + (part.member ? " [" + *part.member + "]" : "");
+        return ShownName(part.path) + (part.member ? " [" + ShownName(*part.member) + "]" : "");
     }
 
     void MakeItems(AuditResult& result) {

@@ -24,8 +24,8 @@ const char* WhatIs(Target target) {
 
 std::optional<std::string> WhyNotReplaced(const std::u16string& path, Target target) {
     if (target == Target::Missing || target == Target::File) return std::nullopt;
-    if (target == Target::ReadOnly) return Utf8(path) + " is read-only: make it writable or name another file";
-    return Utf8(path) + " is " + WhatIs(target) + ", not a file: name a file";
+    if (target == Target::ReadOnly) return ShownName(path) + " is read-only: make it writable or name another file";
+    return ShownName(path) + " is " + WhatIs(target) + ", not a file: name a file";
 }
 
 namespace detail {
@@ -34,7 +34,7 @@ bool CheckTarget(const std::u16string& path, bool replace) {
     const Target target = TargetAt(path);
     if (target == Target::Missing) return false;
     if (const auto why = WhyNotReplaced(path, target)) throw WriteError(*why);
-    if (!replace) throw WriteError(Utf8(path) + " exists: add --force to replace it");
+    if (!replace) throw WriteError(ShownName(path) + " exists: add --force to replace it");
     return true;
 }
 

@@ -143,7 +143,7 @@ private:
 };
 
 [[noreturn]] void Fail(const std::string& path, const char* doing, int error) {
-    throw WriteError("cannot " + std::string(doing) + " " + path + ": " + std::strerror(error));
+    throw WriteError("cannot " + std::string(doing) + " " + ShownName(path) + ": " + std::strerror(error));
 }
 
 // ".NAME.RANDOM.ENDING" beside `target`: hidden, and telling whose it is.

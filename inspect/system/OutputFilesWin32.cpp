@@ -24,7 +24,7 @@ using UniqueFile = std::unique_ptr<std::remove_pointer_t<HANDLE>, FileCloser>;
 UniqueFile Owned(HANDLE file) { return UniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file); }
 
 [[noreturn]] void Fail(const std::u16string& path, const char* doing, DWORD error) {
-    throw WriteError("cannot " + std::string(doing) + " " + Utf8(path) + ": " + Utf8(SystemMessage(error)));
+    throw WriteError("cannot " + std::string(doing) + " " + ShownName(path) + ": " + Utf8(SystemMessage(error)));
 }
 
 bool Exists(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }

@@ -521,6 +521,20 @@ TEST_F(ConsoleFrontEnd, NamesAreShownSafelyAndJsonKeepsThemExactly) {
     for (const auto& c : kNameCases)
         expected += "quenlow-cli: " + (images / c.shown).string() + ": no such file or folder: " + kDateError + "\n";
     EXPECT_EQ(failed.err, expected);
+
+    // A command's refusal names a file as safely: here each name is a file
+    // the command will not replace, and an option no command takes.
+    for (const auto& c : kNameCases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder + "/" + c.file;
+        const CliResult refused = Cli({"fix-crc", target, "-o", target});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(folder + "/" + c.shown), std::string::npos) << refused.err;
+        EXPECT_EQ(std::ranges::count(refused.err, '\n'), 1) << refused.err;
+        const CliResult unknown = Cli({"split", target, "--" + c.file});
+        EXPECT_EQ(unknown.status, 2);
+        EXPECT_NE(unknown.err.find("--" + c.shown), std::string::npos) << unknown.err;
+    }
 }
 
 // A time past any calendar (2^62 seconds on, a year no int holds), which
