@@ -12,11 +12,7 @@ const char* WhatIs(Target target) {
     case Target::ReadOnly: return "a read-only file";
     case Target::Folder: return "a folder";
     case Target::Device: return "a device";
-#ifdef _WIN32
-    case Target::Fifo: return "a named pipe";
-#else
-    case Target::Fifo: return "a FIFO";
-#endif
+    case Target::Fifo: return "a named pipe (FIFO)";
     case Target::Socket: return "a socket";
     }
     return "nothing";

@@ -45,7 +45,7 @@ enum class Target {
 };
 Target TargetAt(const std::u16string& path);
 
-// What `target` is, in words: "a device", "a FIFO".
+// What `target` is, in words: "a device", "a named pipe (FIFO)".
 const char* WhatIs(Target target);
 
 // Why a write leaves what is at `path` as it is whatever it is told, e.g.

@@ -106,7 +106,7 @@ TEST_F(CollectFailure, WhatIsNotAFileIsNeverWrittenOver) {
     const struct {
         NodeKind kind;
         const char* is;
-    } cases[] = {{NodeKind::Device, "a device"}, {NodeKind::Fifo, "a FIFO"}, {NodeKind::Socket, "a socket"},
+    } cases[] = {{NodeKind::Device, "a device"}, {NodeKind::Fifo, "a named pipe (FIFO)"}, {NodeKind::Socket, "a socket"},
                  {NodeKind::Folder, "a folder"}};
     for (const auto& c : cases) {
         for (const bool force : {false, true}) {

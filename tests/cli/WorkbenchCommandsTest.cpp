@@ -306,9 +306,9 @@ TEST_F(WorkbenchCommands, WhatIsNotAFileIsNeverWrittenOver) {
         NodeKind kind;
         const char* is;
     } cases[] = {
-        {"repair", NodeKind::Device, "a device"}, {"repair", NodeKind::Fifo, "a FIFO"},
-        {"fix-crc", NodeKind::Socket, "a socket"}, {"fix-crc", NodeKind::Fifo, "a FIFO"},
-        {"join", NodeKind::Device, "a device"},   {"split", NodeKind::Fifo, "a FIFO"},
+        {"repair", NodeKind::Device, "a device"}, {"repair", NodeKind::Fifo, "a named pipe (FIFO)"},
+        {"fix-crc", NodeKind::Socket, "a socket"}, {"fix-crc", NodeKind::Fifo, "a named pipe (FIFO)"},
+        {"join", NodeKind::Device, "a device"},   {"split", NodeKind::Fifo, "a named pipe (FIFO)"},
         {"split", NodeKind::Socket, "a socket"},  {"split", NodeKind::Folder, "a folder"},
     };
     for (const auto& c : cases) {

@@ -254,7 +254,7 @@ using testing::NodeKind;
 
 // The words a refusal gives for each kind of node.
 const char* Is(NodeKind kind) {
-    constexpr const char* kWords[] = {"a device", "a FIFO", "a socket", "a folder"};
+    constexpr const char* kWords[] = {"a device", "a named pipe (FIFO)", "a socket", "a folder"};
     return kWords[static_cast<int>(kind)];
 }
 
