@@ -112,6 +112,9 @@ std::string CaseText(const Case& c) {
            (c.swap ? ", byte-swapped" : "");
 }
 
+// A case in failure messages, where GoogleTest would print its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << CaseText(c); }
+
 // TOS 2.06's first 32 header bytes as the UK image has them, typed byte by
 // byte rather than built from the header's offsets: the branch over the
 // header, the version, the reset code's address, the OS base, the end of its
