@@ -59,11 +59,12 @@ constexpr EpromType kEpromTypes[] = {
 
 bool Holds(const EpromType& eprom, std::size_t width) { return width == 16 ? eprom.sixteenBit : eprom.eightBit; }
 
-// One way of burning one row's image: plain (no EPROM named), padded into
-// an EPROM, and for 16-bit chips byte-swapped too.
+// One way of burning one row's image: plain (each file the chip's size),
+// padded into the EPROM types of one size (which give the same files), and
+// for 16-bit chips byte-swapped too.
 struct Case {
-    std::size_t layout;         // the row of kChipLayouts
-    std::vector<const EpromType*> eproms;  // the types of one size; none: each file the chip's size
+    std::size_t layout;                    // the row of kChipLayouts
+    std::vector<const EpromType*> eproms;  // none: plain
     bool swap;
 
     std::size_t Size() const { return eproms.empty() ? 0 : eproms.front()->size; }
@@ -220,28 +221,22 @@ protected:
         const testing::TempFolder folder;
         Ran ran = RunCli({"dat", "-o", folder / "catalogue.dat"});
         ASSERT_EQ(ran.run.status, 0) << ran;
-        catalogueDat_ = new Dat(ReadDatFile((folder / "catalogue.dat").u16string()));
+        catalogueDat_ = ReadDatFile((folder / "catalogue.dat").u16string());
     }
-    static void TearDownTestSuite() {
-        delete catalogueDat_;
-        catalogueDat_ = nullptr;
-    }
+    static void TearDownTestSuite() { catalogueDat_.reset(); }
 
-    static const Dat* catalogueDat_;
+    static inline std::optional<Dat> catalogueDat_;
 };
-
-const Dat* CrossCommand::catalogueDat_ = nullptr;
 
 TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     const Case c = GetParam();
     const ChipLayout& layout = kChipLayouts[c.layout];
     SCOPED_TRACE(CaseText(c));
-    ASSERT_NE(catalogueDat_, nullptr);
+    ASSERT_TRUE(catalogueDat_);
     const std::size_t chips = ChipCount(layout);
     // A set of one chip is the image itself: nothing to join, and a padded
     // or swapped one is an image to repair.
     const bool padded = c.Size() > ChipSize(layout);
-    std::vector<std::string> tags;  // split's name of each chip
     const bool oneChip = chips == 1, repairable = oneChip && (padded || c.swap);
 
     const Bytes image = ImageOf(layout);
@@ -283,6 +278,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     // The types of one size give the same files: the commands after split
     // read the first type's.
     std::vector<fs::path> chipFiles;
+    std::vector<std::string> tags;  // split's name of each chip
     const std::vector<const EpromType*> eproms = c.eproms.empty() ? std::vector<const EpromType*>{nullptr} : c.eproms;
     for (const EpromType* eprom : eproms) {
         const fs::path into = eprom == eproms.front() ? chipFolder : folder / ("chips-" + std::string(eprom->name));
@@ -395,7 +391,8 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
         EXPECT_TRUE(item["repaired"].is_object() && NamesRow(item["repaired"]["known"], *row)) << audit;
     }
 
-    // join (or, for one chip, repair) gives the image back byte for byte.
+    // join gives the image back byte for byte; for one chip, repair does
+    // where the file is not the image already.
     const fs::path joined = folder / "joined.img";
     if (!oneChip) {
         std::vector<fs::path> join{"join"};
@@ -457,14 +454,16 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
         EXPECT_EQ(again.run.status, 0) << again;
         ASSERT_FALSE(again.json.is_discarded()) << again;
         ASSERT_EQ(again.json["items"].size(), 1u) << again;
-        Json& item = again.json["items"][0];
+        Json& found = again.json["items"][0];
         const auto namesGame = [&](Json& known) {
             return std::ranges::any_of(known, [&](const Json& match) {
                 return match.is_object() && match.value("game", "") == read.games[0].name;
             });
         };
+        // A chip set's game lists its chips, not the image they make: the
+        // DAT's coverage says it, not the item's matches.
         if (oneChip || files == collected) {
-            EXPECT_TRUE(namesGame(item["known"]) || (item["repaired"].is_object() && namesGame(item["repaired"]["known"])))
+            EXPECT_TRUE(namesGame(found["known"]) || (found["repaired"].is_object() && namesGame(found["repaired"]["known"])))
                 << "audit --dat does not match the file to the DAT dat wrote of it" << again;
         }
         EXPECT_EQ(again.json["dats"][0]["complete"], Json::array({read.games[0].name})) << again;
