@@ -446,31 +446,64 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     }
 
     // Without the catalogue's row, each DAT dat wrote knows its files again:
-    // the image by its rom, a chip set by its game's roms, the game complete.
+    // every file matches a rom of its one game, and the game is complete.
+    // Whether chips the catalogue does not know make a set is the audit's
+    // own judgement of their order, not the DAT's.
     added.reset();
     for (const auto& [files, written] : {std::pair{chipFolder, collectionDat}, std::pair{collected, collectedDat}}) {
         const Dat read = ReadDatFile(written.u16string());
         Ran again = RunCli({"audit", files, "--dat", written, "--json"});
         EXPECT_EQ(again.run.status, 0) << again;
         ASSERT_FALSE(again.json.is_discarded()) << again;
-        ASSERT_EQ(again.json["items"].size(), 1u) << again;
-        Json& found = again.json["items"][0];
-        const auto namesGame = [&](Json& known) {
-            return std::ranges::any_of(known, [&](const Json& match) {
-                return match.is_object() && match.value("game", "") == read.games[0].name;
-            });
-        };
-        // A chip set's game lists its chips, not the image they make: the
-        // DAT's coverage says it, not the item's matches.
-        if (oneChip || files == collected) {
-            EXPECT_TRUE(namesGame(found["known"]) || (found["repaired"].is_object() && namesGame(found["repaired"]["known"])))
-                << "audit --dat does not match the file to the DAT dat wrote of it" << again;
+        const std::size_t expected = files == chipFolder ? chips : 1;
+        std::size_t matched = 0;
+        for (auto& found : again.json["items"]) {
+            // A chip set's game lists its chips, not the image they make:
+            // the set's parts are matched, not the item.
+            const bool set = found["status"] == "chip-set";
+            const auto namesGame = [&](Json& known) {
+                return std::ranges::any_of(known, [&](const Json& match) {
+                    return match.is_object() && match.value("game", "") == read.games[0].name;
+                });
+            };
+            const bool named = set || namesGame(found["known"]) ||
+                               (found["repaired"].is_object() && namesGame(found["repaired"]["known"]));
+            EXPECT_TRUE(named) << "audit --dat does not match a file to the DAT dat wrote of it" << again;
+            if (named) matched += set ? found["paths"].size() : 1;
         }
+        EXPECT_EQ(matched, expected) << "audit --dat does not find every file in the DAT dat wrote of them" << again;
         EXPECT_EQ(again.json["dats"][0]["complete"], Json::array({read.games[0].name})) << again;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayoutAndEprom, CrossCommand, ::testing::ValuesIn(Cases()), CaseName);
+
+// Six chips of a TOS 1.0x image the catalogue does not know: join makes
+// them the image, saying nothing confirms the order of its blocks (exit 3);
+// audit and dat must see the same one set, not six chips each missing the
+// others.
+TEST(CrossCommandSets, AnUnknownSetOfSixIsOneSetToJoinAuditAndDat) {
+    const ChipLayout& layout = testing::LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
+    const Bytes image = ImageOf(layout);
+    const testing::TempFolder folder;
+    const fs::path chipFolder = folder / "chips";
+    fs::create_directory(chipFolder);
+    Ran split = RunCli({"split", folder.Write("rom.img", image), "--chips", "6", "-o", chipFolder, "--json"});
+    ASSERT_EQ(split.run.status, 0) << split;
+    std::vector<fs::path> join{"join"};
+    for (auto& written : split.json["written"]) join.push_back(written["path"].get<std::string>());
+    join.insert(join.end(), {"-o", folder / "joined.img"});
+    Ran joinRun = RunCli(join);
+    EXPECT_EQ(joinRun.run.status, 3) << joinRun;
+    EXPECT_TRUE(testing::ReadFile(folder / "joined.img") == image) << joinRun;
+
+    Ran audit = RunCli({"audit", chipFolder, "--json"});
+    ASSERT_FALSE(audit.json.is_discarded()) << audit;
+    EXPECT_EQ(audit.json["items"].size(), 1u) << "audit does not see the one set join joins" << audit;
+    Ran dat = RunCli({"dat", chipFolder, "-o", folder / "set.dat"});
+    ASSERT_EQ(dat.run.status, 0) << dat;
+    EXPECT_EQ(ReadDatFile((folder / "set.dat").u16string()).games.size(), 1u) << "dat does not write one game of the set" << dat;
+}
 
 // The suite's EPROMs are split's: every size and width split offers for a
 // chip, it offers from the types above and no others.
