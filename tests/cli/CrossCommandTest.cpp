@@ -306,9 +306,9 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     }
 
     // The dump report calls each file that chip: the chip of this row's
-    // set by its name, or, where its bytes hold too little of the header
-    // and no checksum, possibly one chip of this set; read as the EPROM it
-    // was padded into. A set of one chip is the image, as it is or once
+    // set by its name, read as the EPROM it was padded into, or, where its
+    // bytes hold none of the header and no checksum, possibly one chip of
+    // this set. A set of one chip is the image, as it is or once
     // repaired.
     std::vector<fs::path> report{"--json"};
     report.insert(report.end(), chipFiles.begin(), chipFiles.end());
@@ -336,7 +336,10 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
         for (auto& problem : dump["problems"])
             if (problem["code"] == "split-chip" && problem["text"].is_string()) said = problem["text"];
         const std::string named = "chip " + ChipName(layout, chip) + " of " + setText;
-        EXPECT_TRUE(Has(said, named) || (Has(said, "possibly one chip") && Has(said, "one of " + setText)))
+        // Only block 0's chips hold header bytes; the others of a set that
+        // stores no checksums can only be told by their size.
+        const bool toldBySize = chip >= layout.lanes && !layout.checksummed;
+        EXPECT_TRUE(Has(said, named) || (toldBySize && Has(said, "possibly one chip") && Has(said, "one of " + setText)))
             << "the report does not call " << chipFiles[chip] << " " << named << reportRun;
         if (padded && Has(said, named)) {
             EXPECT_TRUE(Has(said, named + ", read as a " + SizeText(c.Size()) + " EPROM with the rest blank"))
