@@ -293,14 +293,21 @@ Target TargetAt(const std::u16string& path) {
     struct stat status {};
     if (lstat(name.c_str(), &status) != 0) return Target::Missing;
     const bool link = S_ISLNK(status.st_mode);
+    // What the folder holds (the link itself, where it is one) is replaced
+    // by a file of this user's: another user's is theirs to keep, though a
+    // folder anyone may write to would let it go. Root may replace any
+    // file, as it may remove any.
+    const uid_t user = geteuid();
+    const bool others = user != 0 && status.st_uid != user;
     // A link to nothing, or a loop, leads nowhere a write could reach.
-    if (link && stat(name.c_str(), &status) != 0) return Target::File;
+    if (link && stat(name.c_str(), &status) != 0) return others ? Target::OthersFile : Target::File;
     if (S_ISDIR(status.st_mode)) return Target::Folder;
     if (S_ISFIFO(status.st_mode)) return Target::Fifo;
     if (S_ISSOCK(status.st_mode)) return Target::Socket;
     if (!S_ISREG(status.st_mode)) return Target::Device;
     // Whoever may not write to a file is meant to keep it, as rm asks before
     // it removes one; a link is replaced, and what it leads to is untouched.
+    if (others) return Target::OthersFile;
     if (!link && faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) return Target::ReadOnly;
     return Target::File;
 }
