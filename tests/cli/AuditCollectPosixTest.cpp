@@ -141,6 +141,14 @@ TEST_F(CollectFailure, WhatIsNotAFileIsNeverWrittenOver) {
                           "quenlow-cli dat: " + node.string() + " is " + c.is + ", not a file: name a file\n");
                 EXPECT_EQ(IdentityOf(node), identity);
                 EXPECT_EQ(NamesIn(target), (std::vector<std::string>{"tos206.img", "tos306.img"}));
+
+                // --collect NODE is named as what it is.
+                const CliRun into = Cli({"audit", roms, "--dat", dat, "--collect", node});
+                EXPECT_EQ(into.status, 2);
+                EXPECT_TRUE(Has(into.err, "quenlow-cli audit: --collect " + node.string() + " is " + c.is +
+                                              ": name a folder to collect into\n"))
+                    << into.err;
+                EXPECT_EQ(IdentityOf(node), identity);
             }
             fs::remove_all(target);
         }
