@@ -220,7 +220,7 @@ void Place(Entry& entry, bool replace) {
     Fail(entry.target, "rename into", error);
 }
 
-// The renames and removals reach the disk with their folders, each folder once.
+// The renames reach the disk with their folders, each folder once.
 void SyncFolders(const Journal& journal) {
     std::vector<std::string> folders;
     for (const auto& entry : journal.entries)
@@ -273,6 +273,11 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
             Place(journal.entries[i], replace);
             Reached(detail::WriteStep::Placed, i);
         }
+        // The set is in place once it is on the disk: until the renames are
+        // flushed (a slow disk's folder can take seconds), an interrupt
+        // still puts everything back.
+        Reached(detail::WriteStep::Flushing, 0);
+        SyncFolders(journal);
         const SignalsHeld held;
         journal.committed = true;
     } catch (...) {
@@ -281,11 +286,13 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
         throw;
     }
     Reached(detail::WriteStep::Committed, 0);
-    {
-        const SignalsHeld held;
-        Settle(journal);
-    }
-    SyncFolders(journal);
+    // Only the replaced files' removal is left, a moment's work: no flush
+    // follows it, which would leave a window in which an interrupt ends the
+    // program before it says what it wrote. A power cut before the system
+    // writes the folders may leave a replaced file under its backup name,
+    // as one during the write may leave a temporary file.
+    const SignalsHeld held;
+    Settle(journal);
 }
 
 Target TargetAt(const std::u16string& path) {

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
@@ -155,15 +157,17 @@ TEST_F(CollectFailure, WhatIsNotAFileIsNeverWrittenOver) {
     }
 }
 
-// SIGINT from outside while the collected files are being put in place:
-// the folder the audit made goes again, with all it held.
+// SIGINT from outside while the collected files are being put in place or
+// flushed to disk: the folder the audit made goes again, with all it held.
 TEST_F(CollectFailure, AnInterruptLeavesNoFolderAndNoFile) {
     using detail::WriteStep;
-    for (const bool folderThere : {false, true}) {
-        SCOPED_TRACE(folderThere ? "into a folder that was there" : "into a folder the audit makes");
+    for (const auto [folderThere, step] : {std::pair{false, WriteStep::Placed}, std::pair{true, WriteStep::Placed},
+                                           std::pair{false, WriteStep::Flushing}, std::pair{true, WriteStep::Flushing}}) {
+        SCOPED_TRACE(std::string(folderThere ? "into a folder that was there" : "into a folder the audit makes") +
+                     ", at " + NameOf(step));
         const fs::path target = folder / (folderThere ? "there" : "made");
         if (folderThere) fs::create_directory(target);
-        const testing::Interruption interrupted = testing::InterruptAt(WriteStep::Placed, 0, [&] {
+        const testing::Interruption interrupted = testing::InterruptAt(step, 0, [&] {
             const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target});
             _exit(run.status == 0 ? 5 : 6);
         });

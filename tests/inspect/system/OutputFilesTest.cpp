@@ -452,7 +452,8 @@ TEST(OutputFiles, StaleFilesNamedLikeOursDoNotBlockTheWrite) {
 
 // A child process writes a set and stops at one step; SIGINT comes from
 // outside, as from the terminal. Until the whole set is in place the folder
-// goes back to what it was; after that, the replaced files go.
+// goes back to what it was, while it is flushed to disk too; after that,
+// the replaced files go.
 TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
     using detail::WriteStep;
     const struct {
@@ -463,7 +464,8 @@ TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
         {WriteStep::Writing, 1, false, false},   {WriteStep::Written, 0, false, false},
         {WriteStep::Placed, 0, false, false},    {WriteStep::Writing, 0, true, false},
         {WriteStep::MovedAside, 0, true, false}, {WriteStep::Placed, 0, true, false},
-        {WriteStep::Placed, 1, true, false},     {WriteStep::Committed, 0, true, true},
+        {WriteStep::Placed, 1, true, false},     {WriteStep::Flushing, 0, false, false},
+        {WriteStep::Flushing, 0, true, false},   {WriteStep::Committed, 0, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
