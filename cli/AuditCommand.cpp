@@ -218,15 +218,6 @@ Json OrNull(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-// What collecting did.
-struct Collected {
-    std::u16string folder;
-    std::vector<std::pair<std::size_t, std::u16string>> written, present;  // item, path
-    std::vector<NotCollected> refused;
-    std::optional<std::string> failure;
-    bool folderExists = false;  // after collecting: nothing to write makes no folder, a failed set removes its own
-};
-
 class AuditRun {
 public:
     AuditRun(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {}
@@ -248,10 +239,9 @@ public:
             err_ << "quenlow-cli audit: " << ShownName(path) << ": " << ShownName(why) << '\n';
 
         std::optional<Collected> collected;
-        if (command_.collect) {
-            collected = Collect(result, inputs);
-            collected->folderExists = IsFolder(collected->folder);
-        }
+        if (command_.collect)
+            collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames()), *command_.collect,
+                                    inputs, command_.force);
         if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(*collected->failure) << '\n';
 
         errno = 0;
@@ -273,67 +263,6 @@ public:
     }
 
 private:
-    Collected Collect(AuditResult& result, const std::vector<AuditInput>& inputs) {
-        Collected collected{*command_.collect, {}, {}, {}, {}, false};
-        const CollectionPlan plan = PlanCollection(result, command_.repair, CatalogueNames());
-        collected.refused = plan.refused;
-        std::vector<OutputFile> files;
-        std::vector<std::size_t> writing;
-        for (const auto& file : plan.files) {
-            const std::u16string path = PathInFolder(*command_.collect, Utf16(file.name));
-            const std::vector<std::uint8_t>& image = result.items[file.item].image;
-            if (const Target target = TargetAt(path); target != Target::Missing) {
-                // A file that holds the image already needs no write, so
-                // that it is an input too is no obstacle.
-                if (Holds(path, image)) {
-                    collected.present.emplace_back(file.item, path);
-                    continue;
-                }
-                if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
-                    collected.refused.push_back({file.item, ShownName(path) + " is an input: an input is never written over"});
-                    continue;
-                }
-                if (const auto why = WhyNotReplaced(path, target)) {
-                    collected.refused.push_back({file.item, *why});
-                    continue;
-                }
-                if (!command_.force) {
-                    collected.refused.push_back({file.item, ShownName(path) + " exists with other bytes: add --force to replace it"});
-                    continue;
-                }
-            }
-            files.push_back({path, image});
-            writing.push_back(file.item);
-        }
-        std::ranges::sort(collected.refused, {}, &NotCollected::item);
-        if (files.empty()) return collected;
-        try {
-            WriteAllOrNothing(files, command_.force, *command_.collect);
-        } catch (const WriteError& error) {
-            collected.failure = std::string(error.what()) + "; nothing was collected";
-            return collected;
-        }
-        // What is on disk now is checked, not what was meant to be.
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (Holds(files[i].path, files[i].bytes))
-                collected.written.emplace_back(writing[i], files[i].path);
-            else
-                collected.failure = ShownName(files[i].path) + " does not read back as written: check the disk";
-        }
-        return collected;
-    }
-
-    // Whether the file at `path` holds exactly `bytes`.
-    bool Holds(const std::u16string& path, std::span<const std::uint8_t> bytes) {
-        if (!IsRegularFile(path)) return false;
-        try {
-            const std::size_t read = ReadHead(path, buffer_.Bytes(), FileSharing::Readers);
-            return read == bytes.size() && std::equal(bytes.begin(), bytes.end(), buffer_.Bytes().begin());
-        } catch (const InspectError&) {
-            return false;
-        }
-    }
-
     Json ItemJson(const AuditItem& item) const {
         Json paths = Json::array();
         for (const auto& part : item.parts) {
@@ -507,7 +436,6 @@ private:
     TextOutput& out_;
     TextOutput& err_;
     std::vector<AuditDat> dats_;
-    DumpBuffer buffer_;
 };
 
 int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
