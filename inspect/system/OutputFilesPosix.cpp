@@ -259,8 +259,9 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
         struct stat status {};
         if (!detail::CheckTarget(files[i].path, replace) || lstat(entry.target.c_str(), &status) != 0) continue;
         // The user's own file keeps its access bits (not set-user-ID bits,
-        // which new contents should not inherit); another user's file is
-        // replaced by one made as any new file of ours.
+        // which new contents should not inherit); another user's file, which
+        // only root may replace, gives way to one made as any new file of
+        // root's.
         if (S_ISREG(status.st_mode) && status.st_uid == geteuid()) entry.mode = status.st_mode & 0777;
     }
     const UndoOnInterrupt undoOnInterrupt(journal);
