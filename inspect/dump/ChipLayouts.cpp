@@ -50,8 +50,21 @@ std::optional<std::size_t> NamedImageSize(const ImageHeader& head) {
 
 std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes) {
     const auto head = HeaderOf(bytes);
-    const auto named = head ? NamedImageSize(*head) : std::nullopt;
-    if (named && bytes.size() > *named && BlankFill(bytes.subspan(*named))) return named;
+    if (!head) return std::nullopt;
+    if (const auto named = NamedImageSize(*head))
+        return bytes.size() > *named && BlankFill(bytes.subspan(*named)) ? named : std::nullopt;
+    if (head->family != RomFamily::EmuTos || !head->base) return std::nullopt;
+    // EmuTOS's build pads each image with 00 up to its size (`mkrom pad` in
+    // EmuTOS's tools/mkrom.c, called by its Makefile for the 256k, 512k and
+    // 1024k images), so 00 after 256 or 512 KiB may be an image's own and a
+    // 1024 KiB image may end so: only FF, an unburnt EPROM's, tells where the
+    // image ends. The first of its sizes after which every byte is FF is its
+    // own; a larger image would hold 00 or code there.
+    std::vector<std::size_t> sizes;
+    for (const ChipLayout* layout : LayoutsOf(*head)) sizes.push_back(layout->imageSize);
+    std::sort(sizes.begin(), sizes.end());
+    for (const std::size_t size : sizes)
+        if (bytes.size() > size && BlankFill(bytes.subspan(size)) == 0xFF) return size;
     return std::nullopt;
 }
 

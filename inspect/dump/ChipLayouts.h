@@ -121,8 +121,9 @@ std::optional<std::size_t> NamedImageSize(const ImageHeader& head);
 
 // The size of the image `bytes` hold when the image its header names (see
 // NamedImageSize) is followed by nothing but blank fill (FF or 00). An
-// EmuTOS image at 0xE00000 names no size: it may end in blank fill of its
-// own, and a 256 KiB one so filled is as long as a 512 KiB one.
+// EmuTOS image at 0xE00000 names no size and ends in 00 of its own: only FF
+// after one of its layouts' sizes is fill, never 00, which a 512 KiB or a
+// 1024 KiB image may end in.
 std::optional<std::size_t> BlankFilledImageSize(std::span<const std::uint8_t> bytes);
 
 // The bytes a chip of `chipSize` bytes holds, from a file read from it: the

@@ -179,6 +179,8 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
                                            "extra. Compare it with a good dump of the same version."});
 }
 
+std::string CutText(std::size_t size) { return "cut to its first " + std::to_string(size) + " bytes"; }
+
 // The known dumps `repaired` is, the file once its fault `code` is undone.
 void FindRepaired(std::span<const std::uint8_t> repaired, Problem code, std::string how, DumpReport& report) {
     auto known = KnownDumpsOf(repaired, HashesOf(repaired, Crc32Text(repaired)));
@@ -220,8 +222,7 @@ void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpRepor
     if (!report.badChips.empty()) report.problems.push_back(BadRomCrc(report.badChips, *checked));
     if (image.size() < bytes.size()) report.heldImageSize = image.size();
     if (image.size() < bytes.size())
-        FindRepaired(image, repeated ? Problem::OverDump : Problem::BlankFill, "once cut to its first " + std::to_string(image.size()) + " bytes",
-                     report);
+        FindRepaired(image, repeated ? Problem::OverDump : Problem::BlankFill, "once " + CutText(image.size()), report);
 }
 
 }  // namespace
@@ -245,7 +246,16 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     if (complete && !report.problems.empty() && report.problems.back().code == Problem::ByteSwapped) {
         std::vector<std::uint8_t> swapped(bytes.begin(), bytes.end());
         SwapWords(swapped);
-        FindRepaired(swapped, Problem::ByteSwapped, "once swapped back", report);
+        // Swapped back, the file is reported as repair sees it next: a
+        // 16-bit chip read swapped from a larger EPROM is then an image
+        // followed by blank fill, known once cut as well.
+        DumpReport unswapped = ReportDump(swapped, true);
+        if (!unswapped.known.empty())
+            report.knownRepaired = RepairedMatch{Problem::ByteSwapped, "once swapped back", std::move(unswapped.known)};
+        else if (unswapped.knownRepaired)
+            report.knownRepaired = RepairedMatch{Problem::ByteSwapped,
+                                                 "once swapped back and " + CutText(*unswapped.heldImageSize),
+                                                 std::move(unswapped.knownRepaired->known)};
     }
 
     const auto bad = std::find_if(report.known.begin(), report.known.end(), [](const KnownDump* row) { return row->badDump; });

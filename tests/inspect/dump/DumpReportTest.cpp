@@ -293,8 +293,8 @@ constexpr std::uint8_t kEmuTos192Head[] = {
 };
 
 // Blank fill after the image the header names is blank fill whatever made
-// the image; EmuTOS at 0xE00000 names no size, and a file of it so filled
-// is taken whole.
+// the image. EmuTOS at 0xE00000 names no size and pads its images with 00:
+// FF after one of its sizes is fill, 00 may be its own.
 TEST(DumpReport, BlankFillAfterTheImageTheHeaderNames) {
     // EmuTOS pads its own image with 00: those bytes belong to it.
     Bytes emuTos192 = ImageWithHead(kEmuTos192Head, 192 * kKiB);
@@ -311,7 +311,18 @@ TEST(DumpReport, BlankFillAfterTheImageTheHeaderNames) {
         {"EmuTOS 192 KiB followed by 00", Followed(emuTos192, 1024 * kKiB, 0x00), {"blank-fill"}, 192 * kKiB,
          "followed by 832 KiB of blank fill (00)"},
         {"EmuTOS 192 KiB alone", emuTos192, {}, std::nullopt, ""},
-        {"EmuTOS at 0xE00000 followed by FF", Followed(EmuTosImage(256 * kKiB, 0x0002, "1.3"), 512 * kKiB, 0xFF), {},
+        {"EmuTOS 256 KiB followed by FF", Followed(EmuTosImage(256 * kKiB, 0x0002, "1.3"), 512 * kKiB, 0xFF),
+         {"blank-fill"}, 256 * kKiB, "a 256 KiB image followed by 256 KiB of blank fill (FF)"},
+        {"EmuTOS 512 KiB followed by FF", Followed(EmuTosImage(512 * kKiB, 0x0002, "1.3"), 1024 * kKiB, 0xFF),
+         {"blank-fill"}, 512 * kKiB, "a 512 KiB image followed by 512 KiB of blank fill (FF)"},
+        {"EmuTOS 512 KiB in a 2 MiB EPROM", Followed(EmuTosImage(512 * kKiB, 0x0002, "1.3"), 2048 * kKiB, 0xFF),
+         {"blank-fill"}, 512 * kKiB, "a 512 KiB image followed by 1536 KiB of blank fill (FF)"},
+        // 00 after 256 KiB is the 512 KiB image's own, and FF only after it.
+        {"EmuTOS padded with 00 to 512 KiB, then FF",
+         Followed(Followed(EmuTosImage(256 * kKiB, 0x0002, "1.3"), 512 * kKiB, 0x00), 1024 * kKiB, 0xFF),
+         {"blank-fill"}, 512 * kKiB, "a 512 KiB image followed by 512 KiB of blank fill (FF)"},
+        // A 1024 KiB image whose code fits in 512 KiB ends so: nothing tells it from fill.
+        {"EmuTOS at 0xE00000 followed by 00", Followed(EmuTosImage(512 * kKiB, 0x0002, "1.3"), 1024 * kKiB, 0x00), {},
          std::nullopt, ""},
         {"TOS 1.04 followed by 00", Followed(kTos104, 256 * kKiB, 0x00), {"blank-fill"}, 192 * kKiB,
          "192 KiB image followed by 64 KiB of blank fill (00)"},
@@ -508,6 +519,9 @@ TEST(DumpReport, AFaultyFileIsLookedUpOnceTheFaultIsUndone) {
         {"byte-swapped", ByteSwapped(image), "byte-swapped", "once swapped back"},
         {"over-dump", Repeated(image, 256 * kKiB), "over-dump", "once cut to its first 196608 bytes"},
         {"blank fill", Followed(image, 256 * kKiB, 0xFF), "blank-fill", "once cut to its first 196608 bytes"},
+        // A 16-bit chip read swapped from a larger EPROM.
+        {"byte-swapped and blank fill", ByteSwapped(Followed(image, 256 * kKiB, 0xFF)), "byte-swapped",
+         "once swapped back and cut to its first 196608 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
