@@ -242,8 +242,13 @@ private:
                     }
                 try {
                     JoinResult joined = JoinChecked(chips, {.anyOrder = true});
+                    // A DAT's game that lists every chip makes them one set, though
+                    // nothing tells the order of their blocks: the set is the game's,
+                    // and its image, which nothing lists, is never collected.
+                    const bool listedAsOne = std::ranges::none_of(
+                        joined.chipRows, [](const std::vector<const KnownDump*>& rows) { return rows.empty(); });
                     // Chips of different images can make a header whose every byte alone looks right.
-                    if (joined.sureness != JoinOrder::Unconfirmed && HeaderAgrees(joined.image))
+                    if ((joined.sureness != JoinOrder::Unconfirmed || listedAsOne) && HeaderAgrees(joined.image))
                         confirmed.push_back({std::move(picked), std::move(joined)});
                 } catch (const UnconfirmedJoin& refusal) {
                     if (HeaderAgrees(refusal.Joined().image)) doubtful.push_back({std::move(picked), refusal.Joined()});

@@ -481,31 +481,61 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLayoutAndEprom, CrossCommand, ::testing::ValuesIn(Cases()), CaseName);
 
-// Six chips of a TOS 1.0x image the catalogue does not know: join makes
-// them the image, saying nothing confirms the order of its blocks (exit 3);
-// audit and dat must see the same one set, not six chips each missing the
-// others.
-TEST(CrossCommandSets, AnUnknownSetOfSixIsOneSetToJoinAuditAndDat) {
+// Six chips of a TOS 1.0x image the catalogue does not know: nothing tells
+// them from a mixture of two images' chips, so join refuses them (exit 1,
+// nothing written) and joins them only --as-is, saying nothing confirms the
+// order of its blocks (exit 3); audit and dat see six chips, each saying why
+// it was not joined. A DAT whose one game lists the six makes them that
+// game's one set, complete.
+TEST(CrossCommandSets, AnUnknownSetOfSixIsOneSetOnlyWhereADatListsIt) {
     const ChipLayout& layout = testing::LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
     const Bytes image = ImageOf(layout);
     const testing::TempFolder folder;
-    const fs::path chipFolder = folder / "chips";
+    const fs::path chipFolder = folder / "chips", joined = folder / "joined.img";
     fs::create_directory(chipFolder);
     Ran split = RunCli({"split", folder.Write("rom.img", image), "--chips", "6", "-o", chipFolder, "--json"});
     ASSERT_EQ(split.run.status, 0) << split;
     std::vector<fs::path> join{"join"};
-    for (auto& written : split.json["written"]) join.push_back(written["path"].get<std::string>());
-    join.insert(join.end(), {"-o", folder / "joined.img"});
-    Ran joinRun = RunCli(join);
-    EXPECT_EQ(joinRun.run.status, 3) << joinRun;
-    EXPECT_TRUE(testing::ReadFile(folder / "joined.img") == image) << joinRun;
+    std::vector<fs::path> chipFiles;
+    for (auto& written : split.json["written"]) chipFiles.push_back(written["path"].get<std::string>());
+    join.insert(join.end(), chipFiles.begin(), chipFiles.end());
+    join.insert(join.end(), {"-o", joined});
+    Ran refused = RunCli(join);
+    EXPECT_EQ(refused.run.status, 1) << refused;
+    EXPECT_TRUE(Has(refused.run.err, "not a mixture of two images'")) << refused;
+    EXPECT_FALSE(fs::exists(joined)) << refused;
+    join.push_back("--as-is");
+    Ran asIs = RunCli(join);
+    EXPECT_EQ(asIs.run.status, 3) << asIs;
+    EXPECT_TRUE(testing::ReadFile(joined) == image) << asIs;
 
     Ran audit = RunCli({"audit", chipFolder, "--json"});
     ASSERT_FALSE(audit.json.is_discarded()) << audit;
-    EXPECT_EQ(audit.json["items"].size(), 1u) << "audit does not see the one set join joins" << audit;
-    Ran dat = RunCli({"dat", chipFolder, "-o", folder / "set.dat"});
+    ASSERT_EQ(audit.json["items"].size(), 6u) << "audit takes chips nothing confirms as one set" << audit;
+    for (auto& item : audit.json["items"]) {
+        EXPECT_EQ(item["status"], "chip") << audit;
+        EXPECT_TRUE(item["not_joined"].is_string()) << "a chip does not say why it was not joined" << audit;
+    }
+    Ran dat = RunCli({"dat", chipFolder, "-o", folder / "chips.dat"});
     ASSERT_EQ(dat.run.status, 0) << dat;
-    EXPECT_EQ(ReadDatFile((folder / "set.dat").u16string()).games.size(), 1u) << "dat does not write one game of the set" << dat;
+    EXPECT_EQ(ReadDatFile((folder / "chips.dat").u16string()).games.size(), 6u) << "dat does not write the six chips audit sees" << dat;
+
+    std::string roms;
+    for (const fs::path& file : chipFiles) {
+        const DumpHashes hashes = *ReportDump(testing::ReadFile(file), true).hashes;
+        roms += "<rom name=\"" + file.filename().string() + "\" size=\"" + std::to_string(ChipSize(layout)) + "\" crc=\"" +
+                hashes.crc32 + "\" md5=\"" + hashes.md5 + "\" sha1=\"" + hashes.sha1 + "\"/>";
+    }
+    const std::string oneGameText = "<?xml version=\"1.0\"?><datafile><header><name>own</name></header>"
+                                    "<game name=\"owntos\"><description>owntos</description>" + roms +
+                                    "</game></datafile>";
+    const fs::path oneGame = folder.Write("one.dat", Bytes(oneGameText.begin(), oneGameText.end()));
+    Ran listed = RunCli({"audit", chipFolder, "--dat", oneGame, "--json"});
+    ASSERT_FALSE(listed.json.is_discarded()) << listed;
+    ASSERT_EQ(listed.json["items"].size(), 1u) << "audit does not see the one set the DAT lists" << listed;
+    EXPECT_EQ(listed.json["items"][0]["status"], "chip-set") << listed;
+    EXPECT_EQ(listed.json["items"][0]["paths"].size(), 6u) << listed;
+    EXPECT_EQ(listed.json["dats"][0]["complete"], Json::array({"owntos"})) << listed;
 }
 
 // The suite's EPROMs are split's: every size and width split offers for a
