@@ -149,7 +149,7 @@ public:
         const bool otherKnown = other != nullptr;
         if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
         const bool sizesDiffer = dump_.bytes.size() != reference_.bytes.size();
-        if (!chipFile && (sizesDiffer || IsChipOf(reference_.bytes, dump_.bytes))) {
+        if (!chipFile && (sizesDiffer || IsTheOtherWayRound(dump_.bytes, reference_.bytes))) {
             const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};

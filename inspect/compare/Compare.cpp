@@ -244,9 +244,23 @@ std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8
     }
 }
 
+bool IsTheOtherWayRound(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
+    return IsChipOf(reference, dump) || RepairsToReference(reference, dump).has_value();
+}
+
 SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                             std::span<std::uint8_t> chipRoom) {
     const auto bytes = [](std::size_t count) { return Counted(count, "byte", "bytes"); };
+    const std::string otherWayRound = "the files are the other way round; give a chip's file first, as DUMP, and the image second";
+    // A 16-bit chip's read, padded or swapped, that repair makes into the
+    // dump: the reference's first bytes may be the dump's, as a truncated
+    // dump's are.
+    if (const auto repaired = RepairsToReference(reference, dump)) {
+        std::string done;
+        for (const auto& step : repaired->steps) done += (done.empty() ? "" : ", then ") + step.done;
+        return {SizeRelation::Reversed, "the reference becomes the dump once repaired (" + done +
+                                            "), as the read of its chip does: " + otherWayRound};
+    }
     if (dump.empty() || reference.empty()) {
         // Nothing to hold or be held.
     } else if (dump.size() < reference.size()) {
@@ -279,8 +293,7 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
         const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
         const std::string swap = "give a chip's file first, as DUMP, and the image second";
         if (chip.Identical())
-            return {SizeRelation::Reversed,
-                    "the reference is chip " + tag + " of the dump's " + set + ": the files are the other way round; " + swap};
+            return {SizeRelation::Reversed, "the reference is chip " + tag + " of the dump's " + set + ": " + otherWayRound};
         return {SizeRelation::Reversed, "the reference has the size of one of the dump's " + set +
                                             " and differs least from chip " + tag + ", in " +
                                             bytes(chip.chips.front().bytes) + ": if it is a chip's read, " + swap};

@@ -91,8 +91,13 @@ struct SizeDifference {
     std::string text;
 };
 
-// Also for a dump of the reference's size when the reference is one of its
-// chips' files, read as a larger EPROM.
+// Whether the reference is a file read from the dump's chips, given in
+// place of the dump: one of its chips' files, or its one 16-bit chip read
+// swapped or from a larger EPROM, which repair makes into the dump.
+bool IsTheOtherWayRound(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+
+// Also for a dump of the reference's size when the reference is the other
+// way round (IsTheOtherWayRound).
 SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
                             std::span<std::uint8_t> chipRoom);
 

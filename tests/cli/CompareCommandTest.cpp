@@ -221,9 +221,10 @@ Differing CompareDiffering(const fs::path& dump, const fs::path& reference) {
 
 // What a read with the wrong size setting leaves, and a dump of another
 // size that is not the reference at all. An EmuTOS image at 0xE00000 names
-// no size, so that the report takes a file of it followed by FF whole, and
-// a file of no image's size repeated is no over-dump the report knows:
-// repair leaves both, and the comparison says what they are, and no more.
+// no size and may end in 00 of its own, so that the report takes a file of
+// it followed by 00 whole, and a file of no image's size repeated is no
+// over-dump the report knows: repair leaves both, and the comparison says
+// what they are, and no more.
 TEST_F(CompareCommand, ImagesOfDifferentSizesAreToldHowTheyDiffer) {
     const Bytes emuTos = testing::EmuTosImage(256 * kKiB, 0x0002, "1.3");
     const fs::path emuTosPath = folder.Write("etos256.img", emuTos);
@@ -241,11 +242,9 @@ TEST_F(CompareCommand, ImagesOfDifferentSizesAreToldHowTheyDiffer) {
          "smaller size; the last 159744 bytes are missing.\n"},
         {"cut to a chip's size", Bytes(kTos206.begin(), kTos206.begin() + 128 * kKiB), good, "truncated",
          "the dump is the reference's first 131072 bytes"},
-        {"FF after EmuTOS", Joined(emuTos, Bytes(256 * kKiB, 0xFF)), emuTosPath, "padded",
-         "Not identical: the dump is the reference followed by 262144 bytes of FF: it was read with a larger size "
-         "than the ROM's; keep its first 262144 bytes.\n"},
         {"00 after EmuTOS", Joined(emuTos, Bytes(64 * kKiB, 0x00)), emuTosPath, "padded",
-         "followed by 65536 bytes of 00: "},
+         "Not identical: the dump is the reference followed by 65536 bytes of 00: it was read with a larger size "
+         "than the ROM's; keep its first 262144 bytes.\n"},
         {"no image, twice over", Joined(unknown, unknown), unknownPath, "repeated",
          "Not identical: the dump is the reference 2 times over: it was read as a larger chip, whose upper address "
          "lines the ROM does not have; keep its first 100000 bytes.\n"},
@@ -275,6 +274,8 @@ TEST_F(CompareCommand, FaultsRepairUndoesAreNamedAsTheReportNamesThem) {
     const fs::path falconPath = folder.Write("tos404.img", falcon);
     const Bytes emuTos192 = testing::LayoutImage(testing::LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
     const fs::path emuTosPath = folder.Write("etos192.img", emuTos192);
+    const Bytes emuTos256 = testing::EmuTosImage(256 * kKiB, 0x0002, "1.3");
+    const fs::path emuTos256Path = folder.Write("etos256.img", emuTos256);
     Bytes badRead = kTos206;
     badRead[0x2001] ^= 0x10;
     const fs::path badPath = folder.Write("bad.img", badRead);
@@ -300,6 +301,8 @@ TEST_F(CompareCommand, FaultsRepairUndoesAreNamedAsTheReportNamesThem) {
          "  over-dump: The file holds a 256 KiB image repeated to fill 512 KiB: keep only its first 262144 bytes.\n"},
         {"EmuTOS 192 KiB, FF after it", Joined(emuTos192, Bytes(64 * kKiB, 0xFF)), emuTosPath, {"blank-fill"},
          "192 KiB image followed by 64 KiB of blank fill (FF)"},
+        {"EmuTOS 256 KiB, FF after it", Joined(emuTos256, Bytes(256 * kKiB, 0xFF)), emuTos256Path, {"blank-fill"},
+         "256 KiB image followed by 256 KiB of blank fill (FF)"},
         {"EmuTOS 192 KiB, 00 after it", Joined(emuTos192, Bytes(320 * kKiB, 0x00)), emuTosPath, {"blank-fill"},
          "192 KiB image followed by 320 KiB of blank fill (00)"},
         {"byte-swapped twice over", testing::ByteSwapped(Joined(kTos206, kTos206)), good,
@@ -378,6 +381,50 @@ TEST_F(CompareCommand, TheFalconsChipSplitSwappedIsByteSwapped) {
     EXPECT_TRUE(Has(run.out, "  byte-swapped: The two bytes of every 16-bit word are exchanged")) << run.out;
     EXPECT_TRUE(Has(run.out, ": quenlow-cli repair writes it.\n")) << run.out;
     EXPECT_FALSE(Has(run.out, "different")) << run.out;
+}
+
+// A 16-bit chip read swapped or from a larger EPROM, compared with its image
+// either way round: the faults repair undoes one way, the files the other way
+// round the other, as for a chip of 8 bits.
+TEST_F(CompareCommand, ASixteenBitChipsReadIsItsImageRepairedEitherWayRound) {
+    const Bytes falcon = testing::SealChips(testing::TosImage(512 * kKiB, {.version = 0x0404}), 1);
+    const Bytes emuTos = testing::EmuTosImage(512 * kKiB, 0x000C, "1.3");
+    const struct {
+        const char* name;
+        const Bytes& image;
+        std::vector<std::string> split;
+        const char* repaired;  // what compare of the read with the image says repair does
+    } cases[] = {
+        {"Falcon in a 27C800", falcon, {"--eprom", "27C800"}, "kept the first 524288 bytes"},
+        {"Falcon swapped", falcon, {"--eprom", "27C4096", "--swap"}, "swapped every pair of bytes back"},
+        {"Falcon swapped in a 27C800", falcon, {"--eprom", "27C800", "--swap"},
+         "swapped every pair of bytes back, then kept the first 524288 bytes"},
+        {"EmuTOS 512 KiB swapped in a 1 MiB EPROM", emuTos, {"--eprom", "1M", "--swap"},
+         "swapped every pair of bytes back, then kept the first 524288 bytes"},
+        {"EmuTOS 512 KiB in a 27C160", emuTos, {"--eprom", "27C160"}, "kept the first 524288 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::TempFolder here;
+        const fs::path image = here.Write("rom.img", c.image), chips = here / "chips";
+        fs::create_directory(chips);
+        std::vector<fs::path> split{"split", image, "--chips", "1", "-o", chips};
+        split.insert(split.end(), c.split.begin(), c.split.end());
+        ASSERT_EQ(Cli(split).status, 0);
+        const fs::path read = chips / "rom-16-bit.bin";
+        const CliRun forward = Cli({"compare", read, image});
+        EXPECT_EQ(forward.status, 1) << forward.err;
+        EXPECT_TRUE(Has(forward.out, std::string("Once repaired (") + c.repaired)) << forward.out;
+        EXPECT_TRUE(Has(forward.out, "it is the reference: quenlow-cli repair writes it.\n")) << forward.out;
+        const CliRun reverse = Cli({"compare", "--json", image, read});
+        EXPECT_EQ(reverse.status, 1) << reverse.err;
+        Json result = Json::parse(reverse.out, nullptr, false);
+        ASSERT_FALSE(result.is_discarded()) << reverse.out;
+        EXPECT_EQ(result["sizes"]["code"], "reversed") << reverse.out;
+        EXPECT_TRUE(result["sizes"]["text"].is_string() &&
+                    Has(result["sizes"]["text"].get<std::string>(), "the files are the other way round"))
+            << reverse.out;
+    }
 }
 
 // A chip's file given as REFERENCE and its image as DUMP: the arguments the

@@ -499,8 +499,10 @@ TEST(RepairsToReference, WholeImageFaultsTheReportNames) {
         {"EmuTOS 192 KiB, 00 after it", Followed(emuTos192, 512 * kKiB, 0x00), emuTos192, Steps{"blank-fill"}},
         {"a byte-swapped reference that fails its own checksum", testing::ByteSwapped(badRead), badRead,
          Steps{"byte-swapped"}, "the image still has a problem: bad-rom-crc"},
-        // EmuTOS at 0xE00000 names no size: the report takes the file whole.
-        {"EmuTOS 256 KiB, FF after it", Followed(emuTos256, 512 * kKiB, 0xFF), emuTos256, std::nullopt},
+        // EmuTOS at 0xE00000 names no size and pads its images with 00: FF
+        // after it is fill, 00 may be a 512 KiB image's own, taken whole.
+        {"EmuTOS 256 KiB, FF after it", Followed(emuTos256, 512 * kKiB, 0xFF), emuTos256, Steps{"blank-fill"}},
+        {"EmuTOS 256 KiB, 00 after it", Followed(emuTos256, 512 * kKiB, 0x00), emuTos256, std::nullopt},
         {"a stuck data line", stuck, tos206, std::nullopt},
         {"other data after it", extended, tos206, std::nullopt},
         {"another image's over-dump", testing::Repeated(testing::LayoutImage(kSte, 1), 512 * kKiB), tos206,
