@@ -97,38 +97,16 @@ struct Joined {
     ChipSpans chips;
 };
 
-// The files read from larger EPROMs cut to a smaller set's chip size, for
-// each size they all hold a chip of, the largest first. Cut once, before
-// any order is tried: telling a blank or mirrored rest reads the whole file.
-struct CutReads {
-    std::size_t size;
-    ChipSpans chips;
-};
-
-std::vector<CutReads> CutToSmallerChips(const ChipSpans& reads) {
-    std::vector<CutReads> cuts;
+// Joins chips whose sizes are checked. Files read from larger EPROMs are
+// cut to the chip size of a set that the joined image's header names.
+Joined JoinReads(const ChipSpans& reads) {
     for (const std::size_t size : SmallerChipSizes(reads.size(), reads[0].size())) {
         ChipSpans chips;
         for (const auto& read : reads)
             if (const auto chip = ChipInRead(read, size)) chips.push_back(*chip);
-        if (chips.size() == reads.size()) cuts.push_back({size, std::move(chips)});
-    }
-    return cuts;
-}
-
-std::vector<CutReads> InOrder(const std::vector<CutReads>& cuts, const std::vector<std::size_t>& order) {
-    std::vector<CutReads> ordered;
-    for (const auto& cut : cuts) ordered.push_back({cut.size, InOrder(cut.chips, order)});
-    return ordered;
-}
-
-// Joins chips whose sizes are checked, `cuts` the reads cut as
-// CutToSmallerChips cuts them: a read from a larger EPROM is taken at the
-// chip size of a set that the joined image's header names.
-Joined JoinReads(const ChipSpans& reads, const std::vector<CutReads>& cuts) {
-    for (const auto& cut : cuts) {
-        auto image = Interleaved(cut.chips);
-        if (HeaderNamesSet(image, cut.chips.size(), cut.size)) return {std::move(image), cut.chips};
+        if (chips.size() < reads.size()) continue;
+        auto image = Interleaved(chips);
+        if (HeaderNamesSet(image, chips.size(), size)) return {std::move(image), std::move(chips)};
     }
     auto image = Interleaved(reads);
     if (const auto size = BlankFilledImageSize(image)) image.resize(*size);
@@ -210,7 +188,7 @@ JoinResult ResultOf(const Candidate& candidate, JoinOrder sureness) {
 
 std::vector<std::uint8_t> JoinChips(const ChipSpans& reads) {
     CheckSizes(reads);
-    return JoinReads(reads, CutToSmallerChips(reads)).image;
+    return JoinReads(reads).image;
 }
 
 std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& chipNames) {
@@ -242,12 +220,11 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
     std::iota(given.begin(), given.end(), 0);
     std::vector<Candidate> confirmed, plausible;
     JoinVerdict givenVerdict = JoinVerdict::NoImage;
-    const std::vector<CutReads> cuts = CutToSmallerChips(reads);
     auto order = given;
     do {
         // Most orders give no header: told from the image's first bytes alone.
         if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
-        Joined joined = JoinReads(InOrder(reads, order), InOrder(cuts, order));
+        Joined joined = JoinReads(InOrder(reads, order));
         const DumpReport report = ReportDump(joined.image, true);
         const JoinVerdict verdict = Judge(joined.image, report);
         if (order == given) givenVerdict = verdict;
