@@ -6,6 +6,7 @@
 #include <string>
 
 #include "inspect/dump/ByteReading.h"
+#include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/ReportText.h"
@@ -60,13 +61,15 @@ std::vector<std::uint8_t> Interleaved(const ChipSpans& chips, std::size_t size =
     return image;
 }
 
-// The chip sizes of the sets of `chips` chips smaller than `readSize`, the
-// largest first: what a file read from a larger EPROM may hold.
-std::vector<std::size_t> SmallerChipSizes(std::size_t chips, std::size_t readSize) {
+// The chip sizes of the sets of as many chips as `reads` that each read may
+// be a chip's file of (ChipFileOf: the chip's size, or a larger EPROM read
+// of it), the largest first.
+std::vector<std::size_t> ChipSizesOf(const ChipSpans& reads) {
     std::vector<std::size_t> sizes;
     for (const ChipLayout& layout : kChipLayouts)
-        if (ChipCount(layout) == chips && ChipSize(layout) < readSize &&
-            std::find(sizes.begin(), sizes.end(), ChipSize(layout)) == sizes.end())
+        if (ChipCount(layout) == reads.size() &&
+            std::ranges::all_of(reads, [&](const auto& read) { return ChipFileOf(read, layout).has_value(); }) &&
+            std::ranges::count(sizes, ChipSize(layout)) == 0)
             sizes.push_back(ChipSize(layout));
     std::sort(sizes.rbegin(), sizes.rend());
     return sizes;
@@ -82,13 +85,16 @@ bool HeaderNamesSet(std::span<const std::uint8_t> image, std::size_t chips, std:
     });
 }
 
+// Chips' files of different sizes join when each is a chip's file of one
+// set (one read from a larger EPROM than the others).
 void CheckSizes(const ChipSpans& chips) {
     if (chips.empty()) throw Refusal("No chip to join.");
-    for (const auto& chip : chips)
-        if (chip.size() != chips[0].size())
-            throw Refusal("The chips' files differ in size (" + SizeText(chips[0].size()) + " and " +
-                          SizeText(chip.size()) + "): the chips of one set are read alike.");
     JoinedChipSet(chips.size(), chips[0].size());
+    for (const auto& chip : chips)
+        if (chip.size() != chips[0].size() && ChipSizesOf(chips).empty())
+            throw Refusal("The chips' files differ in size (" + SizeText(chips[0].size()) + " and " +
+                          SizeText(chip.size()) + "), and no set's chips read from EPROMs of those sizes explain "
+                          "it: the chips of one set hold alike many bytes.");
 }
 
 // An image joined, and the chips it was joined from, cut to their size.
@@ -100,13 +106,13 @@ struct Joined {
 // Joins chips whose sizes are checked. Files read from larger EPROMs are
 // cut to the chip size of a set that the joined image's header names.
 Joined JoinReads(const ChipSpans& reads) {
-    for (const std::size_t size : SmallerChipSizes(reads.size(), reads[0].size())) {
+    const bool alike = std::ranges::all_of(reads, [&](const auto& read) { return read.size() == reads[0].size(); });
+    for (const std::size_t size : ChipSizesOf(reads)) {
         ChipSpans chips;
-        for (const auto& read : reads)
-            if (const auto chip = ChipInRead(read, size)) chips.push_back(*chip);
-        if (chips.size() < reads.size()) continue;
+        for (const auto& read : reads) chips.push_back(read.first(size));
         auto image = Interleaved(chips);
-        if (HeaderNamesSet(image, chips.size(), size)) return {std::move(image), std::move(chips)};
+        // Files of different sizes are chips of the set they fit, whatever the image.
+        if (!alike || HeaderNamesSet(image, chips.size(), size)) return {std::move(image), std::move(chips)};
     }
     auto image = Interleaved(reads);
     if (const auto size = BlankFilledImageSize(image)) image.resize(*size);
@@ -156,6 +162,53 @@ std::string Listed(const std::vector<std::string>& items, const char* between) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : between) + items[i];
     return text;
+}
+
+// Chips too few for the image their header names: told before anything
+// else, as no other way of joining them mends it.
+void CheckComplete(std::span<const std::uint8_t> image) {
+    const auto head = HeaderOf(image);
+    const auto named = head ? NamedImageSize(*head) : std::nullopt;
+    if (!named || image.size() >= *named) return;
+    std::vector<std::string> sets;
+    for (const ChipLayout* layout : LayoutsOf(*head)) sets.push_back(std::string(layout->set));
+    throw Refusal("The chips make " + SizeText(image.size()) + " of the " + SizeText(*named) + " " +
+                  std::string(LayoutsOf(*head).front()->images) + " image their header names, which is held by " +
+                  Listed(sets, " or ") + ": chips are missing. Give all the chips of the set.");
+}
+
+// A chip whose stored checksum fails was read badly: the image it is joined
+// into fails, and only reading that chip again mends it. Told from the chip
+// alone, or from the image the chips make in an order that gives one.
+void CheckChipChecksums(const ChipSpans& reads, const ChipLayout& set) {
+    for (std::size_t file = 0; file < reads.size(); ++file) {
+        const auto chip = DiagnoseChipFile(reads[file], {});
+        if (chip && chip->romCrc == RomCrc::Bad)
+            throw BadChipRead("File " + std::to_string(file + 1) + " holds chip " + ChipName(*chip->layout, chip->chip) +
+                          " of a " + std::string(chip->layout->images) + " image, and the checksum that chip stores "
+                          "does not match its bytes: it was read badly. Read that chip again.", {file});
+    }
+    std::vector<std::size_t> order(reads.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+        if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
+        const Joined joined = JoinReads(InOrder(reads, order));
+        const auto head = HeaderOf(joined.image);
+        const ChipLayout* checked = ChecksummedLayoutOf(*head);
+        if (!checked || ChipCount(*checked) != reads.size() || joined.image.size() != checked->imageSize) continue;
+        std::vector<std::string> failing;
+        std::vector<std::size_t> files;
+        for (const int chip : FailingChips(*checked, joined.image)) {
+            files.push_back(order[static_cast<std::size_t>(chip)]);
+            failing.push_back("file " + std::to_string(files.back() + 1) + " (" +
+                              ChipTag(set, static_cast<std::size_t>(chip)) + ")");
+        }
+        if (!failing.empty())
+            throw BadChipRead("Joined as " + OrderText(set, order) + ", the chips make a " + std::string(checked->images) +
+                          " image, and the checksum that " + Listed(failing, " and ") + " stores does not match its "
+                          "bytes: that chip was read badly. Read it again.",
+                              std::move(files));
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 struct Candidate {
@@ -267,7 +320,18 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
                           "): nothing tells which. Give the chips in board order.");
         return chosen(plausible, JoinOrder::HeaderOnly);
     };
-    JoinResult result = judged();
+    JoinResult result = [&] {
+        try {
+            return judged();
+        } catch (const Refusal&) {
+            // No order gives an image: a chip read badly says why. Checked
+            // only here, as a chip of a plain split of a larger image can
+            // look like a chip of a set that stores checksums.
+            CheckChipChecksums(reads, set);
+            throw;
+        }
+    }();
+    CheckComplete(result.image);
     if (result.doubt && !options.asIs) {
         std::vector<std::string> names;
         for (std::size_t chip = 0; chip < result.order.size(); ++chip)
