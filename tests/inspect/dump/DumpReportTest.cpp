@@ -460,7 +460,7 @@ TEST(DumpReport, AChipFileIsCheckedByTheChecksumItStores) {
         EXPECT_EQ(bad.romCrc, c.bad);
         EXPECT_NE(VerdictOf(bad), Verdict::Good);
         if (c.bad == RomCrc::Bad) {
-            EXPECT_EQ(ProblemCodes(bad), (Codes{"split-chip", "bad-rom-crc"}));
+            ASSERT_EQ(ProblemCodes(bad), (Codes{"split-chip", "bad-rom-crc"}));
             EXPECT_EQ(bad.badChips, std::vector<int>{static_cast<int>(c.chip)});
             EXPECT_NE(bad.problems[1].text.find("Read the chip again"), std::string::npos) << bad.problems[1].text;
         } else {
