@@ -9,6 +9,7 @@
 #include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/KnownDumps.h"
+#include "inspect/dump/ReportText.h"
 #include "inspect/header/HeaderLayout.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
@@ -466,10 +467,13 @@ TEST(DumpReport, AChipFileIsCheckedByTheChecksumItStores) {
         } else {
             EXPECT_EQ(ProblemCodes(bad), Codes{"split-chip"});
         }
-        if (c.bad == RomCrc::Unchecked)
+        if (c.bad == RomCrc::Unchecked) {
+            EXPECT_EQ(RomCrcText(bad), "unchecked (the chip's header bytes do not tell whether it is of a set that "
+                                       "stores checksums)");
             EXPECT_NE(bad.problems[0].text.find("the checksum it stores fails: that chip was read badly; read it again"),
                       std::string::npos)
                 << bad.problems[0].text;
+        }
     }
 }
 
