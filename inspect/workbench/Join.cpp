@@ -65,12 +65,17 @@ std::vector<std::uint8_t> Interleaved(const ChipSpans& chips, std::size_t size =
 // be a chip's file of (ChipFileOf: the chip's size, or a larger EPROM read
 // of it), the largest first.
 std::vector<std::size_t> ChipSizesOf(const ChipSpans& reads) {
-    std::vector<std::size_t> sizes;
+    // Each size checked once: several sets have chips of one size, and the
+    // reads' bytes are looked at for it.
+    std::vector<const ChipLayout*> bySize;
     for (const ChipLayout& layout : kChipLayouts)
         if (ChipCount(layout) == reads.size() &&
-            std::ranges::all_of(reads, [&](const auto& read) { return ChipFileOf(read, layout).has_value(); }) &&
-            std::ranges::count(sizes, ChipSize(layout)) == 0)
-            sizes.push_back(ChipSize(layout));
+            std::ranges::none_of(bySize, [&](const ChipLayout* seen) { return ChipSize(*seen) == ChipSize(layout); }))
+            bySize.push_back(&layout);
+    std::vector<std::size_t> sizes;
+    for (const ChipLayout* layout : bySize)
+        if (std::ranges::all_of(reads, [&](const auto& read) { return ChipFileOf(read, *layout).has_value(); }))
+            sizes.push_back(ChipSize(*layout));
     std::sort(sizes.rbegin(), sizes.rend());
     return sizes;
 }
@@ -191,11 +196,12 @@ void CheckChipChecksums(const ChipSpans& reads, const ChipLayout& set) {
     std::vector<std::size_t> order(reads.size());
     std::iota(order.begin(), order.end(), 0);
     do {
-        if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
+        const auto start = Interleaved(InOrder(reads, order), kHeadSize);
+        const auto head = HeaderOf(start);
+        const ChipLayout* checked = StartsImage(start) ? ChecksummedLayoutOf(*head) : nullptr;
+        if (!checked || ChipCount(*checked) != reads.size()) continue;
         const Joined joined = JoinReads(InOrder(reads, order));
-        const auto head = HeaderOf(joined.image);
-        const ChipLayout* checked = ChecksummedLayoutOf(*head);
-        if (!checked || ChipCount(*checked) != reads.size() || joined.image.size() != checked->imageSize) continue;
+        if (joined.image.size() != checked->imageSize) continue;
         std::vector<std::string> failing;
         std::vector<std::size_t> files;
         for (const int chip : FailingChips(*checked, joined.image)) {
