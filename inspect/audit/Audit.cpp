@@ -94,7 +94,6 @@ struct Entry {
     std::optional<ItemRepair> repaired;
     std::vector<std::uint8_t> image;  // the bytes to collect, when kept
     std::optional<std::string> notJoined;
-    bool badRead = false;  // a chip whose stored checksum fails where it joins into an image
 };
 
 struct InputResult {
@@ -191,7 +190,7 @@ private:
     }
 
     Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete) {
-        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}, {}, false};
+        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}, {}};
         // A chip whose own checksum fails was read badly: joined, it would fail the set.
         if (Has(entry.report, Problem::SplitChip) && entry.report.romCrc != RomCrc::Bad)
             entry.chipBytes.assign(bytes.begin(), bytes.end());
@@ -251,14 +250,16 @@ private:
                 } catch (const UnconfirmedJoin& refusal) {
                     if (HeaderAgrees(refusal.Joined().image)) doubtful.push_back({std::move(picked), refusal.Joined()});
                 } catch (const BadChipRead& refusal) {
+                    // A chip read badly alone is a bad dump already; one whose
+                    // checksum fails in the image it makes may be another
+                    // image's chip that stores none, and stays a chip.
                     for (const std::size_t file : refusal.Files()) {
                         std::vector<std::string> others;
                         for (const std::size_t other : picked)
                             if (other != picked[file]) others.push_back(PartText(entries_[other].part));
-                        entries_[picked[file]].badRead = true;
                         entries_[picked[file]].notJoined = "Joined with " + Listed(others) + ", the checksum this chip "
-                                                           "stores does not match its bytes: it was read badly. Read "
-                                                           "it again.";
+                                                           "stores does not match its bytes: it was read badly (read "
+                                                           "it again), or it is a chip of another image.";
                     }
                 } catch (const Refusal&) {
                 }
@@ -412,7 +413,7 @@ private:
         item.image = std::move(entry.image);
         item.notJoined = std::move(entry.notJoined);
         const bool badDump = std::ranges::any_of(entry.report.known, [](const KnownDump* row) { return row->badDump; }) ||
-                             Has(entry.report, Problem::BadRomCrc) || entry.badRead;
+                             Has(entry.report, Problem::BadRomCrc);
         if (badDump)
             item.status = ItemStatus::BadDump;
         else if (item.repaired)

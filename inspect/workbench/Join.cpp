@@ -212,7 +212,7 @@ void CheckChipChecksums(const ChipSpans& reads, const ChipLayout& set) {
         if (!failing.empty())
             throw BadChipRead("Joined as " + OrderText(set, order) + ", the chips make a " + std::string(checked->images) +
                           " image, and the checksum that " + Listed(failing, " and ") + " stores does not match its "
-                          "bytes: that chip was read badly. Read it again.",
+                          "bytes: that chip was read badly (read it again), or it is a chip of another image.",
                               std::move(files));
     } while (std::next_permutation(order.begin(), order.end()));
 }

@@ -115,9 +115,9 @@ TEST_F(AuditOfAFolder, ChipsOfOneSetInDifferentFoldersStayChips) {
     EXPECT_EQ(Statuses(AuditCollection(inputs, {})), (std::vector<std::string>{"chip", "chip"}));
 }
 
-// A chip whose stored checksum fails, told alone (HI) or in the image it
-// makes with its partner (LO, whose first bytes TOS 1.06's LO chip shares),
-// is a bad dump and joins no set.
+// A chip whose stored checksum fails joins no set: told alone (HI), it is a
+// bad dump; told in the image it makes with its partner (LO, whose first
+// bytes TOS 1.06's LO chip shares, which stores none), a chip that says so.
 TEST_F(AuditOfAFolder, AChipReadBadlyIsABadDumpAndJoinsNoSet) {
     for (const std::size_t bad : {std::size_t{0}, std::size_t{1}}) {
         SCOPED_TRACE(bad == 0 ? "HI read badly" : "LO read badly");
@@ -128,7 +128,7 @@ TEST_F(AuditOfAFolder, AChipReadBadlyIsABadDumpAndJoinsNoSet) {
         chips.Write("lo.bin", lanes[1]);
         const AuditResult result = AuditCollection(InputsIn(chips, {"hi.bin", "lo.bin"}), {TestDat()});
         std::vector<std::string> expected{"chip", "chip"};
-        expected[bad] = "bad-dump";
+        if (bad == 0) expected[bad] = "bad-dump";
         EXPECT_EQ(Statuses(result), expected);
         ASSERT_EQ(result.items.size(), 2u);
         const AuditItem& item = result.items[bad];
