@@ -590,6 +590,8 @@ TEST(Workbench, RepairRefusals) {
         {"a good image", tos206, "no fault to repair"},
         {"an under-dump", Bytes(tos206.begin(), tos206.end() - 100), "bytes at its end are missing"},
         {"one chip", Lane(tos206, 2, 0), "join it with the other chips' files"},
+        {"one chip read badly", [&] { Bytes chip = Lane(tos206, 2, 0); chip[5000] ^= 4; return chip; }(),
+         "a bad read cannot be repaired. Read the chips again"},
         {"a bad checksum", badRead, "a bad read cannot be repaired"},
         {"copies that differ", differingCopies, "2 images of 256 KiB that are not copies"},
         // Copies that differ in their very last byte are no over-dump.
