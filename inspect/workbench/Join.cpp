@@ -170,16 +170,24 @@ std::string Listed(const std::vector<std::string>& items, const char* between) {
 }
 
 // Chips too few for the image their header names: told before anything
-// else, as no other way of joining them mends it.
-void CheckComplete(std::span<const std::uint8_t> image) {
-    const auto head = HeaderOf(image);
-    const auto named = head ? NamedImageSize(*head) : std::nullopt;
-    if (!named || image.size() >= *named) return;
-    std::vector<std::string> sets;
-    for (const ChipLayout* layout : LayoutsOf(*head)) sets.push_back(std::string(layout->set));
-    throw Refusal("The chips make " + SizeText(image.size()) + " of the " + SizeText(*named) + " " +
-                  std::string(LayoutsOf(*head).front()->images) + " image their header names, which is held by " +
-                  Listed(sets, " or ") + ": chips are missing. Give all the chips of the set.");
+// else, as no order of them mends it. The first order that gives a header
+// tells which image it names.
+void CheckComplete(const ChipSpans& reads) {
+    std::vector<std::size_t> order(reads.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+        const auto start = Interleaved(InOrder(reads, order), kHeadSize);
+        if (!StartsImage(start)) continue;
+        const auto head = HeaderOf(start);
+        const auto named = NamedImageSize(*head);
+        const std::size_t size = named ? JoinReads(InOrder(reads, order)).image.size() : 0;
+        if (!named || size >= *named) return;
+        std::vector<std::string> sets;
+        for (const ChipLayout* layout : LayoutsOf(*head)) sets.push_back(std::string(layout->set));
+        throw Refusal("The chips make " + SizeText(size) + " of the " + SizeText(*named) + " " +
+                      std::string(LayoutsOf(*head).front()->images) + " image their header names, which is held by " +
+                      Listed(sets, " or ") + ": chips are missing. Give all the chips of the set.");
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // A chip whose stored checksum fails was read badly: the image it is joined
@@ -272,6 +280,7 @@ std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& 
 
 JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
     CheckSizes(reads);
+    CheckComplete(reads);
     const ChipLayout set = JoinedChipSet(reads.size(), reads[0].size());
 
     // Every order, the given one first: the confirmed apart from the merely plausible.
@@ -337,7 +346,6 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
             throw;
         }
     }();
-    CheckComplete(result.image);
     if (result.doubt && !options.asIs) {
         std::vector<std::string> names;
         for (std::size_t chip = 0; chip < result.order.size(); ++chip)

@@ -484,6 +484,9 @@ TEST(Workbench, JoinRefusals) {
         {"two of six chips", {six.chips[0].bytes, six.chips[1].bytes},
          "The chips make 64 KiB of the 192 KiB TOS 1.00-1.04 image their header names, which is held by six 32 KiB chips "
          "or two 96 KiB chips: chips are missing."},
+        {"two of six chips, LO first", {six.chips[1].bytes, six.chips[0].bytes},
+         "The chips make 64 KiB of the 192 KiB TOS 1.00-1.04 image their header names, which is held by six 32 KiB chips "
+         "or two 96 KiB chips: chips are missing."},
         {"three chips", {a, b, a}, "not 3"},
     };
     for (const auto& c : cases)
