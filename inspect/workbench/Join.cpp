@@ -169,9 +169,9 @@ std::string Listed(const std::vector<std::string>& items, const char* between) {
     return text;
 }
 
-// Chips too few for the image their header names: told before anything
-// else, as no order of them mends it. The first order that gives a header
-// tells which image it names.
+// Chips too few for the image their header names: told before any other
+// refusal or doubt, as no order of them mends it. The first order that gives
+// a header tells which image it names.
 void CheckComplete(const ChipSpans& reads) {
     std::vector<std::size_t> order(reads.size());
     std::iota(order.begin(), order.end(), 0);
@@ -280,7 +280,6 @@ std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& 
 
 JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
     CheckSizes(reads);
-    CheckComplete(reads);
     const ChipLayout set = JoinedChipSet(reads.size(), reads[0].size());
 
     // Every order, the given one first: the confirmed apart from the merely plausible.
@@ -342,10 +341,14 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
             // No order gives an image: a chip read badly says why. Checked
             // only here, as a chip of a plain split of a larger image can
             // look like a chip of a set that stores checksums.
+            CheckComplete(reads);
             CheckChipChecksums(reads, set);
             throw;
         }
     }();
+    // An image the catalogue or its checksums confirm has all its chips.
+    if (result.doubt || result.sureness == JoinOrder::HeaderOnly || result.sureness == JoinOrder::Unconfirmed)
+        CheckComplete(reads);
     if (result.doubt && !options.asIs) {
         std::vector<std::string> names;
         for (std::size_t chip = 0; chip < result.order.size(); ++chip)
