@@ -108,11 +108,13 @@ struct Joined {
     ChipSpans chips;
 };
 
-// Joins chips whose sizes are checked. Files read from larger EPROMs are
-// cut to the chip size of a set that the joined image's header names.
-Joined JoinReads(const ChipSpans& reads) {
+// Joins chips whose sizes are checked, `sizes` their ChipSizesOf: files
+// read from larger EPROMs are cut to the chip size of a set that the joined
+// image's header names. The sizes are the same in every order, and telling
+// them reads every file whole: found once, before the orders are tried.
+Joined JoinReads(const ChipSpans& reads, const std::vector<std::size_t>& sizes) {
     const bool alike = std::ranges::all_of(reads, [&](const auto& read) { return read.size() == reads[0].size(); });
-    for (const std::size_t size : ChipSizesOf(reads)) {
+    for (const std::size_t size : sizes) {
         ChipSpans chips;
         for (const auto& read : reads) chips.push_back(read.first(size));
         auto image = Interleaved(chips);
@@ -173,6 +175,7 @@ std::string Listed(const std::vector<std::string>& items, const char* between) {
 // refusal or doubt, as no order of them mends it. The first order that gives
 // a header tells which image it names.
 void CheckComplete(const ChipSpans& reads) {
+    const auto sizes = ChipSizesOf(reads);
     std::vector<std::size_t> order(reads.size());
     std::iota(order.begin(), order.end(), 0);
     do {
@@ -180,7 +183,7 @@ void CheckComplete(const ChipSpans& reads) {
         if (!StartsImage(start)) continue;
         const auto head = HeaderOf(start);
         const auto named = NamedImageSize(*head);
-        const std::size_t size = named ? JoinReads(InOrder(reads, order)).image.size() : 0;
+        const std::size_t size = named ? JoinReads(InOrder(reads, order), sizes).image.size() : 0;
         if (!named || size >= *named) return;
         std::vector<std::string> sets;
         for (const ChipLayout* layout : LayoutsOf(*head)) sets.push_back(std::string(layout->set));
@@ -201,6 +204,7 @@ void CheckChipChecksums(const ChipSpans& reads, const ChipLayout& set) {
                           " of a " + std::string(chip->layout->images) + " image, and the checksum that chip stores "
                           "does not match its bytes: it was read badly. Read that chip again.", {file});
     }
+    const auto sizes = ChipSizesOf(reads);
     std::vector<std::size_t> order(reads.size());
     std::iota(order.begin(), order.end(), 0);
     do {
@@ -208,7 +212,7 @@ void CheckChipChecksums(const ChipSpans& reads, const ChipLayout& set) {
         const auto head = HeaderOf(start);
         const ChipLayout* checked = StartsImage(start) ? ChecksummedLayoutOf(*head) : nullptr;
         if (!checked || ChipCount(*checked) != reads.size()) continue;
-        const Joined joined = JoinReads(InOrder(reads, order));
+        const Joined joined = JoinReads(InOrder(reads, order), sizes);
         if (joined.image.size() != checked->imageSize) continue;
         std::vector<std::string> failing;
         std::vector<std::size_t> files;
@@ -255,7 +259,7 @@ JoinResult ResultOf(const Candidate& candidate, JoinOrder sureness) {
 
 std::vector<std::uint8_t> JoinChips(const ChipSpans& reads) {
     CheckSizes(reads);
-    return JoinReads(reads).image;
+    return JoinReads(reads, ChipSizesOf(reads)).image;
 }
 
 std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& chipNames) {
@@ -287,11 +291,12 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
     std::iota(given.begin(), given.end(), 0);
     std::vector<Candidate> confirmed, plausible;
     JoinVerdict givenVerdict = JoinVerdict::NoImage;
+    const auto sizes = ChipSizesOf(reads);
     auto order = given;
     do {
         // Most orders give no header: told from the image's first bytes alone.
         if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
-        Joined joined = JoinReads(InOrder(reads, order));
+        Joined joined = JoinReads(InOrder(reads, order), sizes);
         const DumpReport report = ReportDump(joined.image, true);
         const JoinVerdict verdict = Judge(joined.image, report);
         if (order == given) givenVerdict = verdict;
