@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,7 +60,10 @@ inline void SwapWords(std::span<std::uint8_t> bytes) {
 // erased EPROM (FF) or of a zeroed buffer (00).
 inline std::optional<std::uint8_t> BlankFill(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || (bytes[0] != 0xFF && bytes[0] != 0x00)) return std::nullopt;
-    if (std::any_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b != bytes[0]; })) return std::nullopt;
+    // Each byte equal to the one after it, in one memcmp: a chip read as a
+    // 2 MiB EPROM is looked at for it by every chip layout, and a byte-wise
+    // loop took most of an audit of such reads.
+    if (std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) != 0) return std::nullopt;
     return bytes[0];
 }
 
