@@ -273,7 +273,7 @@ private:
         std::vector<std::size_t> writing;
         for (const auto& file : plan.files) {
             const std::u16string path = PathInFolder(*command_.collect, Utf16(file.name));
-            const std::vector<std::uint8_t>& image = result.items[file.item].image;
+            const std::span<const std::uint8_t> image = PlannedBytes(result, file);
             if (const Target target = TargetAt(path); target != Target::Missing) {
                 if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
                     collected.refused.push_back({file.item, ShownName(path) + " is an input: an input is never written over"});

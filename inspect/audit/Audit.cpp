@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <thread>
 
 #include "inspect/audit/AuditReading.h"
@@ -54,9 +56,19 @@ public:
     std::span<const KnownDump> Rows() const { return rows_; }
 
     ItemMatch MatchOf(const KnownDump* row) const {
-        if (rows_.empty() || row < rows_.data() || row >= rows_.data() + rows_.size()) return {row, {}, {}, {}};
+        if (rows_.empty() || row < rows_.data() || row >= rows_.data() + rows_.size()) return {row, {}, {}, {}, {}};
         const Origin& origin = origins_[static_cast<std::size_t>(row - rows_.data())];
-        return {row, origin.dat, origin.game->name, origin.rom->name};
+        return {row, origin.dat, origin.game->name, origin.rom->name, {}};
+    }
+
+    // The roms of the game `match` is of that name bytes.
+    std::size_t DumpedRomsOf(const ItemMatch& match) const {
+        const auto origin = std::ranges::find_if(origins_, [&](const Origin& o) {
+            return o.dat == match.dat && o.game->name == match.game;
+        });
+        return origin == origins_.end() ? 0 : static_cast<std::size_t>(std::ranges::count_if(origin->game->roms, [](const DatRom& rom) {
+            return rom.status != RomStatus::NoDump;
+        }));
     }
 
 private:
@@ -177,7 +189,7 @@ private:
             ReadInput(input.path, buffer,
                       [&](std::optional<std::string> member, std::span<const std::uint8_t> bytes, bool complete) {
                           result.entries.push_back(
-                              Report(ItemPart{input.path, std::move(member), {}, {}, {}, {}, bytes.size()}, input.group,
+                              Report(ItemPart{input.path, std::move(member), {}, {}, {}, {}, bytes.size(), {}}, input.group,
                                      bytes, complete));
                       },
                       [&](std::optional<std::string> member, std::string reason) {
@@ -196,7 +208,8 @@ private:
             try {
                 RepairResult repair = RepairDump(bytes);
                 const DumpReport repaired = ReportDump(repair.image, true);
-                entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes};
+                entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes,
+                                            repair.image.size()};
                 if (!repaired.known.empty() && keeper_.Claim(repaired.hashes, true)) entry.image = std::move(repair.image);
             } catch (const Refusal&) {
                 // Not repairable after all: the report's problems say why.
@@ -364,15 +377,42 @@ private:
             part.lane = chip % layout.lanes;
             if (layout.blocks > 1) part.block = chip / layout.lanes;
             part.hashes = entry.report.hashes;
+            part.bytes = std::move(entry.chipBytes);
             item.parts.push_back(std::move(part));
             partMatches_.push_back(MatchesOf(rows_, entry.report.known));
         }
         item.status = ItemStatus::ChipSet;
         item.report = ReportDump(joined.image, true);
         item.known = MatchesOf(rows_, item.report.known);
+        std::ranges::move(GamesOfChips(std::span(partMatches_).last(item.parts.size())), std::back_inserter(item.known));
         item.size = joined.image.size();
-        if (!item.known.empty() && keeper_.Claim(item.report.hashes, false)) item.image = std::move(joined.image);
+        const bool kept = !item.known.empty() && keeper_.Claim(item.report.hashes, false);
+        if (kept) item.image = std::move(joined.image);
+        // The chips' bytes go to collect only with the image they make.
+        if (!kept || !std::ranges::any_of(item.known, [](const ItemMatch& match) { return match.part.has_value(); }))
+            for (auto& part : item.parts) part.bytes = {};
         return item;
+    }
+
+    // The DAT games whose dumped roms are exactly the chips of one set, each
+    // chip one of them: a match for each chip, `part` saying which.
+    std::vector<ItemMatch> GamesOfChips(std::span<const std::vector<ItemMatch>> chips) const {
+        std::map<std::pair<std::size_t, std::string>, std::vector<ItemMatch>> byGame;
+        for (std::size_t part = 0; part < chips.size(); ++part)
+            for (const ItemMatch& match : chips[part]) {
+                if (!match.dat) continue;
+                auto& roms = byGame[{*match.dat, match.game}];
+                // A chip is one rom of the game, however many of its roms have those bytes.
+                if (std::ranges::any_of(roms, [&](const ItemMatch& taken) { return taken.part == part || taken.rom == match.rom; }))
+                    continue;
+                roms.push_back(match);
+                roms.back().part = part;
+            }
+        std::vector<ItemMatch> games;
+        for (auto& [game, roms] : byGame)
+            if (roms.size() == chips.size() && rows_.DumpedRomsOf(roms.front()) == roms.size())
+                std::ranges::move(roms, std::back_inserter(games));
+        return games;
     }
 
     AuditItem FileItem(Entry entry) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "inspect/audit/Audit.h"
 #include "inspect/audit/Collect.h"
+#include "inspect/audit/CollectionDat.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/system/PathParts.h"
@@ -460,5 +462,153 @@ TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
     EXPECT_EQ(byChips.dats[0].complete, std::vector<std::string>{"st"});
 }
 
+
+std::set<std::string> Keys(const std::vector<std::string>& names) {
+    std::set<std::string> keys;
+    for (const auto& name : names) keys.insert(FileNameKey(name));
+    return keys;
+}
+
+// A collection's DAT is what collect names files by: its roms must be apart
+// by the rule collect holds them apart by, letters' case aside, and a file
+// named like a catalogue image never takes that image's name.
+TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
+    const ChipLayout& layout = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const Bytes known = LayoutImage(layout, 0x0201);
+    std::filesystem::create_directories(folder / "a");
+    std::filesystem::create_directories(folder / "b");
+    folder.Write("a/x.img", LayoutImage(layout, 0x0202));
+    folder.Write("b/x.img", LayoutImage(layout, 0x0203));
+    folder.Write("b/X.IMG", LayoutImage(layout, 0x0204));
+    folder.Write("b/TOS206NO.img", known);
+    folder.Write("b/tos206no.img", LayoutImage(layout, 0x0205));
+    const std::vector<std::string> names{"a/x.img", "b/x.img", "b/X.IMG", "b/tos206no.img", "b/TOS206NO.img"};
+    AuditDat written{u"collection.dat", {}};
+    {
+        const DumpReport report = ReportDump(known, true);
+        const KnownDump row{"2.06", "NO", "STE", known.size(), "whole", report.hashes->crc32, report.hashes->sha1,
+                            report.hashes->md5, "test", "", false};
+        const AddedKnownDumps added({&row, 1});
+        written.dat = CollectionDat(AuditCollection(InputsIn(folder, names), {}));
+    }
+    std::vector<std::string> games, roms;
+    for (const auto& game : written.dat.games) {
+        games.push_back(game.name);
+        for (const auto& rom : game.roms) roms.push_back(rom.name);
+    }
+    ASSERT_EQ(roms.size(), 5u);
+    EXPECT_EQ(Keys(games).size(), 5u);
+    const std::set<std::string> romNames(roms.begin(), roms.end());
+    EXPECT_EQ(Keys(roms).size(), 5u);
+    // The catalogue's image keeps its name; the file named like it moves aside.
+    EXPECT_EQ(romNames, (std::set<std::string>{"x.img", "x-2.img", "X-3.IMG", "tos206no.img", "tos206no-2.img"}));
+
+    const AuditResult audit = AuditCollection(InputsIn(folder, names), {written}, true);
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    EXPECT_TRUE(plan.refused.empty()) << plan.refused.front().reason;
+    ASSERT_EQ(plan.files.size(), 5u);
+    for (const auto& file : plan.files) EXPECT_TRUE(romNames.contains(file.name)) << file.name;
+}
+
+// Two copies of one image, read by two threads: the audit keeps the bytes
+// with whichever came first, and that copy stands for the image, never one
+// that holds nothing to write.
+TEST(CollectionPlan, TakesTheCopyOfAnImageThatHoldsItsBytes) {
+    const Bytes image = Noise(64, 5);
+    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const KnownDump row{"", "", "", image.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "test", "", false};
+    AuditResult audit;
+    for (const bool holding : {false, true}) {
+        AuditItem& item = audit.items.emplace_back();
+        item.status = ItemStatus::Known;
+        item.report.hashes = hashes;
+        item.known = {{&row, 0, "game", "image.img", {}}};
+        item.size = image.size();
+        if (holding) item.image = image;
+    }
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    ASSERT_EQ(plan.files.size(), 1u);
+    EXPECT_EQ(plan.files[0].item, 1u);
+}
+
+// A byte-swapped dump and an over-dump of one image: the DAT asks for the
+// image they make once repaired, as a ROM manager should look for it, so an
+// audit by that DAT finds the image only to repair, and collecting with
+// repair writes it.
+TEST_F(AuditOfAFolder, ACollectionDatListsARepairableDumpAsTheImageRepaired) {
+    Bytes overDump = tos206;
+    overDump.insert(overDump.end(), tos206.begin(), tos206.end());
+    folder.Write("over.img", overDump);
+    folder.Write("swapped.img", ByteSwapped(tos206));
+    const auto inputs = InputsIn(folder, {"over.img", "swapped.img"});
+    // Nothing lists the image yet: not collected, and said why.
+    const CollectionPlan unlisted = PlanCollection(AuditCollection(inputs, {}, true), true, CatalogueNames());
+    EXPECT_TRUE(unlisted.files.empty());
+    ASSERT_EQ(unlisted.refused.size(), 2u);
+    EXPECT_NE(unlisted.refused[0].reason.find("an image nothing lists"), std::string::npos) << unlisted.refused[0].reason;
+
+    const AuditDat written{u"collection.dat", CollectionDat(AuditCollection(inputs, {}))};
+    ASSERT_EQ(written.dat.games.size(), 1u);
+    ASSERT_EQ(written.dat.games[0].roms.size(), 1u);
+    const DatRom& rom = written.dat.games[0].roms[0];
+    EXPECT_EQ(rom.size, tos206.size());
+    EXPECT_EQ(rom.sha1, ReportDump(tos206, true).hashes->sha1);
+    EXPECT_EQ(rom.status, RomStatus::Good);
+
+    const AuditResult audit = AuditCollection(inputs, {written}, true);
+    EXPECT_EQ(Statuses(audit), (std::vector<std::string>{"repairable", "repairable"}));
+    ASSERT_EQ(audit.dats.size(), 1u);
+    EXPECT_TRUE(audit.dats[0].complete.empty());
+    EXPECT_EQ(audit.dats[0].repairable, std::vector<std::string>{written.dat.games[0].name});
+    EXPECT_EQ(PlanCollection(audit, false, CatalogueNames()).refused.size(), 2u);
+    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames());
+    ASSERT_EQ(plan.files.size(), 1u);
+    EXPECT_EQ(plan.files[0].name, rom.name);
+    const auto bytes = PlannedBytes(audit, plan.files[0]);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), tos206);
+}
+
+// A DAT that lists a set chip by chip, as MAME does: the set is that game,
+// and collecting writes what the DAT asks for, its chips under its roms'
+// names; a game with a rom more is not this set. The same for the DAT a
+// collection of split's chip files gives, of an image the catalogue knows.
+TEST_F(AuditOfAFolder, ASetADatListsChipByChipIsItsGameAndIsCollectedAsItsChips) {
+    const Bytes hi = Lane(tos206, 2, 0), lo = Lane(tos206, 2, 1);
+    folder.Write("img-HI.bin", hi);
+    folder.Write("img-LO.bin", lo);
+    const auto inputs = InputsIn(folder, {"img-HI.bin", "img-LO.bin"});
+    AuditDat dat{u"sets.dat", {}};
+    dat.dat.games.push_back({"gameA", "", {RomOf("a-hi.bin", hi), RomOf("a-lo.bin", lo)}});
+    dat.dat.games.push_back({"more", "", {RomOf("m-hi.bin", hi), RomOf("m-lo.bin", lo), RomOf("m-x.bin", Noise(4, 1))}});
+
+    const AuditResult audit = AuditCollection(inputs, {dat}, true);
+    ASSERT_EQ(Statuses(audit), std::vector<std::string>{"chip-set"});
+    std::vector<std::pair<std::string, std::optional<std::size_t>>> known;
+    for (const auto& match : audit.items[0].known) known.emplace_back(match.game + "/" + match.rom, match.part);
+    EXPECT_EQ(known, (std::vector<std::pair<std::string, std::optional<std::size_t>>>{{"gameA/a-hi.bin", 0},
+                                                                                     {"gameA/a-lo.bin", 1}}));
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    EXPECT_TRUE(plan.refused.empty());
+    ASSERT_EQ(plan.files.size(), 2u);
+    EXPECT_EQ(plan.files[0].name, "a-hi.bin");
+    EXPECT_EQ(plan.files[1].name, "a-lo.bin");
+    EXPECT_TRUE(std::ranges::equal(PlannedBytes(audit, plan.files[0]), hi));
+    EXPECT_TRUE(std::ranges::equal(PlannedBytes(audit, plan.files[1]), lo));
+
+    AuditDat written{u"collection.dat", {}};
+    {
+        const DumpReport report = ReportDump(tos206, true);
+        const KnownDump row{"2.06", "NO", "STE", tos206.size(), "whole", report.hashes->crc32, report.hashes->sha1,
+                            report.hashes->md5, "test", "", false};
+        const AddedKnownDumps added({&row, 1});
+        written.dat = CollectionDat(AuditCollection(inputs, {}));
+    }
+    ASSERT_EQ(written.dat.games.size(), 1u);
+    EXPECT_EQ(written.dat.games[0].name, "tos206no");
+    const CollectionPlan again = PlanCollection(AuditCollection(inputs, {written}, true), false, CatalogueNames());
+    ASSERT_EQ(again.files.size(), 2u);
+    EXPECT_EQ(again.files[0].name, "tos206no-HI.bin");
+    EXPECT_EQ(again.files[1].name, "tos206no-LO.bin");
+}
 }  // namespace
 }  // namespace quenlow
