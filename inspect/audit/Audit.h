@@ -120,9 +120,10 @@ struct AuditResult {
 // Audits `inputs`, two at a time, against the catalogue and `dats`, and
 // keeps, when `keepImages`, the bytes of each image worth collecting (a known
 // dump, the image a set of chips makes, a repaired dump), once per image:
-// the first item that stands for it holds them in `image`. The matches of
-// DAT rows hold texts of `dats`, which must outlive the result. Throws only
-// when the system fails.
+// one item that stands for it, whichever the reading threads found first,
+// holds them in `image`, and a set a DAT lists chip by chip holds its chips'
+// bytes in its parts too. The matches of DAT rows hold texts of `dats`,
+// which must outlive the result. Throws only when the system fails.
 AuditResult AuditCollection(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats,
                             bool keepImages = false);
 

@@ -38,8 +38,7 @@ std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
         return Offer{index, false, &item.known, &*item.report.hashes, item.size};
     case ItemStatus::Repairable:
         if (!item.repaired || item.repaired->known.empty() || !item.repaired->hashes) return std::nullopt;
-        // The repaired image is as large as the rows it matches.
-        return Offer{index, true, &item.repaired->known, &*item.repaired->hashes, item.repaired->known.front().row->size};
+        return Offer{index, true, &item.repaired->known, &*item.repaired->hashes, item.repaired->size};
     default: return std::nullopt;
     }
 }
