@@ -46,8 +46,9 @@ std::optional<Listed> ListedOf(const AuditItem& item) {
                   item.status == ItemStatus::BadDump ? RomStatus::BadDump : RomStatus::Good};
 }
 
-// Game and rom names no other game's or rom's names are by FileNameKey, so
-// that every rom of the DAT can be collected into one folder.
+// Game and rom names no other game's or rom's names are once made safe and
+// compared by FileNameKey, as collect names files, so that every rom of the
+// DAT can be collected into one folder.
 class UniqueNames {
 public:
     // `base` as it stands, else with -2, -3, ...: the first whose game
@@ -58,17 +59,19 @@ public:
             const std::string game = n == 1 ? base : base + "-" + std::to_string(n);
             const std::vector<std::string> names = roms(game);
             std::set<std::string> keys;
-            for (const auto& name : names) keys.insert(FileNameKey(name));
-            if (games_.contains(FileNameKey(game)) || keys.size() < names.size() ||
+            for (const auto& name : names) keys.insert(Key(name));
+            if (games_.contains(Key(game)) || keys.size() < names.size() ||
                 std::ranges::any_of(keys, [&](const std::string& key) { return roms_.contains(key); }))
                 continue;
-            games_.insert(FileNameKey(game));
+            games_.insert(Key(game));
             roms_.insert(keys.begin(), keys.end());
             return game;
         }
     }
 
 private:
+    static std::string Key(const std::string& name) { return FileNameKey(SafeFileName(name).value_or(name)); }
+
     std::set<std::string> games_, roms_;
 };
 

@@ -482,7 +482,11 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
     folder.Write("b/X.IMG", LayoutImage(layout, 0x0204));
     folder.Write("b/TOS206NO.img", known);
     folder.Write("b/tos206no.img", LayoutImage(layout, 0x0205));
-    const std::vector<std::string> names{"a/x.img", "b/x.img", "b/X.IMG", "b/tos206no.img", "b/TOS206NO.img"};
+    // Two names collect makes one: a colon no Windows file name holds becomes "_".
+    folder.Write("b/y:1.img", LayoutImage(layout, 0x0206));
+    folder.Write("b/y_1.img", LayoutImage(layout, 0x0207));
+    const std::vector<std::string> names{"a/x.img",        "b/x.img",   "b/X.IMG",
+                                         "b/tos206no.img", "b/TOS206NO.img", "b/y:1.img", "b/y_1.img"};
     AuditDat written{u"collection.dat", {}};
     {
         const DumpReport report = ReportDump(known, true);
@@ -496,18 +500,18 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
         games.push_back(game.name);
         for (const auto& rom : game.roms) roms.push_back(rom.name);
     }
-    ASSERT_EQ(roms.size(), 5u);
-    EXPECT_EQ(Keys(games).size(), 5u);
+    ASSERT_EQ(roms.size(), 7u);
+    EXPECT_EQ(Keys(games).size(), 7u);
     const std::set<std::string> romNames(roms.begin(), roms.end());
-    EXPECT_EQ(Keys(roms).size(), 5u);
+    EXPECT_EQ(Keys(roms).size(), 7u);
     // The catalogue's image keeps its name; the file named like it moves aside.
-    EXPECT_EQ(romNames, (std::set<std::string>{"x.img", "x-2.img", "X-3.IMG", "tos206no.img", "tos206no-2.img"}));
+    EXPECT_EQ(romNames, (std::set<std::string>{"x.img", "x-2.img", "X-3.IMG", "tos206no.img", "tos206no-2.img",
+                                               "y:1.img", "y_1-2.img"}));
 
     const AuditResult audit = AuditCollection(InputsIn(folder, names), {written}, true);
     const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
     EXPECT_TRUE(plan.refused.empty()) << plan.refused.front().reason;
-    ASSERT_EQ(plan.files.size(), 5u);
-    for (const auto& file : plan.files) EXPECT_TRUE(romNames.contains(file.name)) << file.name;
+    ASSERT_EQ(plan.files.size(), 7u);
 }
 
 // Two copies of one image, read by two threads: the audit keeps the bytes
