@@ -43,6 +43,23 @@ std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
     }
 }
 
+// Why a TOS item gives nothing to collect; nothing for a file that is no
+// TOS image.
+std::optional<std::string> WhyNotOffered(const AuditItem& item) {
+    switch (item.status) {
+    case ItemStatus::Repairable:
+        if (!item.repaired) return std::nullopt;
+        return "once repaired (" + std::string(NameOf(item.repaired->code)) +
+               ") it is an image nothing lists: it has no name to take";
+    case ItemStatus::Known:
+    case ItemStatus::ChipSet:
+    case ItemStatus::Unknown: return "an image nothing lists: it has no name to take";
+    case ItemStatus::Chip: return "a chip alone: only whole images and sets of chips are collected";
+    case ItemStatus::BadDump: return "a bad dump: only good images are collected";
+    default: return std::nullopt;
+    }
+}
+
 // The first DAT given that lists the offer, as an image or chip by chip.
 std::optional<std::size_t> FirstDat(const Offer& offer) {
     std::optional<std::size_t> first;
@@ -111,11 +128,10 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
     std::vector<std::string> order;
     for (std::size_t i = 0; i < audit.items.size(); ++i) {
         const auto offer = OfferOf(audit, i);
-        const AuditItem& item = audit.items[i];
-        if (!offer && item.status == ItemStatus::Repairable && item.repaired)
-            plan.refused.push_back({i, "once repaired (" + std::string(NameOf(item.repaired->code)) +
-                                           ") it is an image nothing lists: it has no name to take"});
-        if (!offer) continue;
+        if (!offer) {
+            if (auto why = WhyNotOffered(audit.items[i])) plan.refused.push_back({i, std::move(*why)});
+            continue;
+        }
         if (offer->repaired && !repair) {
             plan.refused.push_back({i, "repairable (" + std::string(NameOf(audit.items[i].repaired->code)) +
                                            "): add --repair to collect it repaired"});
@@ -135,8 +151,8 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
     // A repairable file refused above whose image is collected anyway needs
     // no word.
     std::erase_if(plan.refused, [&](const NotCollected& refused) {
-        const auto& hashes = audit.items[refused.item].repaired->hashes;
-        return hashes && images.contains(hashes->sha1);
+        const auto& repaired = audit.items[refused.item].repaired;
+        return repaired && repaired->hashes && images.contains(repaired->hashes->sha1);
     });
 
     // Each image's files by FileNameKey; an image whose files would clash

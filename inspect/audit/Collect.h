@@ -50,7 +50,7 @@ std::optional<std::string> SafeFileName(std::string_view name);
 // under its rom's name. Repairable files without `repair`, repairable files
 // whose repaired image nothing lists, and images whose names clash with
 // another's (by FileNameKey) are refused, saying why; unknown images, lone
-// chips and bad dumps are never collected.
+// chips and bad dumps are never collected, and said so.
 CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNames& names);
 
 // The bytes `file` of a plan writes: its item's image, or one of its chips.

@@ -535,6 +535,26 @@ TEST(CollectionPlan, TakesTheCopyOfAnImageThatHoldsItsBytes) {
     EXPECT_EQ(plan.files[0].item, 1u);
 }
 
+// Whatever collect leaves out of a TOS item, it says why; a file that is no
+// TOS image needs no word.
+TEST_F(AuditOfAFolder, CollectionPlanSaysWhyEachTosItemIsNotCollected) {
+    folder.Write("bad.img", Noise(256 * kKiB, 9));
+    folder.Write("chip.bin", Lane(tos206, 2, 0));
+    folder.Write("notes.txt", Noise(100, 1));
+    folder.Write("unknown.img", unknown162);
+    const AuditResult audit =
+        AuditCollection(InputsIn(folder, {"bad.img", "chip.bin", "notes.txt", "unknown.img"}), {TestDat()}, true);
+    ASSERT_EQ(Statuses(audit), (std::vector<std::string>{"bad-dump", "chip", "not-tos", "unknown"}));
+    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames());
+    EXPECT_TRUE(plan.files.empty());
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    for (const auto& entry : plan.refused) refused.emplace_back(entry.item, entry.reason);
+    EXPECT_EQ(refused, (std::vector<std::pair<std::size_t, std::string>>{
+                           {0, "a bad dump: only good images are collected"},
+                           {1, "a chip alone: only whole images and sets of chips are collected"},
+                           {3, "an image nothing lists: it has no name to take"}}));
+}
+
 // A byte-swapped dump and an over-dump of one image: the DAT asks for the
 // image they make once repaired, as a ROM manager should look for it, so an
 // audit by that DAT finds the image only to repair, and collecting with
