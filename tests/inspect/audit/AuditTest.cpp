@@ -262,9 +262,10 @@ TEST_F(AuditOfAFolder, KeepsEachImageToCollectOnce) {
     folder.Write("3.img", ByteSwapped(tos206));
     folder.Write("4.img", unknown162);
     const AuditResult result = AuditCollection(InputsIn(folder, {"1.img", "2.img", "3.img", "4.img"}), {TestDat()}, true);
-    std::size_t asIs = 0;
-    for (const std::size_t i : {0u, 1u}) asIs += result.items[i].image == tos206;
-    EXPECT_EQ(asIs, 1u);
+    // The first copy in the folder's order, whichever thread read it: every
+    // run collects from the same file.
+    EXPECT_EQ(result.items[0].image, tos206);
+    EXPECT_TRUE(result.items[1].image.empty());
     // The repaired copy is kept too: without --repair the good file is collected, with it either.
     EXPECT_EQ(result.items[2].image, tos206);
     EXPECT_TRUE(result.items[3].image.empty());
