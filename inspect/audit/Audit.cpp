@@ -132,12 +132,12 @@ public:
 
     // Keeps `bytes` as the image of `key` when no entry before `place`
     // offered it.
-    void Offer(const std::string& key, Place place, std::vector<std::uint8_t> bytes) {
+    void Offer(const std::string& key, Place place, std::span<const std::uint8_t> bytes) {
         if (!keeping_) return;
         std::lock_guard lock(mutex_);
         const auto [at, added] = kept_.try_emplace(key, Kept{place, {}});
         if (!added && at->second.place <= place) return;
-        at->second = {place, std::move(bytes)};
+        at->second = {place, {bytes.begin(), bytes.end()}};
     }
 
     // Once every input is read: the bytes of `key` when the entry at `place`
@@ -244,7 +244,7 @@ private:
                                             repair.image.size()};
                 if (!repaired.known.empty() && repaired.hashes) {
                     entry.imageKey = ImageKeeper::Key(*repaired.hashes, true);
-                    keeper_.Offer(*entry.imageKey, place, std::move(repair.image));
+                    keeper_.Offer(*entry.imageKey, place, repair.image);
                 }
             } catch (const Refusal&) {
                 // Not repairable after all: the report's problems say why.
@@ -253,7 +253,7 @@ private:
         if (!entry.repaired && !entry.report.known.empty() && !Has(entry.report, Problem::SplitChip) &&
             entry.report.problems.empty() && entry.report.hashes) {
             entry.imageKey = ImageKeeper::Key(*entry.report.hashes, false);
-            keeper_.Offer(*entry.imageKey, place, {bytes.begin(), bytes.end()});
+            keeper_.Offer(*entry.imageKey, place, bytes);
         }
         return entry;
     }
