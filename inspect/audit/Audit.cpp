@@ -8,7 +8,6 @@
 #include <numeric>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <span>
 #include <thread>
 
@@ -61,7 +60,8 @@ public:
         return {row, origin.dat, origin.game->name, origin.rom->name, {}};
     }
 
-    // The roms of the game `match` is of that name bytes.
+    // How many roms the game of `match` lists with bytes: all but those
+    // never dumped.
     std::size_t DumpedRomsOf(const ItemMatch& match) const {
         const auto origin = std::ranges::find_if(origins_, [&](const Origin& o) {
             return o.dat == match.dat && o.game->name == match.game;
