@@ -88,12 +88,16 @@ DatGame GameOf(const Listed& listed, const std::optional<std::string>& catalogue
         if (!catalogueName && base.size() > tag.size() && FileNameKey(base).ends_with(FileNameKey(tag)))
             base.erase(base.size() - tag.size());
     }
+    // A chip keeps its file's name, as a ROM manager knows a MAME set's
+    // chips, where that is free; else it takes its game's name and its chip
+    // as split names it.
     const auto romNames = [&](const std::string& game) {
         std::vector<std::string> roms;
         if (!chips) return std::vector<std::string>{game + ending};
         for (std::size_t chip = 0; chip < item.parts.size(); ++chip) {
-            const std::string chipEnding = StemAndEnding(FileNameOf(item.parts[chip])).second;
-            roms.push_back(game + "-" + ChipTag(*layout, chip) + (chipEnding.empty() ? ".bin" : chipEnding));
+            const auto [stem, chipEnding] = StemAndEnding(FileNameOf(item.parts[chip]));
+            roms.push_back(game == base ? stem + chipEnding
+                                        : game + "-" + ChipTag(*layout, chip) + (chipEnding.empty() ? ".bin" : chipEnding));
         }
         return roms;
     };

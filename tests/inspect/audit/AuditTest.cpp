@@ -596,7 +596,8 @@ TEST_F(AuditOfAFolder, ACollectionDatListsARepairableDumpAsTheImageRepaired) {
 // A DAT that lists a set chip by chip, as MAME does: the set is that game,
 // and collecting writes what the DAT asks for, its chips under its roms'
 // names; a game with a rom more is not this set. The same for the DAT a
-// collection of split's chip files gives, of an image the catalogue knows.
+// collection of split's chip files gives, of an image the catalogue knows:
+// its chips keep their files' names.
 TEST_F(AuditOfAFolder, ASetADatListsChipByChipIsItsGameAndIsCollectedAsItsChips) {
     const Bytes hi = Lane(tos206, 2, 0), lo = Lane(tos206, 2, 1);
     folder.Write("img-HI.bin", hi);
@@ -632,8 +633,8 @@ TEST_F(AuditOfAFolder, ASetADatListsChipByChipIsItsGameAndIsCollectedAsItsChips)
     EXPECT_EQ(written.dat.games[0].name, "tos206no");
     const CollectionPlan again = PlanCollection(AuditCollection(inputs, {written}, true), false, CatalogueNames());
     ASSERT_EQ(again.files.size(), 2u);
-    EXPECT_EQ(again.files[0].name, "tos206no-HI.bin");
-    EXPECT_EQ(again.files[1].name, "tos206no-LO.bin");
+    EXPECT_EQ(again.files[0].name, "img-HI.bin");
+    EXPECT_EQ(again.files[1].name, "img-LO.bin");
 }
 }  // namespace
 }  // namespace quenlow
