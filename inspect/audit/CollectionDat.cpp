@@ -52,12 +52,16 @@ std::optional<Listed> ListedOf(const AuditItem& item) {
 class UniqueNames {
 public:
     // `base` as it stands, else with -2, -3, ...: the first whose game
-    // name and rom names are all free; `roms` gives a game name's roms.
+    // name and rom names are all free, and the roms; `roms(game, files)`
+    // gives a game's roms, by the files' own names first where `files`.
     template <typename Roms>
-    std::string Take(const std::string& base, Roms roms) {
-        for (int n = 1;; ++n) {
+    std::pair<std::string, std::vector<std::string>> Take(const std::string& base, Roms roms) {
+        // Tried as it is by the files' names, as it is otherwise, then
+        // numbered from 2.
+        for (int attempt = 0;; ++attempt) {
+            const int n = attempt < 2 ? 1 : attempt;
             const std::string game = n == 1 ? base : base + "-" + std::to_string(n);
-            const std::vector<std::string> names = roms(game);
+            std::vector<std::string> names = roms(game, attempt == 0);
             std::set<std::string> keys;
             for (const auto& name : names) keys.insert(Key(name));
             if (games_.contains(Key(game)) || keys.size() < names.size() ||
@@ -65,7 +69,7 @@ public:
                 continue;
             games_.insert(Key(game));
             roms_.insert(keys.begin(), keys.end());
-            return game;
+            return {game, std::move(names)};
         }
     }
 
@@ -91,22 +95,21 @@ DatGame GameOf(const Listed& listed, const std::optional<std::string>& catalogue
     // A chip keeps its file's name, as a ROM manager knows a MAME set's
     // chips, where that is free; else it takes its game's name and its chip
     // as split names it.
-    const auto romNames = [&](const std::string& game) {
+    const auto romNames = [&](const std::string& game, bool files) {
         std::vector<std::string> roms;
         if (!chips) return std::vector<std::string>{game + ending};
         for (std::size_t chip = 0; chip < item.parts.size(); ++chip) {
             const auto [stem, chipEnding] = StemAndEnding(FileNameOf(item.parts[chip]));
-            roms.push_back(game == base ? stem + chipEnding
+            roms.push_back(files ? stem + chipEnding
                                         : game + "-" + ChipTag(*layout, chip) + (chipEnding.empty() ? ".bin" : chipEnding));
         }
         return roms;
     };
-    const std::string game = names.Take(base, romNames);
+    const auto [game, roms] = names.Take(base, romNames);
     DatGame entry{game, game, {}, 0};
     if (listed.hashes != &*item.report.hashes)
         entry.description += ": " + FileNameOf(item.parts.front()) + " once repaired (" +
                              std::string(NameOf(item.repaired->code)) + ")";
-    const std::vector<std::string> roms = romNames(game);
     if (chips) {
         for (std::size_t chip = 0; chip < item.parts.size(); ++chip) {
             const ItemPart& part = item.parts[chip];

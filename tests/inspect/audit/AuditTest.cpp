@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "inspect/audit/Audit.h"
 #include "inspect/audit/Collect.h"
@@ -554,6 +555,35 @@ TEST_F(AuditOfAFolder, CollectionPlanSaysWhyEachTosItemIsNotCollected) {
                            {0, "a bad dump: only good images are collected"},
                            {1, "a chip alone: only whole images and sets of chips are collected"},
                            {3, "an image nothing lists: it has no name to take"}}));
+}
+
+// Two boards' chips in two folders, named alike: the first set's roms keep
+// the files' names, the second's take their game's name and their chips.
+TEST_F(AuditOfAFolder, ACollectionDatNamesChipsOfTwoSetsApart) {
+    std::filesystem::create_directories(folder / "a");
+    std::filesystem::create_directories(folder / "b");
+    std::vector<KnownDump> rows;
+    std::vector<DumpHashes> hashesOf;  // the rows' texts
+    hashesOf.reserve(2);
+    std::vector<AuditInput> inputs;
+    for (const auto& [sub, image, country] :
+         {std::tuple{"a", tos206, "NO"}, std::tuple{"b", other206, "XB"}}) {
+        const DumpHashes& hashes = hashesOf.emplace_back(*ReportDump(image, true).hashes);
+        rows.push_back({"2.06", country, "STE", image.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "test", "", false});
+        for (const char* chip : {"HI", "LO"})
+            inputs.push_back({(folder.Write(std::string(sub) + "/img-" + chip + ".bin",
+                                            Lane(image, 2, std::string_view(chip) == "HI" ? 0 : 1)))
+                                  .u16string(),
+                              inputs.size() / 2});
+    }
+    const AddedKnownDumps added(rows);
+    const Dat dat = CollectionDat(AuditCollection(inputs, {}));
+    ASSERT_EQ(dat.games.size(), 2u);
+    std::vector<std::string> roms;
+    for (const auto& game : dat.games)
+        for (const auto& rom : game.roms) roms.push_back(game.name + "/" + rom.name);
+    EXPECT_EQ(roms, (std::vector<std::string>{"tos206no/img-HI.bin", "tos206no/img-LO.bin", "tos206xb/tos206xb-HI.bin",
+                                              "tos206xb/tos206xb-LO.bin"}));
 }
 
 // A byte-swapped dump and an over-dump of one image: the DAT asks for the
