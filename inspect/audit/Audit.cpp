@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <span>
 #include <thread>
 
 #include "inspect/audit/AuditReading.h"
@@ -54,9 +55,20 @@ public:
     std::span<const KnownDump> Rows() const { return rows_; }
 
     ItemMatch MatchOf(const KnownDump* row) const {
-        if (rows_.empty() || row < rows_.data() || row >= rows_.data() + rows_.size()) return {row, {}, {}, {}};
+        if (rows_.empty() || row < rows_.data() || row >= rows_.data() + rows_.size()) return {row, {}, {}, {}, {}};
         const Origin& origin = origins_[static_cast<std::size_t>(row - rows_.data())];
-        return {row, origin.dat, origin.game->name, origin.rom->name};
+        return {row, origin.dat, origin.game->name, origin.rom->name, {}};
+    }
+
+    // How many roms the game of `match` lists with bytes: all but those
+    // never dumped.
+    std::size_t DumpedRomsOf(const ItemMatch& match) const {
+        const auto origin = std::ranges::find_if(origins_, [&](const Origin& o) {
+            return o.dat == match.dat && o.game->name == match.game;
+        });
+        return origin == origins_.end() ? 0 : static_cast<std::size_t>(std::ranges::count_if(origin->game->roms, [](const DatRom& rom) {
+            return rom.status != RomStatus::NoDump;
+        }));
     }
 
 private:
@@ -84,6 +96,10 @@ bool IsRepairable(const DumpReport& report) {
     return Has(report, Problem::ByteSwapped) || Has(report, Problem::OverDump) || Has(report, Problem::BlankFill);
 }
 
+// Where an entry stands in the collection's order: its input, and its place
+// among the input's files.
+using Place = std::pair<std::size_t, std::size_t>;
+
 // One file or archive member, read and reported on.
 struct Entry {
     ItemPart part;
@@ -94,6 +110,8 @@ struct Entry {
     std::optional<ItemRepair> repaired;
     std::vector<std::uint8_t> image;  // the bytes to collect, when kept
     std::optional<std::string> notJoined;
+    std::optional<std::string> imageKey;  // the ImageKeeper's key of the image it offered to collect
+    Place place;
 };
 
 struct InputResult {
@@ -102,23 +120,48 @@ struct InputResult {
     std::optional<std::string> unreadable;
 };
 
-// Keeps one copy of each image to collect, whichever thread finds it first.
+// Keeps one copy of each image to collect: the first in the collection's
+// order, whatever order the threads read in, so that every run collects
+// from the same file. As it is, or once repaired, one copy of each, so that a
+// good file is collected without --repair when a faulty copy came first.
 class ImageKeeper {
 public:
     explicit ImageKeeper(bool keeping) : keeping_(keeping) {}
-    // Whether the caller is the first to find the image of `hashes`: as it
-    // is, or once repaired, one copy of each, so that a good file is
-    // collected without --repair when a faulty copy came first.
-    bool Claim(const std::optional<DumpHashes>& hashes, bool repaired) {
-        if (!keeping_ || !hashes) return false;
+
+    static std::string Key(const DumpHashes& hashes, bool repaired) { return hashes.sha1 + (repaired ? "+repaired" : ""); }
+
+    // Keeps `bytes` as the image of `key` when no entry before `place`
+    // offered it.
+    void Offer(const std::string& key, Place place, std::span<const std::uint8_t> bytes) {
+        if (!keeping_) return;
         std::lock_guard lock(mutex_);
-        return claimed_.insert(hashes->sha1 + (repaired ? "+repaired" : "")).second;
+        const auto [at, added] = kept_.try_emplace(key, Kept{place, {}});
+        if (!added && at->second.place <= place) return;
+        at->second = {place, {bytes.begin(), bytes.end()}};
+    }
+
+    // Once every input is read: the bytes of `key` when the entry at `place`
+    // is the one that keeps them.
+    std::vector<std::uint8_t> Take(const std::string& key, Place place) {
+        const auto at = kept_.find(key);
+        return at != kept_.end() && at->second.place == place ? std::move(at->second.bytes) : std::vector<std::uint8_t>{};
+    }
+
+    // Once every input is read: whether the image of `hashes`, made of
+    // several files, is the first of its bytes to collect.
+    bool Claim(const std::optional<DumpHashes>& hashes) {
+        return keeping_ && hashes && kept_.try_emplace(Key(*hashes, false), Kept{kMadeLater, {}}).second;
     }
 
 private:
+    static constexpr Place kMadeLater{SIZE_MAX, SIZE_MAX};
+    struct Kept {
+        Place place;
+        std::vector<std::uint8_t> bytes;
+    };
     bool keeping_;
     std::mutex mutex_;
-    std::set<std::string> claimed_;
+    std::map<std::string, Kept> kept_;
 };
 
 class Auditor {
@@ -156,7 +199,7 @@ private:
         const auto work = [&] {
             try {
                 DumpBuffer buffer;
-                for (std::size_t i; (i = next++) < inputs_.size();) results_[i] = Read(inputs_[i], buffer);
+                for (std::size_t i; (i = next++) < inputs_.size();) results_[i] = Read(i, buffer);
             } catch (...) {
                 std::lock_guard lock(failureMutex);
                 if (!failure) failure = std::current_exception();
@@ -171,14 +214,15 @@ private:
         if (failure) std::rethrow_exception(failure);
     }
 
-    InputResult Read(const AuditInput& input, DumpBuffer& buffer) {
+    InputResult Read(std::size_t index, DumpBuffer& buffer) {
+        const AuditInput& input = inputs_[index];
         InputResult result;
         try {
             ReadInput(input.path, buffer,
                       [&](std::optional<std::string> member, std::span<const std::uint8_t> bytes, bool complete) {
                           result.entries.push_back(
-                              Report(ItemPart{input.path, std::move(member), {}, {}, {}, {}, bytes.size()}, input.group,
-                                     bytes, complete));
+                              Report(ItemPart{input.path, std::move(member), {}, {}, {}, {}, bytes.size(), {}}, input.group,
+                                     bytes, complete, {index, result.entries.size()}));
                       },
                       [&](std::optional<std::string> member, std::string reason) {
                           result.skipped.push_back({input.path, std::move(member), std::move(reason)});
@@ -189,8 +233,8 @@ private:
         return result;
     }
 
-    Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete) {
-        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}, {}};
+    Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete, Place place) {
+        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}, {}, {}, place};
         // A chip whose own checksum fails was read badly: joined, it would fail the set.
         if (Has(entry.report, Problem::SplitChip) && entry.report.romCrc != RomCrc::Bad)
             entry.chipBytes.assign(bytes.begin(), bytes.end());
@@ -198,15 +242,21 @@ private:
             try {
                 RepairResult repair = RepairDump(bytes);
                 const DumpReport repaired = ReportDump(repair.image, true);
-                entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes};
-                if (!repaired.known.empty() && keeper_.Claim(repaired.hashes, true)) entry.image = std::move(repair.image);
+                entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes,
+                                            repair.image.size()};
+                if (!repaired.known.empty() && repaired.hashes) {
+                    entry.imageKey = ImageKeeper::Key(*repaired.hashes, true);
+                    keeper_.Offer(*entry.imageKey, place, repair.image);
+                }
             } catch (const Refusal&) {
                 // Not repairable after all: the report's problems say why.
             }
         }
         if (!entry.repaired && !entry.report.known.empty() && !Has(entry.report, Problem::SplitChip) &&
-            entry.report.problems.empty() && keeper_.Claim(entry.report.hashes, false))
-            entry.image.assign(bytes.begin(), bytes.end());
+            entry.report.problems.empty() && entry.report.hashes) {
+            entry.imageKey = ImageKeeper::Key(*entry.report.hashes, false);
+            keeper_.Offer(*entry.imageKey, place, bytes);
+        }
         return entry;
     }
 
@@ -361,7 +411,10 @@ private:
 
     void MakeItems(AuditResult& result) {
         for (auto& input : results_)
-            for (auto& entry : input.entries) entries_.push_back(std::move(entry));
+            for (auto& entry : input.entries) {
+                if (entry.imageKey) entry.image = keeper_.Take(*entry.imageKey, entry.place);
+                entries_.push_back(std::move(entry));
+            }
         // Chip files by group and the chip they hold: one chip of a set may
         // be read as a larger EPROM than its partners.
         std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> chipFiles;
@@ -398,15 +451,42 @@ private:
             part.lane = chip % layout.lanes;
             if (layout.blocks > 1) part.block = chip / layout.lanes;
             part.hashes = entry.report.hashes;
+            part.bytes = std::move(entry.chipBytes);
             item.parts.push_back(std::move(part));
             partMatches_.push_back(MatchesOf(rows_, entry.report.known));
         }
         item.status = ItemStatus::ChipSet;
         item.report = ReportDump(joined.image, true);
         item.known = MatchesOf(rows_, item.report.known);
+        std::ranges::move(GamesOfChips(std::span(partMatches_).last(item.parts.size())), std::back_inserter(item.known));
         item.size = joined.image.size();
-        if (!item.known.empty() && keeper_.Claim(item.report.hashes, false)) item.image = std::move(joined.image);
+        const bool kept = !item.known.empty() && keeper_.Claim(item.report.hashes);
+        if (kept) item.image = std::move(joined.image);
+        // The chips' bytes go to collect only with the image they make.
+        if (!kept || !std::ranges::any_of(item.known, [](const ItemMatch& match) { return match.part.has_value(); }))
+            for (auto& part : item.parts) part.bytes = {};
         return item;
+    }
+
+    // The DAT games whose dumped roms are exactly the chips of one set, each
+    // chip one of them: a match for each chip, `part` saying which.
+    std::vector<ItemMatch> GamesOfChips(std::span<const std::vector<ItemMatch>> chips) const {
+        std::map<std::pair<std::size_t, std::string>, std::vector<ItemMatch>> byGame;
+        for (std::size_t part = 0; part < chips.size(); ++part)
+            for (const ItemMatch& match : chips[part]) {
+                if (!match.dat) continue;
+                auto& roms = byGame[{*match.dat, match.game}];
+                // A chip is one rom of the game, however many of its roms have those bytes.
+                if (std::ranges::any_of(roms, [&](const ItemMatch& taken) { return taken.part == part || taken.rom == match.rom; }))
+                    continue;
+                roms.push_back(match);
+                roms.back().part = part;
+            }
+        std::vector<ItemMatch> games;
+        for (auto& [game, roms] : byGame)
+            if (roms.size() == chips.size() && rows_.DumpedRomsOf(roms.front()) == roms.size())
+                std::ranges::move(roms, std::back_inserter(games));
+        return games;
     }
 
     AuditItem FileItem(Entry entry) {

@@ -41,26 +41,33 @@ struct ItemPart {
     std::optional<std::size_t> lane, block;
     std::optional<DumpHashes> hashes;   // the part's own hashes, for a chip of a set
     std::size_t size = 0;               // the part's own size
+    std::vector<std::uint8_t> bytes;    // a set's chip as read, kept to collect it when a DAT lists the chips
 };
 
 // Where a known dump comes from: a row of the built-in catalogue, or a rom
 // of a DAT file given for the run.
+// A set of chips a DAT lists chip by chip, as MAME does, has a match for
+// each chip: `part` says which of the item's parts it is.
 struct ItemMatch {
     const KnownDump* row;
     std::optional<std::size_t> dat;  // the DAT's place among those given; none for the catalogue
     std::string game, rom;           // the DAT's game and rom name
+    std::optional<std::size_t> part;  // the chip of a set the rom is; none for the whole item
 };
 
 struct ItemRepair {
     Problem code;                     // the first fault undone
     std::vector<ItemMatch> known;     // what the repaired bytes are
     std::optional<DumpHashes> hashes;  // of the repaired bytes
+    std::size_t size = 0;              // of the repaired bytes
 };
 
 struct AuditItem {
     std::vector<ItemPart> parts;
     ItemStatus status;
     DumpReport report;  // of the file, or of the image a chip set makes
+    // What the item is: the rows of its bytes; for a set of chips, also the
+    // chips of each DAT game whose roms are exactly the set's chips.
     std::vector<ItemMatch> known;
     std::optional<ItemRepair> repaired;
     std::size_t size = 0;  // the file's, or the joined image's
@@ -113,9 +120,10 @@ struct AuditResult {
 // Audits `inputs`, two at a time, against the catalogue and `dats`, and
 // keeps, when `keepImages`, the bytes of each image worth collecting (a known
 // dump, the image a set of chips makes, a repaired dump), once per image:
-// the first item that stands for it holds them in `image`. The matches of
-// DAT rows hold texts of `dats`, which must outlive the result. Throws only
-// when the system fails.
+// one item that stands for it, whichever the reading threads found first,
+// holds them in `image`, and a set a DAT lists chip by chip holds its chips'
+// bytes in its parts too. The matches of DAT rows hold texts of `dats`,
+// which must outlive the result. Throws only when the system fails.
 AuditResult AuditCollection(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats,
                             bool keepImages = false);
 

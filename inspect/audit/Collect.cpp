@@ -18,14 +18,6 @@ namespace {
 // Longer names than this are cut: well within every file system's 255.
 constexpr std::size_t kMostNameBytes = 120;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(std::string_view text) {
-    std::string folded(text);
-    std::ranges::transform(folded, folded.begin(), Lower);
-    return folded;
-}
-
 // Cuts `name` to `limit` bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string_view name, std::size_t limit) {
     if (name.size() <= limit) return std::string(name);
@@ -52,8 +44,7 @@ std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
         return Offer{index, false, &item.known, &*item.report.hashes, item.size};
     case ItemStatus::Repairable:
         if (!item.repaired || item.repaired->known.empty() || !item.repaired->hashes) return std::nullopt;
-        // The repaired image is as large as the rows it matches.
-        return Offer{index, true, &item.repaired->known, &*item.repaired->hashes, item.repaired->known.front().row->size};
+        return Offer{index, true, &item.repaired->known, &*item.repaired->hashes, item.repaired->size};
     default: return std::nullopt;
     }
 }
@@ -69,15 +60,59 @@ bool Holds(const std::u16string& path, std::span<const std::uint8_t> bytes, Dump
     }
 }
 
-std::optional<std::string> NameFor(const Offer& offer, const CatalogueNames& names) {
-    const ItemMatch* dat = nullptr;
+// Why a TOS item gives nothing to collect; nothing for a file that is no
+// TOS image.
+std::optional<std::string> WhyNotOffered(const AuditItem& item) {
+    switch (item.status) {
+    case ItemStatus::Repairable:
+        if (!item.repaired) return std::nullopt;
+        return "once repaired (" + std::string(NameOf(item.repaired->code)) +
+               ") it is an image nothing lists: it has no name to take";
+    case ItemStatus::Known:
+    case ItemStatus::ChipSet:
+    case ItemStatus::Unknown: return "an image nothing lists: it has no name to take";
+    case ItemStatus::Chip: return "a chip alone: only whole images and sets of chips are collected";
+    case ItemStatus::BadDump: return "a bad dump: only good images are collected";
+    default: return std::nullopt;
+    }
+}
+
+// The first DAT given that lists the offer, as an image or chip by chip.
+std::optional<std::size_t> FirstDat(const Offer& offer) {
+    std::optional<std::size_t> first;
     for (const auto& match : *offer.known)
-        if (match.dat && (!dat || *match.dat < *dat->dat)) dat = &match;
-    if (dat) return dat->rom;
-    return names.NameOf({offer.size, offer.hashes->crc32, offer.hashes->md5, offer.hashes->sha1});
+        if (match.dat && (!first || *match.dat < *first)) first = match.dat;
+    return first;
+}
+
+// The names an offer wants, with the chip each is of: the first DAT's rom
+// for the image, or one rom for each chip where that DAT lists the chips
+// (of its first such game); else the catalogue's name for the image.
+std::vector<std::pair<std::string, std::optional<std::size_t>>> NamesFor(const Offer& offer, const CatalogueNames& names) {
+    std::vector<std::pair<std::string, std::optional<std::size_t>>> wanted;
+    if (const auto dat = FirstDat(offer)) {
+        const ItemMatch* game = nullptr;
+        for (const auto& match : *offer.known) {
+            if (match.dat != dat) continue;
+            if (!match.part) return {{match.rom, std::nullopt}};
+            if (!game) game = &match;
+            if (match.game == game->game) wanted.emplace_back(match.rom, match.part);
+        }
+        return wanted;
+    }
+    if (auto name = names.NameOf({offer.size, offer.hashes->crc32, offer.hashes->md5, offer.hashes->sha1}))
+        wanted.emplace_back(std::move(*name), std::nullopt);
+    return wanted;
 }
 
 }  // namespace
+
+std::string FileNameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
 
 std::optional<std::string> SafeFileName(std::string_view name) {
     // The last part of a path, whichever separator it uses.
@@ -110,50 +145,72 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
     std::vector<std::string> order;
     for (std::size_t i = 0; i < audit.items.size(); ++i) {
         const auto offer = OfferOf(audit, i);
-        if (!offer) continue;
+        if (!offer) {
+            if (auto why = WhyNotOffered(audit.items[i])) plan.refused.push_back({i, std::move(*why)});
+            continue;
+        }
         if (offer->repaired && !repair) {
             plan.refused.push_back({i, "repairable (" + std::string(NameOf(audit.items[i].repaired->code)) +
                                            "): add --repair to collect it repaired"});
             continue;
         }
+        // The audit keeps each image's bytes with whichever copy its threads
+        // read first: the copy that holds them stands for the image, as it is
+        // before repaired.
+        const auto holds = [&](const Offer& o) { return !audit.items[o.item].image.empty(); };
         const auto [at, added] = images.emplace(offer->hashes->sha1, *offer);
         if (added)
             order.push_back(offer->hashes->sha1);
-        else if (at->second.repaired && !offer->repaired)
+        else if ((at->second.repaired && !offer->repaired) ||
+                 (at->second.repaired == offer->repaired && !holds(at->second) && holds(*offer)))
             at->second = *offer;
     }
     // A repairable file refused above whose image is collected anyway needs
     // no word.
     std::erase_if(plan.refused, [&](const NotCollected& refused) {
-        return images.contains(audit.items[refused.item].repaired->hashes->sha1);
+        const auto& repaired = audit.items[refused.item].repaired;
+        return repaired && repaired->hashes && images.contains(repaired->hashes->sha1);
     });
 
-    std::map<std::string, std::vector<PlannedFile>> byName;  // case aside
+    // Each image's files by FileNameKey; an image whose files would clash
+    // with another's is refused whole, never written in part.
+    std::map<std::string, std::vector<PlannedFile>> byName;
     for (const auto& sha1 : order) {
         const Offer& offer = images.at(sha1);
-        const auto wanted = NameFor(offer, names);
-        if (!wanted) {
+        const auto wanted = NamesFor(offer, names);
+        if (wanted.empty()) {
             plan.refused.push_back({offer.item, "no rom of the catalogue's DAT has its hashes: it has no name to take"});
             continue;
         }
-        const auto name = SafeFileName(*wanted);
-        if (!name) {
-            plan.refused.push_back({offer.item, "its name \"" + *wanted + "\" gives no file name"});
-            continue;
+        std::vector<PlannedFile> files;
+        for (const auto& [want, part] : wanted) {
+            const auto name = SafeFileName(want);
+            if (!name) {
+                plan.refused.push_back({offer.item, "its name \"" + want + "\" gives no file name"});
+                files.clear();
+                break;
+            }
+            files.push_back({offer.item, *name, part});
         }
-        byName[Folded(*name)].push_back({offer.item, *name});
+        for (auto& file : files) byName[FileNameKey(file.name)].push_back(std::move(file));
     }
-    for (auto& [folded, files] : byName) {
-        if (files.size() == 1) {
-            plan.files.push_back(files.front());
-            continue;
-        }
-        for (const auto& file : files)
-            plan.refused.push_back({file.item, "another image takes the name " + file.name + " too: neither is collected"});
-    }
-    std::ranges::sort(plan.files, {}, &PlannedFile::item);
-    std::ranges::sort(plan.refused, {}, &NotCollected::item);
+    std::map<std::size_t, std::string> clashing;  // by item, a name it shares
+    for (const auto& [key, files] : byName)
+        if (files.size() > 1)
+            for (const auto& file : files) clashing.try_emplace(file.item, file.name);
+    for (const auto& [item, name] : clashing)
+        plan.refused.push_back({item, "another image takes the name " + name + " too: neither is collected"});
+    for (auto& [key, files] : byName)
+        for (auto& file : files)
+            if (!clashing.contains(file.item)) plan.files.push_back(std::move(file));
+    std::ranges::sort(plan.files, {}, [](const PlannedFile& file) { return std::pair(file.item, file.part); });
+    std::ranges::stable_sort(plan.refused, {}, &NotCollected::item);
     return plan;
+}
+
+std::span<const std::uint8_t> PlannedBytes(const AuditResult& audit, const PlannedFile& file) {
+    const AuditItem& item = audit.items[file.item];
+    return file.part ? std::span<const std::uint8_t>(item.parts[*file.part].bytes) : std::span<const std::uint8_t>(item.image);
 }
 
 Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, const std::u16string& folder,
@@ -164,7 +221,7 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
     std::vector<std::size_t> writing;
     for (const auto& file : plan.files) {
         const std::u16string path = PathInFolder(folder, Utf16(file.name));
-        const std::vector<std::uint8_t>& image = audit.items[file.item].image;
+        const std::span<const std::uint8_t> image = PlannedBytes(audit, file);
         if (const Target target = TargetAt(path); target != Target::Missing) {
             // A file that holds the image already needs no write, so that
             // it is an input too is no obstacle.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,8 +17,9 @@
 namespace quenlow {
 
 struct PlannedFile {
-    std::size_t item;  // the audit's item that gives the bytes
-    std::string name;  // a safe file name
+    std::size_t item;                 // the audit's item that gives the bytes
+    std::string name;                 // a safe file name
+    std::optional<std::size_t> part;  // the chip of a set to write, where a DAT lists the set's chips; none for the image
 };
 
 struct NotCollected {
@@ -29,6 +32,11 @@ struct CollectionPlan {
     std::vector<NotCollected> refused;
 };
 
+// What two file names have in common when they name one file on a file
+// system that ignores letters' case (Windows, macOS): a collection's names,
+// in a DAT or a folder, differ in this.
+std::string FileNameKey(std::string_view name);
+
 // `name` as a file name any system takes, or nothing when nothing of it is
 // left: the last part of a path only, no character Windows refuses, no
 // control character, no leading dot (no hidden file, no "..") and no
@@ -38,11 +46,16 @@ std::optional<std::string> SafeFileName(std::string_view name);
 
 // The files to write from `audit` (run with kept images): each image the
 // catalogue or a DAT knows, once, as it is, or repaired when `repair`, named
-// by the rom name of the first DAT given that lists it, else by `names`.
-// Repairable files without `repair`, and images whose names clash
-// with another's (letters' case aside, as on Windows), are refused, saying
-// why; unknown images, lone chips and bad dumps are never collected.
+// by the rom name of the first DAT given that lists it, else by `names`. A
+// set of chips that DAT lists chip by chip is written as its chips, each
+// under its rom's name. Repairable files without `repair`, repairable files
+// whose repaired image nothing lists, and images whose names clash with
+// another's (by FileNameKey) are refused, saying why; unknown images, lone
+// chips and bad dumps are never collected, and said so.
 CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNames& names);
+
+// The bytes `file` of a plan writes: its item's image, or one of its chips.
+std::span<const std::uint8_t> PlannedBytes(const AuditResult& audit, const PlannedFile& file);
 
 // What collecting into a folder did.
 struct Collected {

@@ -120,7 +120,9 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
     const CliRun twice = Cli({"audit", roms, target, "--dat", dat, "--collect", target, "--repair"});
     EXPECT_EQ(twice.status, 0) << twice.err;
     EXPECT_TRUE(Has(twice.out, "Collected into " + target.string() + ": 0 written, 1 there already\n")) << twice.out;
-    EXPECT_FALSE(Has(twice.out, "Not collected")) << twice.out;
+    // Only the unknown image is not collected, for what it is.
+    EXPECT_TRUE(Has(twice.out, "Not collected:\n  item 2: an image nothing lists: it has no name to take\n")) << twice.out;
+    EXPECT_FALSE(Has(twice.out, "is an input")) << twice.out;
     EXPECT_EQ(ReadFile(target / "tos.img"), kTos206);
 
     // Collecting into the folder audited: the faulty input named tos.img is
@@ -247,6 +249,67 @@ TEST_F(AuditCommand, WritesADatOfACollectionThatReadsBackAsCoveringIt) {
     // Every image it lists is there, as it is.
     EXPECT_TRUE(json["dats"][0]["missing"].empty()) << audit.out;
     EXPECT_EQ(json["dats"][0]["complete"].size(), json["dats"][0]["games"]) << audit.out;
+}
+
+// What `dat PATH` writes, `audit --dat` of it finds again and `--collect`
+// writes whole: same-named files of two folders, names that differ in
+// letters' case only, a byte-swapped dump and an over-dump.
+TEST_F(AuditCommand, EveryImageADatOfACollectionListsIsCollectedByIt) {
+    const fs::path mixed = folder / "mixed";
+    fs::create_directories(mixed / "a");
+    fs::create_directories(mixed / "b");
+    const Bytes first = TosImage(256 * kKiB, {.version = 0x0162, .gemdosDate = 0x1101});
+    const Bytes second = TosImage(256 * kKiB, {.version = 0x0162, .gemdosDate = 0x1202});
+    const Bytes third = TosImage(256 * kKiB, {.version = 0x0162, .gemdosDate = 0x1303});
+    Bytes over = third;
+    over.insert(over.end(), third.begin(), third.end());
+    folder.Write(mixed / "a" / "x.img", first);
+    folder.Write(mixed / "b" / "x.img", second);
+    folder.Write(mixed / "b" / "X.IMG", ByteSwapped(third));
+    folder.Write(mixed / "b" / "over.img", over);
+    const fs::path written = folder / "mixed.dat";
+    const CliRun run = Cli({"dat", "-r", mixed, "-o", written});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const fs::path target = folder / "clean";
+    const CliRun audit = Cli({"audit", "-r", mixed, "--dat", written, "--collect", target, "--repair", "--json"});
+    ASSERT_EQ(audit.status, 0) << audit.err;
+    const Json json = Json::parse(audit.out);
+    EXPECT_EQ(json["dats"][0]["games"], 3) << audit.out;
+    EXPECT_EQ(json["dats"][0]["complete"].size(), 2u) << audit.out;
+    EXPECT_EQ(json["dats"][0]["repairable"].size(), 1u) << audit.out;
+    EXPECT_TRUE(json["collected"]["refused"].empty()) << audit.out;
+    std::vector<Bytes> collected;
+    for (const auto& name : NamesIn(target)) collected.push_back(ReadFile(target / name));
+    std::ranges::sort(collected);
+    std::vector<Bytes> expected{first, second, third};
+    std::ranges::sort(expected);
+    EXPECT_EQ(collected, expected);
+}
+
+// A DAT that lists a set by its chips, as MAME does: the set is that game,
+// and its chips are collected under the DAT's rom names.
+TEST_F(AuditCommand, ASetADatListsByItsChipsIsCollectedAsItsChips) {
+    const fs::path chips = folder / "chips";
+    fs::create_directories(chips);
+    const Bytes hi = Lane(kTos206, 2, 0), lo = Lane(kTos206, 2, 1);
+    folder.Write(chips / "img-HI.bin", hi);
+    folder.Write(chips / "img-LO.bin", lo);
+    const auto romLine = [](const std::string& name, const Bytes& bytes) {
+        const DumpHashes hashes = *ReportDump(bytes, true).hashes;
+        return "<rom name=\"" + name + "\" size=\"" + std::to_string(bytes.size()) + "\" crc=\"" + hashes.crc32 + "\"/>";
+    };
+    const fs::path sets = folder.Write("sets.dat", Text("<?xml version=\"1.0\"?>\n<datafile><header><name>sets</name></header>"
+                                                         "<game name=\"gameA\"><description>A</description>" +
+                                                         romLine("a-hi.bin", hi) + romLine("a-lo.bin", lo) +
+                                                         "</game></datafile>\n"));
+    const fs::path target = folder / "coll";
+    const CliRun run = Cli({"audit", chips, "--dat", sets, "--collect", target});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "is gameA / a-hi.bin")) << run.out;
+    EXPECT_EQ(NamesIn(target), (std::vector<std::string>{"a-hi.bin", "a-lo.bin"})) << run.out;
+    EXPECT_EQ(ReadFile(target / "a-hi.bin"), hi);
+    EXPECT_EQ(ReadFile(target / "a-lo.bin"), lo);
 }
 
 // The output refuses the report after the files are in place: they stay,

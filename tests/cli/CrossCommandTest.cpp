@@ -420,8 +420,8 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     }
 
     // dat PATH names the files' game as --collect names the image, and lists
-    // each file with its own hashes. A file to repair is no image as it is:
-    // the DAT of the folder collected into names the image.
+    // each file with its own hashes; a file to repair is no image as it is,
+    // so it is listed as the image it is once repaired, the one to look for.
     const fs::path collectionDat = folder / "collection.dat";
     Ran datRun = RunCli({"dat", chipFolder, "-o", collectionDat});
     ASSERT_EQ(datRun.run.status, 0) << datRun;
@@ -439,7 +439,6 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     const Dat ofCollected = ReadDatFile(collectedDat.u16string());
     ASSERT_EQ(ofCollected.games.size(), 1u) << collectedDatRun;
     for (const Dat* written : {&dat, &ofCollected}) {
-        if (written == &dat && repairable) continue;
         EXPECT_EQ(written->games[0].name + ".img", collectedNames[0])
             << "dat names the image otherwise than --collect" << (written == &dat ? datRun : collectedDatRun);
         if (catalogueName) {
@@ -475,7 +474,10 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
             if (named) matched += set ? found["paths"].size() : 1;
         }
         EXPECT_EQ(matched, expected) << "audit --dat does not find every file in the DAT dat wrote of them" << again;
-        EXPECT_EQ(again.json["dats"][0]["complete"], Json::array({read.games[0].name})) << again;
+        // The file to repair is found as that, the game only to repair.
+        EXPECT_EQ(again.json["dats"][0][files == chipFolder && repairable ? "repairable" : "complete"],
+                  Json::array({read.games[0].name}))
+            << again;
     }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "inspect/audit/Audit.h"
 #include "inspect/audit/Collect.h"
+#include "inspect/audit/CollectionDat.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/system/PathParts.h"
@@ -296,9 +299,10 @@ TEST_F(AuditOfAFolder, KeepsEachImageToCollectOnce) {
     folder.Write("3.img", ByteSwapped(tos206));
     folder.Write("4.img", unknown162);
     const AuditResult result = AuditCollection(InputsIn(folder, {"1.img", "2.img", "3.img", "4.img"}), {TestDat()}, true);
-    std::size_t asIs = 0;
-    for (const std::size_t i : {0u, 1u}) asIs += result.items[i].image == tos206;
-    EXPECT_EQ(asIs, 1u);
+    // The first copy in the folder's order, whichever thread read it: every
+    // run collects from the same file.
+    EXPECT_EQ(result.items[0].image, tos206);
+    EXPECT_TRUE(result.items[1].image.empty());
     // The repaired copy is kept too: without --repair the good file is collected, with it either.
     EXPECT_EQ(result.items[2].image, tos206);
     EXPECT_TRUE(result.items[3].image.empty());
@@ -496,5 +500,207 @@ TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
     EXPECT_EQ(byChips.dats[0].complete, std::vector<std::string>{"st"});
 }
 
+
+std::set<std::string> Keys(const std::vector<std::string>& names) {
+    std::set<std::string> keys;
+    for (const auto& name : names) keys.insert(FileNameKey(name));
+    return keys;
+}
+
+// A collection's DAT is what collect names files by: its roms must be apart
+// by the rule collect holds them apart by, letters' case aside, and a file
+// named like a catalogue image never takes that image's name.
+TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
+    const ChipLayout& layout = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const Bytes known = LayoutImage(layout, 0x0201);
+    std::filesystem::create_directories(folder / "a");
+    std::filesystem::create_directories(folder / "b");
+    folder.Write("a/x.img", LayoutImage(layout, 0x0202));
+    folder.Write("b/x.img", LayoutImage(layout, 0x0203));
+    folder.Write("b/X.IMG", LayoutImage(layout, 0x0204));
+    folder.Write("b/TOS206NO.img", known);
+    folder.Write("b/tos206no.img", LayoutImage(layout, 0x0205));
+    // Two names collect makes one: a colon no Windows file name holds becomes "_".
+    folder.Write("b/y:1.img", LayoutImage(layout, 0x0206));
+    folder.Write("b/y_1.img", LayoutImage(layout, 0x0207));
+    const std::vector<std::string> names{"a/x.img",        "b/x.img",   "b/X.IMG",
+                                         "b/tos206no.img", "b/TOS206NO.img", "b/y:1.img", "b/y_1.img"};
+    AuditDat written{u"collection.dat", {}};
+    {
+        const DumpReport report = ReportDump(known, true);
+        const KnownDump row{"2.06", "NO", "STE", known.size(), "whole", report.hashes->crc32, report.hashes->sha1,
+                            report.hashes->md5, "test", "", false};
+        const AddedKnownDumps added({&row, 1});
+        written.dat = CollectionDat(AuditCollection(InputsIn(folder, names), {}));
+    }
+    std::vector<std::string> games, roms;
+    for (const auto& game : written.dat.games) {
+        games.push_back(game.name);
+        for (const auto& rom : game.roms) roms.push_back(rom.name);
+    }
+    ASSERT_EQ(roms.size(), 7u);
+    EXPECT_EQ(Keys(games).size(), 7u);
+    const std::set<std::string> romNames(roms.begin(), roms.end());
+    EXPECT_EQ(Keys(roms).size(), 7u);
+    // The catalogue's image keeps its name; the file named like it moves aside.
+    EXPECT_EQ(romNames, (std::set<std::string>{"x.img", "x-2.img", "X-3.IMG", "tos206no.img", "tos206no-2.img",
+                                               "y:1.img", "y_1-2.img"}));
+
+    const AuditResult audit = AuditCollection(InputsIn(folder, names), {written}, true);
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    EXPECT_TRUE(plan.refused.empty()) << plan.refused.front().reason;
+    ASSERT_EQ(plan.files.size(), 7u);
+}
+
+// Two copies of one image, read by two threads: the audit keeps the bytes
+// with whichever came first, and that copy stands for the image, never one
+// that holds nothing to write.
+TEST(CollectionPlan, TakesTheCopyOfAnImageThatHoldsItsBytes) {
+    const Bytes image = Noise(64, 5);
+    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const KnownDump row{"", "", "", image.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "test", "", false};
+    AuditResult audit;
+    for (const bool holding : {false, true}) {
+        AuditItem& item = audit.items.emplace_back();
+        item.status = ItemStatus::Known;
+        item.report.hashes = hashes;
+        item.known = {{&row, 0, "game", "image.img", {}}};
+        item.size = image.size();
+        if (holding) item.image = image;
+    }
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    ASSERT_EQ(plan.files.size(), 1u);
+    EXPECT_EQ(plan.files[0].item, 1u);
+}
+
+// Whatever collect leaves out of a TOS item, it says why; a file that is no
+// TOS image needs no word.
+TEST_F(AuditOfAFolder, CollectionPlanSaysWhyEachTosItemIsNotCollected) {
+    folder.Write("bad.img", Noise(256 * kKiB, 9));
+    folder.Write("chip.bin", Lane(tos206, 2, 0));
+    folder.Write("notes.txt", Noise(100, 1));
+    folder.Write("unknown.img", unknown162);
+    const AuditResult audit =
+        AuditCollection(InputsIn(folder, {"bad.img", "chip.bin", "notes.txt", "unknown.img"}), {TestDat()}, true);
+    ASSERT_EQ(Statuses(audit), (std::vector<std::string>{"bad-dump", "chip", "not-tos", "unknown"}));
+    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames());
+    EXPECT_TRUE(plan.files.empty());
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    for (const auto& entry : plan.refused) refused.emplace_back(entry.item, entry.reason);
+    EXPECT_EQ(refused, (std::vector<std::pair<std::size_t, std::string>>{
+                           {0, "a bad dump: only good images are collected"},
+                           {1, "a chip alone: only whole images and sets of chips are collected"},
+                           {3, "an image nothing lists: it has no name to take"}}));
+}
+
+// Two boards' chips in two folders, named alike: the first set's roms keep
+// the files' names, the second's take their game's name and their chips.
+TEST_F(AuditOfAFolder, ACollectionDatNamesChipsOfTwoSetsApart) {
+    std::filesystem::create_directories(folder / "a");
+    std::filesystem::create_directories(folder / "b");
+    std::vector<KnownDump> rows;
+    std::vector<DumpHashes> hashesOf;  // the rows' texts
+    hashesOf.reserve(2);
+    std::vector<AuditInput> inputs;
+    for (const auto& [sub, image, country] :
+         {std::tuple{"a", tos206, "NO"}, std::tuple{"b", other206, "XB"}}) {
+        const DumpHashes& hashes = hashesOf.emplace_back(*ReportDump(image, true).hashes);
+        rows.push_back({"2.06", country, "STE", image.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "test", "", false});
+        for (const char* chip : {"HI", "LO"})
+            inputs.push_back({(folder.Write(std::string(sub) + "/img-" + chip + ".bin",
+                                            Lane(image, 2, std::string_view(chip) == "HI" ? 0 : 1)))
+                                  .u16string(),
+                              inputs.size() / 2});
+    }
+    const AddedKnownDumps added(rows);
+    const Dat dat = CollectionDat(AuditCollection(inputs, {}));
+    ASSERT_EQ(dat.games.size(), 2u);
+    std::vector<std::string> roms;
+    for (const auto& game : dat.games)
+        for (const auto& rom : game.roms) roms.push_back(game.name + "/" + rom.name);
+    EXPECT_EQ(roms, (std::vector<std::string>{"tos206no/img-HI.bin", "tos206no/img-LO.bin", "tos206xb/tos206xb-HI.bin",
+                                              "tos206xb/tos206xb-LO.bin"}));
+}
+
+// A byte-swapped dump and an over-dump of one image: the DAT asks for the
+// image they make once repaired, as a ROM manager should look for it, so an
+// audit by that DAT finds the image only to repair, and collecting with
+// repair writes it.
+TEST_F(AuditOfAFolder, ACollectionDatListsARepairableDumpAsTheImageRepaired) {
+    Bytes overDump = tos206;
+    overDump.insert(overDump.end(), tos206.begin(), tos206.end());
+    folder.Write("over.img", overDump);
+    folder.Write("swapped.img", ByteSwapped(tos206));
+    const auto inputs = InputsIn(folder, {"over.img", "swapped.img"});
+    // Nothing lists the image yet: not collected, and said why.
+    const CollectionPlan unlisted = PlanCollection(AuditCollection(inputs, {}, true), true, CatalogueNames());
+    EXPECT_TRUE(unlisted.files.empty());
+    ASSERT_EQ(unlisted.refused.size(), 2u);
+    EXPECT_NE(unlisted.refused[0].reason.find("an image nothing lists"), std::string::npos) << unlisted.refused[0].reason;
+
+    const AuditDat written{u"collection.dat", CollectionDat(AuditCollection(inputs, {}))};
+    ASSERT_EQ(written.dat.games.size(), 1u);
+    ASSERT_EQ(written.dat.games[0].roms.size(), 1u);
+    const DatRom& rom = written.dat.games[0].roms[0];
+    EXPECT_EQ(rom.size, tos206.size());
+    EXPECT_EQ(rom.sha1, ReportDump(tos206, true).hashes->sha1);
+    EXPECT_EQ(rom.status, RomStatus::Good);
+
+    const AuditResult audit = AuditCollection(inputs, {written}, true);
+    EXPECT_EQ(Statuses(audit), (std::vector<std::string>{"repairable", "repairable"}));
+    ASSERT_EQ(audit.dats.size(), 1u);
+    EXPECT_TRUE(audit.dats[0].complete.empty());
+    EXPECT_EQ(audit.dats[0].repairable, std::vector<std::string>{written.dat.games[0].name});
+    EXPECT_EQ(PlanCollection(audit, false, CatalogueNames()).refused.size(), 2u);
+    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames());
+    ASSERT_EQ(plan.files.size(), 1u);
+    EXPECT_EQ(plan.files[0].name, rom.name);
+    const auto bytes = PlannedBytes(audit, plan.files[0]);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), tos206);
+}
+
+// A DAT that lists a set chip by chip, as MAME does: the set is that game,
+// and collecting writes what the DAT asks for, its chips under its roms'
+// names; a game with a rom more is not this set. The same for the DAT a
+// collection of split's chip files gives, of an image the catalogue knows:
+// its chips keep their files' names.
+TEST_F(AuditOfAFolder, ASetADatListsChipByChipIsItsGameAndIsCollectedAsItsChips) {
+    const Bytes hi = Lane(tos206, 2, 0), lo = Lane(tos206, 2, 1);
+    folder.Write("img-HI.bin", hi);
+    folder.Write("img-LO.bin", lo);
+    const auto inputs = InputsIn(folder, {"img-HI.bin", "img-LO.bin"});
+    AuditDat dat{u"sets.dat", {}};
+    dat.dat.games.push_back({"gameA", "", {RomOf("a-hi.bin", hi), RomOf("a-lo.bin", lo)}});
+    dat.dat.games.push_back({"more", "", {RomOf("m-hi.bin", hi), RomOf("m-lo.bin", lo), RomOf("m-x.bin", Noise(4, 1))}});
+
+    const AuditResult audit = AuditCollection(inputs, {dat}, true);
+    ASSERT_EQ(Statuses(audit), std::vector<std::string>{"chip-set"});
+    std::vector<std::pair<std::string, std::optional<std::size_t>>> known;
+    for (const auto& match : audit.items[0].known) known.emplace_back(match.game + "/" + match.rom, match.part);
+    EXPECT_EQ(known, (std::vector<std::pair<std::string, std::optional<std::size_t>>>{{"gameA/a-hi.bin", 0},
+                                                                                     {"gameA/a-lo.bin", 1}}));
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    EXPECT_TRUE(plan.refused.empty());
+    ASSERT_EQ(plan.files.size(), 2u);
+    EXPECT_EQ(plan.files[0].name, "a-hi.bin");
+    EXPECT_EQ(plan.files[1].name, "a-lo.bin");
+    EXPECT_TRUE(std::ranges::equal(PlannedBytes(audit, plan.files[0]), hi));
+    EXPECT_TRUE(std::ranges::equal(PlannedBytes(audit, plan.files[1]), lo));
+
+    AuditDat written{u"collection.dat", {}};
+    {
+        const DumpReport report = ReportDump(tos206, true);
+        const KnownDump row{"2.06", "NO", "STE", tos206.size(), "whole", report.hashes->crc32, report.hashes->sha1,
+                            report.hashes->md5, "test", "", false};
+        const AddedKnownDumps added({&row, 1});
+        written.dat = CollectionDat(AuditCollection(inputs, {}));
+    }
+    ASSERT_EQ(written.dat.games.size(), 1u);
+    EXPECT_EQ(written.dat.games[0].name, "tos206no");
+    const CollectionPlan again = PlanCollection(AuditCollection(inputs, {written}, true), false, CatalogueNames());
+    ASSERT_EQ(again.files.size(), 2u);
+    EXPECT_EQ(again.files[0].name, "img-HI.bin");
+    EXPECT_EQ(again.files[1].name, "img-LO.bin");
+}
 }  // namespace
 }  // namespace quenlow
