@@ -40,11 +40,11 @@ constexpr CommandHelp kCommands[] = {
     {"split",
      "usage: quenlow-cli split IMAGE... [--chips N] [--eprom SIZE] [--swap] [--as-is] [-o FOLDER] [--force] [--json]\n"
      "Splits a ROM image into one file per chip of the set its board holds (two for TOS 1.0x, 1.06, 1.62,\n"
-     "2.0x and EmuTOS 192 and 256 KiB, four for a TT or EmuTOS 512 KiB, one 16-bit chip for a Falcon),\n"
+     "2.0x and EmuTOS 192 and 256 KiB, four for a TT, one 16-bit chip for a Falcon or EmuTOS 512 KiB),\n"
      "named after the image and the chip (IMAGE-HI.bin, IMAGE-lane0.bin, IMAGE-block1-LO.bin), in FOLDER\n"
      "or the image's folder. An image the dump report finds a problem with is refused.\n"
-     "  --chips N     another set: 6 or 2 for a 192 KiB TOS 1.0x or EmuTOS; 1 for a 512 KiB EmuTOS;\n"
-     "                1, 2 or 4 for an image they divide\n"
+     "  --chips N     another set: 6 for a 192 KiB TOS 1.0x or EmuTOS (the first STs' six chips); 4\n"
+     "                for a 512 KiB EmuTOS (the TT's lanes); 1, 2 or 4 for an image they divide\n"
      "  --eprom SIZE  pad each file with FF to an EPROM's size: a type of the chips' width (27C010,\n"
      "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or a size (128K, 1M); an image\n"
      "                whose chips do not fit is refused\n"
@@ -405,12 +405,6 @@ private:
                                         : "")
              << '\n';
         return kUnreported;
-    }
-
-    static std::string SetText(const ChipLayout& set) {
-        std::string text = "the " + std::string(set.set);
-        if (!set.images.empty()) text += " of a " + SizeText(set.imageSize) + " " + std::string(set.images) + " image";
-        return text;
     }
 
     const Command& command_;

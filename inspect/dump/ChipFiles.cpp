@@ -84,11 +84,6 @@ struct ChipMatch {
     std::string largerRead;  // how a file larger than the chip was read; empty for a file of the chip's size
 };
 
-std::string SetText(const ChipLayout& layout) {
-    return "the " + std::string(layout.set) + " of a " + SizeText(layout.imageSize) + " " +
-           std::string(layout.images) + " image";
-}
-
 std::string MatchText(const ChipMatch& match) {
     std::string text = "chip " + ChipName(*match.layout, match.chip) + " of " + SetText(*match.layout);
     if (!match.largerRead.empty()) text += ", " + match.largerRead;

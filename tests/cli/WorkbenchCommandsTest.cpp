@@ -497,6 +497,34 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
     EXPECT_TRUE(fs::is_regular_file(unordered));
 }
 
+// split's help names the set it writes for each kind, and its report names
+// the set and the image once each, with the article the kind's name takes.
+TEST_F(WorkbenchCommands, SplitSaysWhichSetItWrites) {
+    const CliRun help = Cli({"split", "--help"});
+    EXPECT_TRUE(testing::Has(help.out, "one 16-bit chip for a Falcon or EmuTOS 512 KiB")) << help.out;
+    EXPECT_TRUE(testing::Has(help.out, "4\n                for a 512 KiB EmuTOS (the TT's lanes)")) << help.out;
+    const struct {
+        const char* images;
+        const char* set;
+        const char* file;
+        std::string said;
+    } cases[] = {
+        {"EmuTOS 512 KiB", "one 16-bit chip", "emu512-16-bit.bin", "into the one 16-bit chip of an EmuTOS 512 KiB image:\n"},
+        {"EmuTOS 256 KiB", "two 128 KiB chips", "emu256-HI.bin", "into the two 128 KiB chips of an EmuTOS 256 KiB image:\n"},
+        {"TOS 2.05 or 2.06", "two 128 KiB chips", "tos206-HI.bin",
+         "into the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 image:\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.images);
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('-'));
+        const fs::path input = folder.Write(stem + ".img", testing::LayoutImage(testing::LayoutNamed(c.images, c.set)));
+        const CliRun split = Cli({"split", input, "-o", folder / stem, "--as-is"});
+        EXPECT_EQ(split.status, 0) << split.err;
+        EXPECT_TRUE(testing::Has(split.out, c.said)) << split.out;
+        EXPECT_TRUE(fs::exists(folder / stem / c.file));
+    }
+}
+
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
     for (const char* command : {"split", "join", "repair", "fix-crc"}) {
         const CliRun help = Cli({command, "--help"});
