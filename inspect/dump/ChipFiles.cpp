@@ -84,6 +84,18 @@ struct ChipMatch {
     std::string largerRead;  // how a file larger than the chip was read; empty for a file of the chip's size
 };
 
+// A bank file's banks, and which image each holds a chip of.
+std::string BanksText(std::size_t banks, std::size_t chipSize) {
+    std::string text = "in a bank file of " + std::to_string(banks) + " images' chips, as the EPROMs of a switch board hold "
+                       "them, the first image lowest: ";
+    for (std::size_t bank = 0; bank < banks; ++bank)
+        text += (bank == 0 ? "" : ", ") + BankText(bank, banks, chipSize) + " holds image " + std::to_string(bank + 1) + "'s";
+    return text;
+}
+
+// How each image of a bank file is joined again.
+constexpr std::string_view kJoinBanks = " Each bank joins with the same bank of the other chips' files to give its image.";
+
 std::string MatchText(const ChipMatch& match) {
     std::string text = "chip " + ChipName(*match.layout, match.chip) + " of " + SetText(*match.layout);
     if (!match.largerRead.empty()) text += ", " + match.largerRead;
@@ -109,10 +121,44 @@ std::string Listed(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes,
-                                                        const ChipLayout& layout) {
-    if (ChipCount(layout) < 2 || HeaderOf(bytes)) return std::nullopt;
-    return ChipInRead(bytes, ChipSize(layout));
+std::vector<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes, const ChipLayout& layout) {
+    if (ChipCount(layout) < 2 || HeaderOf(bytes)) return {};
+    const std::size_t size = ChipSize(layout);
+    if (const auto chip = ChipInRead(bytes, size)) return {*chip};
+    std::vector<std::span<const std::uint8_t>> banks;
+    std::size_t at = 0;
+    for (; at + size <= bytes.size() && !BlankFill(bytes.subspan(at)); at += size) banks.push_back(bytes.subspan(at, size));
+    // An EPROM's size is a power of two: the banks fill it, or blank fill does.
+    if (banks.size() < 2 || (at < bytes.size() && !(std::has_single_bit(bytes.size()) && BlankFill(bytes.subspan(at)))))
+        return {};
+    // The chip of each image: a bank of other bytes makes no bank file.
+    for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
+        if (std::ranges::all_of(banks, [&](std::span<const std::uint8_t> bank) {
+                return HeaderEvidence(layout, chip, bank) || (layout.checksummed && Crc16Xmodem(bank) == 0);
+            }))
+            return banks;
+    return {};
+}
+
+std::vector<std::vector<std::span<const std::uint8_t>>> BankedImages(
+    const std::vector<std::span<const std::uint8_t>>& files) {
+    for (const ChipLayout& layout : kChipLayouts) {
+        if (ChipCount(layout) != files.size()) continue;
+        std::vector<std::vector<std::span<const std::uint8_t>>> images;
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            const auto banks = ChipFileOf(files[file], layout);
+            if (banks.size() < 2 || (file > 0 && banks.size() != images.size())) break;
+            images.resize(banks.size());
+            for (std::size_t bank = 0; bank < banks.size(); ++bank) images[bank].push_back(banks[bank]);
+        }
+        if (!images.empty() && images[0].size() == files.size()) return images;
+    }
+    return {};
+}
+
+std::string BankText(std::size_t bank, std::size_t banks, std::size_t chipSize) {
+    return "bank " + std::to_string(bank) + " of " + std::to_string(banks) + " (bytes 0x" + HexDigits(bank * chipSize, 5) +
+           "-0x" + HexDigits((bank + 1) * chipSize - 1, 5) + ")";
 }
 
 std::string LargerReadText(std::span<const std::uint8_t> read, std::size_t chipSize) {
@@ -145,18 +191,30 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
     std::vector<ChipMatch> matches;
     std::vector<const ChipLayout*> sized;    // the sets one of whose chips has the file's size
     std::vector<const ChipLayout*> checking;  // those of them whose chip's checksum the file holds
+    std::size_t banked = 0;                   // the images a bank file holds a chip of each of
     for (const ChipLayout& layout : kChipLayouts) {
-        const auto part = ChipFileOf(bytes, layout);
-        if (!part) continue;
+        const auto banks = ChipFileOf(bytes, layout);
+        if (banks.empty()) continue;
         sized.push_back(&layout);
         // A chip that stores its checksum checks to zero on its own.
-        const bool checksumGood = layout.checksummed && Crc16Xmodem(*part) == 0;
+        const bool checksumGood = layout.checksummed && std::ranges::all_of(banks, [](std::span<const std::uint8_t> bank) {
+                                      return Crc16Xmodem(bank) == 0;
+                                  });
         if (checksumGood) checking.push_back(&layout);
-        const std::string largerRead = part->size() < bytes.size() ? LargerReadText(bytes, part->size()) : "";
-        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
-            if (const auto fitting = HeaderEvidence(layout, chip, *part))
-                matches.push_back(
-                    {&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood, largerRead});
+        if (banks.size() > 1) banked = banks.size();
+        const std::string largerRead = banks.size() > 1 ? BanksText(banks.size(), banks[0].size())
+                                       : banks[0].size() < bytes.size() ? LargerReadText(bytes, banks[0].size())
+                                                                        : "";
+        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
+            // Each bank is that chip of its image: the fewest header bytes any bank has count.
+            std::optional<int> fitting = HeaderEvidence(layout, chip, banks[0]);
+            for (const auto bank : std::span(banks).subspan(1)) {
+                const auto more = fitting ? HeaderEvidence(layout, chip, bank) : std::nullopt;
+                fitting = more ? std::optional(std::min(*fitting, *more)) : std::nullopt;
+            }
+            if (fitting)
+                matches.push_back({&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood, largerRead});
+        }
     }
     // Chips of different sets can hold the same few header bytes (the odd
     // chips of TOS 1.06 and 2.06 both start 2E 06): the chip that more of
@@ -177,14 +235,16 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
             layouts.push_back(match.layout);
         }
         return DumpProblem{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: " + Listed(texts) +
-                                             ". " + JoinTexts(layouts)};
+                                             ". " + JoinTexts(layouts) +
+                                             (banked ? std::string(kJoinBanks) : "")};
     }
     if (!checking.empty()) {
         std::vector<std::string> sets;
         for (const ChipLayout* layout : checking) sets.push_back(SetText(*layout));
         return DumpProblem{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: its own checksum "
                                          "is good, as that of a chip of " + Listed(sets) + " is; which chip, its header "
-                                         "bytes do not say. " + JoinTexts(checking)};
+                                         "bytes do not say. " + JoinTexts(checking) +
+                                         (banked ? std::string(kJoinBanks) : "")};
     }
     if (listedChip != known.end()) {
         const KnownDump& row = **listedChip;

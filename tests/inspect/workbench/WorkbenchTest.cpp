@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/workbench/ChipSets.h"
@@ -182,6 +183,56 @@ TEST(Workbench, BanksStackImagesInEachChipFirstImageLowest) {
         EXPECT_EQ(JoinChips(chips), bank == 0 ? first : second) << "bank " << bank;
     }
     EXPECT_EQ(banks.chips[0].bytes[256 * kKiB], 0xFF);
+}
+
+// The bank files split writes for a switch board are chips' files to the
+// report, a chip of each image in its bank, and join again image by image;
+// for every layout whose chips hold header bytes, as the files are and
+// padded to an EPROM.
+TEST(Workbench, BankFilesAreTheChipsOfEachImageInTurn) {
+    for (const ChipLayout& layout : kChipLayouts) {
+        if (ChipCount(layout) < 2 || layout.blocks > 1) continue;
+        for (const std::size_t count : {2, 3})
+            for (const bool padded : {false, true}) {
+                SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", " + std::to_string(count) +
+                             " banks" + (padded ? ", padded" : ""));
+                std::vector<Bytes> images{LayoutImage(layout)};
+                while (images.size() < count) images.push_back(UnlikeInEveryChip(images.back(), layout));
+                const SplitResult split = SplitImages({images.begin(), images.end()},
+                                                      {.chips = ChipCount(layout), .eprom = padded ? EpromNamed(std::to_string(std::bit_ceil(count * ChipSize(layout) + 1))) : std::nullopt});
+                for (const ChipFile& file : split.chips) {
+                    const auto problem = DiagnoseChipFile(file.bytes, {});
+                    ASSERT_TRUE(problem);
+                    EXPECT_EQ(problem->code, Problem::SplitChip);
+                    const std::string& text = problem->text;
+                    EXPECT_NE(text.find("chip " + ChipName(layout, file.chip) + " of "), std::string::npos) << text;
+                    EXPECT_NE(text.find("in a bank file of " + std::to_string(count) + " images' chips"), std::string::npos) << text;
+                    EXPECT_NE(text.find(BankText(count - 1, count, ChipSize(layout)) + " holds image " + std::to_string(count) + "'s"),
+                              std::string::npos)
+                        << text;
+                }
+                const auto banked = BankedImages(Spans(split.chips));
+                ASSERT_EQ(banked.size(), count);
+                for (std::size_t bank = 0; bank < count; ++bank) EXPECT_EQ(JoinChips(banked[bank]), images[bank]) << bank;
+            }
+    }
+}
+
+// A file that holds one chip and other bytes after it is no bank file.
+TEST(Workbench, AChipFollowedByOtherBytesIsNoBankFile) {
+    const Bytes image = LayoutImage(kTos206);
+    const Bytes hi = ChipBytes(kTos206, image, 0), lo = ChipBytes(kTos206, image, 1);
+    Bytes noisy = hi, other = lo;
+    const Bytes noise = Noise(hi.size());
+    noisy.insert(noisy.end(), noise.begin(), noise.end());
+    EXPECT_TRUE(ChipFileOf(noisy, kTos206).empty());
+    EXPECT_NE(ReportDump(noisy, true).problems[0].code, Problem::SplitChip);
+    // Two banks of one file and one of the other are not one set of bank files.
+    other.insert(other.end(), hi.begin(), hi.end());
+    Bytes twice = hi;
+    twice.insert(twice.end(), lo.begin(), lo.end());
+    ASSERT_EQ(ChipFileOf(twice, kTos206).size(), 2u);
+    EXPECT_TRUE(BankedImages({twice, lo}).empty());
 }
 
 TEST(Workbench, SplitRefusals) {
