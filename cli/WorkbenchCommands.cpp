@@ -246,7 +246,8 @@ private:
             if (!stem.empty()) stem += u'+';
             stem += Stem(input);
         }
-        const std::u16string folder = command_.output.value_or(FolderOf(command_.inputs[0]));
+        // The image's own folder as the user gave it: a bare name's chips are bare names too.
+        const std::u16string folder = command_.output.value_or(FolderPart(command_.inputs[0]));
         std::vector<OutputFile> files;
         for (const auto& chip : split.chips)
             files.push_back({PathInFolder(folder, stem + u"-" + Ascii(chip.tag) + u".bin"), chip.bytes});

@@ -541,6 +541,20 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
     EXPECT_EQ(Cli({"join", hi, lo, "-o", joined, "--bank", "x"}).status, 2);
 }
 
+// The chips of an image given by its bare name are named as the user would
+// type them, in the reports and the refusals alike.
+TEST_F(WorkbenchCommands, ChipsOfABareNameAreNamedWithoutAFolder) {
+    const testing::CurrentFolderMoved inside(folder.path());
+    const CliRun split = Cli({"split", "tos206.img"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_TRUE(testing::Has(split.out, "\n  tos206-HI.bin: HI")) << split.out;
+    const CliRun again = Cli({"split", "tos206.img"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err.rfind("quenlow-cli split: tos206-HI.bin exists", 0), 0u) << again.err;
+    const CliRun dotted = Cli({"split", "./tos206.img"});
+    EXPECT_EQ(dotted.err.rfind("quenlow-cli split: ./tos206-HI.bin exists", 0), 0u) << dotted.err;
+}
+
 // split's help names the set it writes for each kind, and its report names
 // the set and the image once each, with the article the kind's name takes.
 TEST_F(WorkbenchCommands, SplitSaysWhichSetItWrites) {

@@ -244,7 +244,7 @@ TEST(Workbench, SplitRefusals) {
     } cases[] = {
         {"too small an EPROM", [&] { SplitImages({tos206}, {.eprom = EpromNamed("64K")}); }, "more than the EPROM's 64 KiB"},
         {"six chips of a 256 KiB image", [&] { SplitImages({tos206}, {.chips = 6}); },
-         "A set of 6 chips does not fit this 256 KiB image: 6 chips hold only a 192 KiB TOS 1.00-1.04 or a 192 KiB "
+         "A set of 6 chips does not fit this 256 KiB image: 6 chips hold only a 192 KiB TOS 1.00-1.04 or an "
          "EmuTOS 192 KiB; 1, 2 or 4 chips"},
         {"three chips", [&] { SplitImages({tos206}, {.chips = 3}); }, "A set of 3 chips does not fit"},
         {"banks of two sizes", [&] { SplitImages({tos206, Bytes(tos206.begin(), tos206.end() - 2)}, {}); },
