@@ -294,8 +294,9 @@ private:
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
         json_["order_check"] = OrderCheckName(joined.sureness);
         json_["image_check"] = !joined.doubt ? "known" : *joined.doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
-        const std::string saying = "Joined " + (command_.bank ? "bank " + std::to_string(*command_.bank) + " of " : std::string()) +
-                                   Counted(chips.size(), "chip", "chips") + " into ";
+        const std::string saying =
+            "Joined " + Counted(chips.size(), "chip", "chips") +
+            (command_.bank ? " (bank " + std::to_string(*command_.bank) + " of each file)" : std::string()) + " into ";
         if (joined.sureness != JoinOrder::Unconfirmed && !joined.doubt)
             return Finish(WriteImage(joined.image, saying, reordered ? &joined : nullptr));
         WriteImage(joined.image, saying, reordered ? &joined : nullptr);

@@ -73,6 +73,19 @@ std::optional<int> HeaderEvidence(const ChipLayout& layout, std::size_t chip, st
     return fitting;
 }
 
+// The banks of `chipSize` bytes a file holds, each of other bytes than
+// blank fill, when there are two or more of them and the rest of the file
+// (an EPROM's size is a power of two) is blank; none otherwise.
+std::vector<std::span<const std::uint8_t>> BanksBySize(std::span<const std::uint8_t> bytes, std::size_t chipSize) {
+    std::vector<std::span<const std::uint8_t>> banks;
+    std::size_t at = 0;
+    for (; at + chipSize <= bytes.size() && !BlankFill(bytes.subspan(at)); at += chipSize)
+        banks.push_back(bytes.subspan(at, chipSize));
+    if (banks.size() < 2 || (at < bytes.size() && !(std::has_single_bit(bytes.size()) && BlankFill(bytes.subspan(at)))))
+        return {};
+    return banks;
+}
+
 // A checksum that holds says more than any number of header bytes.
 constexpr int kChecksumScore = 100;
 
@@ -123,16 +136,10 @@ std::string Listed(const std::vector<std::string>& items) {
 
 std::vector<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes, const ChipLayout& layout) {
     if (ChipCount(layout) < 2 || HeaderOf(bytes)) return {};
-    const std::size_t size = ChipSize(layout);
-    if (const auto chip = ChipInRead(bytes, size)) return {*chip};
-    std::vector<std::span<const std::uint8_t>> banks;
-    std::size_t at = 0;
-    for (; at + size <= bytes.size() && !BlankFill(bytes.subspan(at)); at += size) banks.push_back(bytes.subspan(at, size));
-    // An EPROM's size is a power of two: the banks fill it, or blank fill does.
-    if (banks.size() < 2 || (at < bytes.size() && !(std::has_single_bit(bytes.size()) && BlankFill(bytes.subspan(at)))))
-        return {};
+    if (const auto chip = ChipInRead(bytes, ChipSize(layout))) return {*chip};
+    const auto banks = BanksBySize(bytes, ChipSize(layout));
     // The chip of each image: a bank of other bytes makes no bank file.
-    for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
+    for (std::size_t chip = 0; chip < ChipCount(layout) && !banks.empty(); ++chip)
         if (std::ranges::all_of(banks, [&](std::span<const std::uint8_t> bank) {
                 return HeaderEvidence(layout, chip, bank) || (layout.checksummed && Crc16Xmodem(bank) == 0);
             }))
@@ -144,10 +151,19 @@ std::vector<std::vector<std::span<const std::uint8_t>>> BankedImages(
     const std::vector<std::span<const std::uint8_t>>& files) {
     for (const ChipLayout& layout : kChipLayouts) {
         if (ChipCount(layout) != files.size()) continue;
+        // The chips of the later blocks of six hold no header bytes and no
+        // checksum: a set is bank files when its files' banks are alike and
+        // one file's banks are told chips.
+        const bool told = std::ranges::any_of(files, [&](std::span<const std::uint8_t> file) {
+            return ChipFileOf(file, layout).size() > 1;
+        });
+        if (!told) continue;
         std::vector<std::vector<std::span<const std::uint8_t>>> images;
         for (std::size_t file = 0; file < files.size(); ++file) {
-            const auto banks = ChipFileOf(files[file], layout);
-            if (banks.size() < 2 || (file > 0 && banks.size() != images.size())) break;
+            // Two images may share a later chip: its banks are then alike.
+            const auto banks = HeaderOf(files[file]) ? std::vector<std::span<const std::uint8_t>>{}
+                                                     : BanksBySize(files[file], ChipSize(layout));
+            if (banks.empty() || (file > 0 && banks.size() != images.size())) break;
             images.resize(banks.size());
             for (std::size_t bank = 0; bank < banks.size(); ++bank) images[bank].push_back(banks[bank]);
         }

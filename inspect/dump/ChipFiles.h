@@ -39,8 +39,10 @@ std::string BankText(std::size_t bank, std::size_t banks, std::size_t chipSize);
 
 // The images a set of bank files holds the chips of, in the banks' order:
 // image b's chips are bank b of every file, the files in the order given.
-// Empty unless every file is a bank file (see ChipFileOf) of one layout of
-// as many chips as there are files, all with as many banks.
+// Empty unless the files are as many as the chips of one layout, each holds
+// as many banks of that layout's chip size (the rest blank), and the banks
+// of one at least are told chips (see ChipFileOf): the later blocks of six
+// chips hold neither header bytes nor a checksum to tell them by.
 std::vector<std::vector<std::span<const std::uint8_t>>> BankedImages(
     const std::vector<std::span<const std::uint8_t>>& files);
 

@@ -533,7 +533,10 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
         SCOPED_TRACE(c.bank);
         const CliRun run = Cli({"join", hi, lo, "-o", joined, "--bank", c.bank, "--force"});
         EXPECT_EQ(run.status, c.status) << run.err;
-        if (c.image) EXPECT_EQ(testing::ReadFile(joined), *c.image);
+        if (c.image) {
+            EXPECT_EQ(testing::ReadFile(joined), *c.image);
+            EXPECT_EQ(run.out.rfind("Joined 2 chips (bank " + std::string(c.bank) + " of each file) into ", 0), 0u) << run.out;
+        }
         else EXPECT_TRUE(testing::Has(run.err, "The files hold 2 banks: give --bank 0 to --bank 1.")) << run.err;
     }
     const CliRun notBanks = Cli({"join", image, lo, "-o", joined, "--bank", "0", "--force"});

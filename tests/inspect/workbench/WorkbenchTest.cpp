@@ -218,6 +218,23 @@ TEST(Workbench, BankFilesAreTheChipsOfEachImageInTurn) {
     }
 }
 
+// Six chips' bank files of TOS 1.04: the later blocks' chips hold nothing
+// that tells them, and join as their set's first block says.
+TEST(Workbench, SixChipsBankFilesJoinImageByImage) {
+    const ChipLayout& six = LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
+    const Bytes first = LayoutImage(six);
+    Bytes second = UnlikeInEveryChip(first, six);
+    second[BlockSize(six) + 0x100] ^= 1;  // another HI of block 1; both images' other later chips alike
+    const SplitResult split = SplitImages({first, second}, {.chips = 6});
+    const auto banked = BankedImages(Spans(split.chips));
+    ASSERT_EQ(banked.size(), 2u);
+    EXPECT_EQ(JoinChips(banked[0]), first);
+    EXPECT_EQ(JoinChips(banked[1]), second);
+    ChipSpans plain;
+    for (std::size_t chip = 0; chip < 6; ++chip) plain.push_back(std::span(split.chips[chip].bytes).first(32 * kKiB));
+    EXPECT_TRUE(BankedImages(plain).empty()) << "one image's chips";
+}
+
 // A file that holds one chip and other bytes after it is no bank file.
 TEST(Workbench, AChipFollowedByOtherBytesIsNoBankFile) {
     const Bytes image = LayoutImage(kTos206);
