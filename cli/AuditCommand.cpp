@@ -109,6 +109,8 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         given.push_back(option);
         const auto value = [&]() -> const std::u16string& {
             if (i + 1 >= arguments.size()) throw UsageError(ShownName(argument) + " needs a value");
+            // An empty path names no file: the shell passed "" for a name.
+            if (arguments[i + 1].empty()) throw UsageError(ShownName(argument) + " needs a value, and \"\" is none");
             return arguments[++i];
         };
         if (option == u"--recursive") command.recursive = true;
@@ -136,8 +138,10 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     if (audit && command.paths.empty()) throw UsageError("audit needs a file, a folder or an archive");
     if (audit && !command.collect && (command.repair || command.force))
         throw UsageError(std::string(command.repair ? "--repair" : "--force") + " is for --collect: add --collect FOLDER");
-    if (audit && command.collect && TroubleWith(*command.collect) != PathTrouble::Missing && !IsFolder(*command.collect))
-        throw UsageError("--collect " + ShownName(*command.collect) + " is a file: name a folder to collect into");
+    if (audit && command.collect)
+        if (const Target target = TargetAt(*command.collect); target != Target::Missing && target != Target::Folder)
+            throw UsageError("--collect " + ShownName(*command.collect) + " is " + WhatIs(target) +
+                             ": name a folder to collect into");
     if (!audit && !command.output) throw UsageError("dat needs -o and the file to write");
     if (!audit && IsFolder(*command.output))
         throw UsageError("-o " + ShownName(*command.output) + " is a folder: dat writes one file; name it");
@@ -214,14 +218,6 @@ Json OrNull(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-// What collecting did.
-struct Collected {
-    std::u16string folder;
-    std::vector<std::pair<std::size_t, std::u16string>> written, present;  // item, path
-    std::vector<NotCollected> refused;
-    std::optional<std::string> failure;
-};
-
 class AuditRun {
 public:
     AuditRun(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {}
@@ -243,7 +239,9 @@ public:
             err_ << "quenlow-cli audit: " << ShownName(path) << ": " << ShownName(why) << '\n';
 
         std::optional<Collected> collected;
-        if (command_.collect) collected = Collect(result, inputs);
+        if (command_.collect)
+            collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames()), *command_.collect,
+                                    inputs, command_.force);
         if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(*collected->failure) << '\n';
 
         errno = 0;
@@ -265,65 +263,6 @@ public:
     }
 
 private:
-    Collected Collect(AuditResult& result, const std::vector<AuditInput>& inputs) {
-        Collected collected{*command_.collect, {}, {}, {}, {}};
-        const CollectionPlan plan = PlanCollection(result, command_.repair, CatalogueNames());
-        collected.refused = plan.refused;
-        std::vector<OutputFile> files;
-        std::vector<std::size_t> writing;
-        for (const auto& file : plan.files) {
-            const std::u16string path = PathInFolder(*command_.collect, Utf16(file.name));
-            const std::vector<std::uint8_t>& image = result.items[file.item].image;
-            if (const Target target = TargetAt(path); target != Target::Missing) {
-                if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
-                    collected.refused.push_back({file.item, ShownName(path) + " is an input: an input is never written over"});
-                    continue;
-                }
-                if (Holds(path, image)) {
-                    collected.present.emplace_back(file.item, path);
-                    continue;
-                }
-                if (const auto why = WhyNotReplaced(path, target)) {
-                    collected.refused.push_back({file.item, *why});
-                    continue;
-                }
-                if (!command_.force) {
-                    collected.refused.push_back({file.item, ShownName(path) + " exists with other bytes: add --force to replace it"});
-                    continue;
-                }
-            }
-            files.push_back({path, image});
-            writing.push_back(file.item);
-        }
-        std::ranges::sort(collected.refused, {}, &NotCollected::item);
-        if (files.empty()) return collected;
-        try {
-            WriteAllOrNothing(files, command_.force, *command_.collect);
-        } catch (const WriteError& error) {
-            collected.failure = std::string(error.what()) + "; nothing was collected";
-            return collected;
-        }
-        // What is on disk now is checked, not what was meant to be.
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (Holds(files[i].path, files[i].bytes))
-                collected.written.emplace_back(writing[i], files[i].path);
-            else
-                collected.failure = ShownName(files[i].path) + " does not read back as written: check the disk";
-        }
-        return collected;
-    }
-
-    // Whether the file at `path` holds exactly `bytes`.
-    bool Holds(const std::u16string& path, std::span<const std::uint8_t> bytes) {
-        if (!IsRegularFile(path)) return false;
-        try {
-            const std::size_t read = ReadHead(path, buffer_.Bytes(), FileSharing::Readers);
-            return read == bytes.size() && std::equal(bytes.begin(), bytes.end(), buffer_.Bytes().begin());
-        } catch (const InspectError&) {
-            return false;
-        }
-    }
-
     Json ItemJson(const AuditItem& item) const {
         Json paths = Json::array();
         for (const auto& part : item.parts) {
@@ -404,6 +343,7 @@ private:
             json["collected"].update(Json{{"written", files(collected->written)},
                                  {"present", files(collected->present)},
                                  {"refused", std::move(refused)},
+                                 {"folder_exists", collected->folderExists},
                                           {"error", OrNull(collected->failure)}});
         }
         return json;
@@ -478,8 +418,11 @@ private:
         }
         if (!collected) return;
         // A set that failed was taken back whole, and a folder made for it
-        // removed: the folder is not said to hold what it never kept.
-        if (collected->failure && collected->written.empty())
+        // removed; with nothing to write no folder is made: the folder is
+        // not said to hold what it never kept, nor to be there when it is not.
+        if (collected->written.empty() && !collected->folderExists)
+            out_ << "\nNothing was collected, and " << ShownName(collected->folder) << " was not made\n";
+        else if (collected->failure && collected->written.empty())
             out_ << "\nNothing was collected into " << ShownName(collected->folder) << "\n";
         else
             out_ << "\nCollected into " << ShownName(collected->folder) << ": " << collected->written.size() << " written, "
@@ -493,7 +436,6 @@ private:
     TextOutput& out_;
     TextOutput& err_;
     std::vector<AuditDat> dats_;
-    DumpBuffer buffer_;
 };
 
 int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {

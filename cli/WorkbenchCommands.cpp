@@ -84,8 +84,8 @@ constexpr CommandHelp kCommands[] = {
 
 constexpr char kCommonOptions[] =
     "  -o PATH       where to write (split: a folder, made when missing)\n"
-    "  --force       replace an existing output (never an input, a read-only file or what is not a\n"
-    "                file: a folder, a device, a FIFO)\n"
+    "  --force       replace an existing output (never an input, a read-only file, another user's\n"
+    "                file or what is not a file: a folder, a device, a FIFO)\n"
     "  --json        print one JSON object: the command, its inputs, the files written and the report\n"
     "                of the result\n"
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
@@ -147,6 +147,8 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         given.push_back(argument);
         const auto value = [&]() -> const std::u16string& {
             if (i + 1 >= arguments.size()) throw UsageError(ShownName(argument) + " needs a value");
+            // An empty path names no file: the shell passed "" for a name.
+            if (arguments[i + 1].empty()) throw UsageError(ShownName(argument) + " needs a value, and \"\" is none");
             return arguments[++i];
         };
         if (argument == u"--force") command.force = true;
@@ -180,11 +182,11 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     if ((name == "repair" || name == "fix-crc") && command.inputs.size() > 1)
         throw UsageError(name + " takes one file, not " + std::to_string(command.inputs.size()));
     if (name != "split" && IsFolder(*command.output))
-        throw UsageError("-o " + Utf8(*command.output) + " is a folder: " + name + " writes one file; name it");
+        throw UsageError("-o " + ShownName(*command.output) + " is a folder: " + name + " writes one file; name it");
     if (name == "split" && command.output) {
         const Target target = TargetAt(*command.output);
         if (target != Target::Missing && target != Target::Folder)
-            throw UsageError("-o " + Utf8(*command.output) + " is " + WhatIs(target) +
+            throw UsageError("-o " + ShownName(*command.output) + " is " + WhatIs(target) +
                              ": split writes its chips' files into a folder, made when missing");
     }
     return command;

@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <map>
 
+#include "inspect/dump/DumpReport.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/system/FolderListing.h"
+#include "inspect/system/InspectError.h"
+#include "inspect/system/OutputFiles.h"
 #include "inspect/system/PathParts.h"
+#include "inspect/system/Text.h"
 
 namespace quenlow {
 namespace {
@@ -49,6 +55,17 @@ std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
         // The repaired image is as large as the rows it matches.
         return Offer{index, true, &item.repaired->known, &*item.repaired->hashes, item.repaired->known.front().row->size};
     default: return std::nullopt;
+    }
+}
+
+// Whether the file at `path` holds exactly `bytes`.
+bool Holds(const std::u16string& path, std::span<const std::uint8_t> bytes, DumpBuffer& buffer) {
+    if (!IsRegularFile(path)) return false;
+    try {
+        const std::size_t read = ReadHead(path, buffer.Bytes(), FileSharing::Readers);
+        return read == bytes.size() && std::equal(bytes.begin(), bytes.end(), buffer.Bytes().begin());
+    } catch (const InspectError&) {
+        return false;
     }
 }
 
@@ -137,6 +154,57 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
     std::ranges::sort(plan.files, {}, &PlannedFile::item);
     std::ranges::sort(plan.refused, {}, &NotCollected::item);
     return plan;
+}
+
+Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, const std::u16string& folder,
+                      const std::vector<AuditInput>& inputs, bool force) {
+    Collected collected{folder, {}, {}, plan.refused, {}, false};
+    DumpBuffer buffer;
+    std::vector<OutputFile> files;
+    std::vector<std::size_t> writing;
+    for (const auto& file : plan.files) {
+        const std::u16string path = PathInFolder(folder, Utf16(file.name));
+        const std::vector<std::uint8_t>& image = audit.items[file.item].image;
+        if (const Target target = TargetAt(path); target != Target::Missing) {
+            // A file that holds the image already needs no write, so that
+            // it is an input too is no obstacle.
+            if (Holds(path, image, buffer)) {
+                collected.present.emplace_back(file.item, path);
+                continue;
+            }
+            if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
+                collected.refused.push_back({file.item, ShownName(path) + " is an input: an input is never written over"});
+                continue;
+            }
+            if (const auto why = WhyNotReplaced(path, target)) {
+                collected.refused.push_back({file.item, *why});
+                continue;
+            }
+            if (!force) {
+                collected.refused.push_back({file.item, ShownName(path) + " exists with other bytes: add --force to replace it"});
+                continue;
+            }
+        }
+        files.push_back({path, image});
+        writing.push_back(file.item);
+    }
+    std::ranges::sort(collected.refused, {}, &NotCollected::item);
+    if (!files.empty()) {
+        try {
+            WriteAllOrNothing(files, force, folder);
+            // What is on disk now is checked, not what was meant to be.
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (Holds(files[i].path, files[i].bytes, buffer))
+                    collected.written.emplace_back(writing[i], files[i].path);
+                else
+                    collected.failure = ShownName(files[i].path) + " does not read back as written: check the disk";
+            }
+        } catch (const WriteError& error) {
+            collected.failure = std::string(error.what()) + "; nothing was collected";
+        }
+    }
+    collected.folderExists = IsFolder(folder);
+    return collected;
 }
 
 }  // namespace quenlow

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "inspect/audit/Audit.h"
@@ -42,5 +43,22 @@ std::optional<std::string> SafeFileName(std::string_view name);
 // with another's (letters' case aside, as on Windows), are refused, saying
 // why; unknown images, lone chips and bad dumps are never collected.
 CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNames& names);
+
+// What collecting into a folder did.
+struct Collected {
+    std::u16string folder;
+    std::vector<std::pair<std::size_t, std::u16string>> written, present;  // item, path
+    std::vector<NotCollected> refused;  // the plan's refusals, and the folder's
+    std::optional<std::string> failure;  // the write's, or a file that does not read back
+    bool folderExists = false;  // after collecting: nothing to write makes no folder, a failed set removes its own
+};
+
+// Writes `plan`'s files into `folder`, made when missing, all or nothing. A
+// file there that holds the image already is left as it is (present, though
+// it be one of `inputs`); an input, what is not a file or may not be
+// replaced, and without `force` a file with other bytes, are refused. Each
+// file written is read back before it counts as written.
+Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, const std::u16string& folder,
+                      const std::vector<AuditInput>& inputs, bool force);
 
 }  // namespace quenlow

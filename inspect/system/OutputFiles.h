@@ -38,6 +38,9 @@ enum class Target {
     ReadOnly,  // a file kept from being replaced: on POSIX systems one this
                // user may not write to, on Windows one with the read-only
                // attribute
+    OthersFile,  // on POSIX systems a file another user owns, kept from any
+                 // user but root whatever the folder allows: replaced, it
+                 // would become this user's file
     Folder,
     Device,    // on Windows also a device name (NUL, CON, COM1.txt) or a \\.\ path
     Fifo,      // on Windows a named pipe

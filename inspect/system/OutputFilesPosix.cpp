@@ -220,7 +220,7 @@ void Place(Entry& entry, bool replace) {
     Fail(entry.target, "rename into", error);
 }
 
-// The renames and removals reach the disk with their folders, each folder once.
+// The renames reach the disk with their folders, each folder once.
 void SyncFolders(const Journal& journal) {
     std::vector<std::string> folders;
     for (const auto& entry : journal.entries)
@@ -259,8 +259,9 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
         struct stat status {};
         if (!detail::CheckTarget(files[i].path, replace) || lstat(entry.target.c_str(), &status) != 0) continue;
         // The user's own file keeps its access bits (not set-user-ID bits,
-        // which new contents should not inherit); another user's file is
-        // replaced by one made as any new file of ours.
+        // which new contents should not inherit); another user's file, which
+        // only root may replace, gives way to one made as any new file of
+        // root's.
         if (S_ISREG(status.st_mode) && status.st_uid == geteuid()) entry.mode = status.st_mode & 0777;
     }
     const UndoOnInterrupt undoOnInterrupt(journal);
@@ -273,6 +274,11 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
             Place(journal.entries[i], replace);
             Reached(detail::WriteStep::Placed, i);
         }
+        // The set is in place once it is on the disk: until the renames are
+        // flushed (a slow disk's folder can take seconds), an interrupt
+        // still puts everything back.
+        Reached(detail::WriteStep::Flushing, 0);
+        SyncFolders(journal);
         const SignalsHeld held;
         journal.committed = true;
     } catch (...) {
@@ -281,11 +287,13 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
         throw;
     }
     Reached(detail::WriteStep::Committed, 0);
-    {
-        const SignalsHeld held;
-        Settle(journal);
-    }
-    SyncFolders(journal);
+    // Only the replaced files' removal is left, a moment's work: no flush
+    // follows it, which would leave a window in which an interrupt ends the
+    // program before it says what it wrote. A power cut before the system
+    // writes the folders may leave a replaced file under its backup name,
+    // as one during the write may leave a temporary file.
+    const SignalsHeld held;
+    Settle(journal);
 }
 
 Target TargetAt(const std::u16string& path) {
@@ -293,14 +301,21 @@ Target TargetAt(const std::u16string& path) {
     struct stat status {};
     if (lstat(name.c_str(), &status) != 0) return Target::Missing;
     const bool link = S_ISLNK(status.st_mode);
+    // What the folder holds (the link itself, where it is one) is replaced
+    // by a file of this user's: another user's is theirs to keep, though a
+    // folder anyone may write to would let it go. Root may replace any
+    // file, as it may remove any.
+    const uid_t user = geteuid();
+    const bool others = user != 0 && status.st_uid != user;
     // A link to nothing, or a loop, leads nowhere a write could reach.
-    if (link && stat(name.c_str(), &status) != 0) return Target::File;
+    if (link && stat(name.c_str(), &status) != 0) return others ? Target::OthersFile : Target::File;
     if (S_ISDIR(status.st_mode)) return Target::Folder;
     if (S_ISFIFO(status.st_mode)) return Target::Fifo;
     if (S_ISSOCK(status.st_mode)) return Target::Socket;
     if (!S_ISREG(status.st_mode)) return Target::Device;
     // Whoever may not write to a file is meant to keep it, as rm asks before
     // it removes one; a link is replaced, and what it leads to is untouched.
+    if (others) return Target::OthersFile;
     if (!link && faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) return Target::ReadOnly;
     return Target::File;
 }

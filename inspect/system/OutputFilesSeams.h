@@ -15,12 +15,13 @@ enum class WriteStep {
     Written,     // every temporary file is written and flushed, none renamed
     MovedAside,  // the file that file `index` replaces is at its backup name
     Placed,      // file `index` is at its target
+    Flushing,    // every file is at its target, the renames not yet flushed to disk
     Committed,   // the whole set is in place, the replaced files not yet removed
 };
 
 // A step's name, for a test's trace.
 inline const char* NameOf(WriteStep step) {
-    constexpr const char* kNames[] = {"Writing", "Written", "MovedAside", "Placed", "Committed"};
+    constexpr const char* kNames[] = {"Writing", "Written", "MovedAside", "Placed", "Flushing", "Committed"};
     return kNames[static_cast<int>(step)];
 }
 

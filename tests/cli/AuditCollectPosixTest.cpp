@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
@@ -141,21 +143,31 @@ TEST_F(CollectFailure, WhatIsNotAFileIsNeverWrittenOver) {
                           "quenlow-cli dat: " + node.string() + " is " + c.is + ", not a file: name a file\n");
                 EXPECT_EQ(IdentityOf(node), identity);
                 EXPECT_EQ(NamesIn(target), (std::vector<std::string>{"tos206.img", "tos306.img"}));
+
+                // --collect NODE is named as what it is.
+                const CliRun into = Cli({"audit", roms, "--dat", dat, "--collect", node});
+                EXPECT_EQ(into.status, 2);
+                EXPECT_TRUE(Has(into.err, "quenlow-cli audit: --collect " + node.string() + " is " + c.is +
+                                              ": name a folder to collect into\n"))
+                    << into.err;
+                EXPECT_EQ(IdentityOf(node), identity);
             }
             fs::remove_all(target);
         }
     }
 }
 
-// SIGINT from outside while the collected files are being put in place:
-// the folder the audit made goes again, with all it held.
+// SIGINT from outside while the collected files are being put in place or
+// flushed to disk: the folder the audit made goes again, with all it held.
 TEST_F(CollectFailure, AnInterruptLeavesNoFolderAndNoFile) {
     using detail::WriteStep;
-    for (const bool folderThere : {false, true}) {
-        SCOPED_TRACE(folderThere ? "into a folder that was there" : "into a folder the audit makes");
+    for (const auto [folderThere, step] : {std::pair{false, WriteStep::Placed}, std::pair{true, WriteStep::Placed},
+                                           std::pair{false, WriteStep::Flushing}, std::pair{true, WriteStep::Flushing}}) {
+        SCOPED_TRACE(std::string(folderThere ? "into a folder that was there" : "into a folder the audit makes") +
+                     ", at " + NameOf(step));
         const fs::path target = folder / (folderThere ? "there" : "made");
         if (folderThere) fs::create_directory(target);
-        const testing::Interruption interrupted = testing::InterruptAt(WriteStep::Placed, 0, [&] {
+        const testing::Interruption interrupted = testing::InterruptAt(step, 0, [&] {
             const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target});
             _exit(run.status == 0 ? 5 : 6);
         });

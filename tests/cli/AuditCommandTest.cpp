@@ -80,7 +80,12 @@ TEST_F(AuditCommand, CollectsTheImageUnderTheDatsNameOnlyWhenAskedToRepair) {
     const CliRun plain = Cli({"audit", roms, "--dat", dat, "--collect", target});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_TRUE(Has(plain.out, "add --repair")) << plain.out;
-    EXPECT_FALSE(fs::exists(target / "tos.img"));
+    // Nothing to write: no folder is made, and none is said to hold anything.
+    EXPECT_TRUE(Has(plain.out, "\nNothing was collected, and " + target.string() + " was not made\n")) << plain.out;
+    EXPECT_FALSE(Has(plain.out, "Collected into")) << plain.out;
+    EXPECT_FALSE(fs::exists(target));
+    const CliRun plainJson = Cli({"audit", roms, "--dat", dat, "--collect", target, "--json"});
+    EXPECT_EQ(Json::parse(plainJson.out)["collected"]["folder_exists"], false) << plainJson.out;
 
     const CliRun repaired = Cli({"audit", roms, "--dat", dat, "--collect", target, "--repair"});
     EXPECT_EQ(repaired.status, 0) << repaired.err;
@@ -93,6 +98,7 @@ TEST_F(AuditCommand, CollectsTheImageUnderTheDatsNameOnlyWhenAskedToRepair) {
     const Json json = Json::parse(again.out);
     EXPECT_EQ(json["collected"]["written"].size(), 0u);
     EXPECT_EQ(json["collected"]["present"][0]["path"], (target / "tos.img").string());
+    EXPECT_EQ(json["collected"].value("folder_exists", Json()), true);
 }
 
 TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) {
@@ -108,6 +114,14 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(ReadFile(target / "tos.img"), kTos206);
     EXPECT_EQ(NamesIn(target), std::vector<std::string>{"tos.img"});
+
+    // Again, with the folder collected into audited too: its file holds the
+    // image already, so that it is an input needs no write over it.
+    const CliRun twice = Cli({"audit", roms, target, "--dat", dat, "--collect", target, "--repair"});
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_TRUE(Has(twice.out, "Collected into " + target.string() + ": 0 written, 1 there already\n")) << twice.out;
+    EXPECT_FALSE(Has(twice.out, "Not collected")) << twice.out;
+    EXPECT_EQ(ReadFile(target / "tos.img"), kTos206);
 
     // Collecting into the folder audited: the faulty input named tos.img is
     // where the repaired image would go.
@@ -278,7 +292,9 @@ TEST_F(AuditCommand, WrongCommandLinesAndUnreadableDatsAndPaths) {
         {{"audit"}, 2, "needs a file"},
         {{"audit", roms, "--json", "--csv"}, 2, "cannot be given together"},
         {{"audit", roms, "--repair"}, 2, "is for --collect"},
-        {{"audit", roms, "--collect", dat}, 2, "is a file"},
+        {{"audit", roms, "--collect", dat}, 2, "--collect " + dat.string() + " is a file: name a folder to collect into"},
+        {{"audit", roms, "--collect", ""}, 2, "--collect needs a value, and \"\" is none"},
+        {{"dat", "-o", ""}, 2, "-o needs a value, and \"\" is none"},
         {{"audit", roms, "--collect", folder / "a", "--collect", folder / "b"}, 2, "given twice"},
         {{"audit", roms, "-o", folder / "x"}, 2, "takes no option -o"},
         {{"audit", roms, "--dat", folder / "broken.dat"}, 2, "broken.dat:6"},

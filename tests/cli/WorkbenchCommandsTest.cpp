@@ -124,6 +124,8 @@ TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
         {"an unknown EPROM", {"split", image, "--eprom", "27C999"}, 2, "no EPROM type or size 27C999"},
         {"too small an EPROM", {"split", image, "--eprom", "27C512"}, 1, "more than the EPROM's 64 KiB"},
         {"three chips", {"split", image, "--chips", "3"}, 2, "--chips takes 1, 2, 4 or 6"},
+        {"an empty -o", {"fix-crc", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},
+        {"an empty -o for split", {"split", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},
         // Which of two values was meant, nothing tells.
         {"-o twice", {"repair", image, "-o", out, "-o", folder / "other.img"}, 2, "-o is given twice"},
         {"--chips twice", {"split", image, "--chips", "2", "--chips", "4"}, 2, "--chips is given twice"},

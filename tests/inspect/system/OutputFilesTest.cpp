@@ -355,8 +355,9 @@ TEST(OutputFiles, ALinkIsReplacedAndWhatItLeadsToIsKept) {
     }
 }
 
-// A file its user may not write to is one they keep; for root every file is
-// writable. Run as the user nobody, in a folder of theirs.
+// A file its user may not write to is one they keep, and so is another
+// user's file even where the folder and the file let anyone write; for root
+// every file is writable. Run as the user nobody, in a folder of theirs.
 TEST(OutputFiles, AFileTheUserMayNotWriteToIsNeverReplaced) {
     if (!testing::CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
     const passwd* nobody = getpwnam("nobody");
@@ -365,9 +366,11 @@ TEST(OutputFiles, AFileTheUserMayNotWriteToIsNeverReplaced) {
         const char* label;
         mode_t mode;
         bool rootOwns;  // the file is root's, in the folder of nobody
+        const char* why;
     } cases[] = {
-        {"the user's own read-only file", 0444, false},
-        {"another user's file", 0644, true},
+        {"the user's own read-only file", 0444, false, " is read-only: make it writable or name another file"},
+        {"another user's file", 0644, true, " belongs to another user: name another file"},
+        {"another user's file that anyone may write to", 0666, true, " belongs to another user: name another file"},
     };
     for (const auto& c : cases) {
         if (c.rootOwns && !root) continue;  // only root gives nobody a folder with another's file
@@ -383,7 +386,7 @@ TEST(OutputFiles, AFileTheUserMayNotWriteToIsNeverReplaced) {
         const pid_t unprivileged = fork();
         if (unprivileged == 0) {
             if (!testing::BecomeUnprivileged()) _exit(3);
-            const std::string expected = kept.string() + " is read-only: make it writable or name another file";
+            const std::string expected = kept.string() + c.why;
             for (const bool replace : {false, true})
                 if (WriteErrorOf([&] { WriteAllOrNothing({{kept.u16string(), Bytes(20, 0x02)}}, replace); }) != expected)
                     _exit(1);
@@ -449,7 +452,8 @@ TEST(OutputFiles, StaleFilesNamedLikeOursDoNotBlockTheWrite) {
 
 // A child process writes a set and stops at one step; SIGINT comes from
 // outside, as from the terminal. Until the whole set is in place the folder
-// goes back to what it was; after that, the replaced files go.
+// goes back to what it was, while it is flushed to disk too; after that,
+// the replaced files go.
 TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
     using detail::WriteStep;
     const struct {
@@ -460,7 +464,8 @@ TEST(OutputFiles, AnInterruptAtAnyStepLeavesTheFolderAsBeforeOrAsAfter) {
         {WriteStep::Writing, 1, false, false},   {WriteStep::Written, 0, false, false},
         {WriteStep::Placed, 0, false, false},    {WriteStep::Writing, 0, true, false},
         {WriteStep::MovedAside, 0, true, false}, {WriteStep::Placed, 0, true, false},
-        {WriteStep::Placed, 1, true, false},     {WriteStep::Committed, 0, true, true},
+        {WriteStep::Placed, 1, true, false},     {WriteStep::Flushing, 0, false, false},
+        {WriteStep::Flushing, 0, true, false},   {WriteStep::Committed, 0, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
