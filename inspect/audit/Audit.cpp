@@ -191,7 +191,9 @@ private:
 
     Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete) {
         Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}, {}};
-        if (Has(entry.report, Problem::SplitChip)) entry.chipBytes.assign(bytes.begin(), bytes.end());
+        // A chip whose own checksum fails was read badly: joined, it would fail the set.
+        if (Has(entry.report, Problem::SplitChip) && entry.report.romCrc != RomCrc::Bad)
+            entry.chipBytes.assign(bytes.begin(), bytes.end());
         if (complete && IsRepairable(entry.report)) {
             try {
                 RepairResult repair = RepairDump(bytes);
@@ -247,6 +249,18 @@ private:
                         confirmed.push_back({std::move(picked), std::move(joined)});
                 } catch (const UnconfirmedJoin& refusal) {
                     if (HeaderAgrees(refusal.Joined().image)) doubtful.push_back({std::move(picked), refusal.Joined()});
+                } catch (const BadChipRead& refusal) {
+                    // A chip read badly alone is a bad dump already; one whose
+                    // checksum fails in the image it makes may be another
+                    // image's chip that stores none, and stays a chip.
+                    for (const std::size_t file : refusal.Files()) {
+                        std::vector<std::string> others;
+                        for (const std::size_t other : picked)
+                            if (other != picked[file]) others.push_back(PartText(entries_[other].part));
+                        entries_[picked[file]].notJoined = "Joined with " + Listed(others) + ", the checksum this chip "
+                                                           "stores does not match its bytes: it was read badly (read "
+                                                           "it again), or it is a chip of another image.";
+                    }
                 } catch (const Refusal&) {
                 }
             } while (++tried < kMostCombinations && std::prev_permutation(chosen.begin(), chosen.end()));
@@ -342,11 +356,8 @@ private:
             std::vector<std::string> others;
             for (const std::size_t other : set->chips)
                 if (other != chip) others.push_back(PartText(entries_[other].part));
-            std::string with;
-            for (std::size_t i = 0; i < others.size(); ++i)
-                with += (i == 0 ? "" : i + 1 == others.size() ? " and " : ", ") + others[i];
             for (const std::size_t file : copies[chip])
-                if (!entries_[file].notJoined) entries_[file].notJoined = "Not joined with " + with + ": " + doubt;
+                if (!entries_[file].notJoined) entries_[file].notJoined = "Not joined with " + Listed(others) + ": " + doubt;
         }
         return taken;
     }
@@ -358,6 +369,22 @@ private:
         return static_cast<std::size_t>(std::ranges::mismatch(name, otherName).in1 - name.begin());
     }
 
+    // The largest chip a chip file may hold (ChipFileOf); its own size when
+    // only the catalogue calls it a chip.
+    static std::size_t HeldChipSize(const Entry& entry) {
+        std::size_t held = 0;
+        for (const ChipLayout& layout : kChipLayouts)
+            if (!ChipFileOf(entry.chipBytes, layout).empty()) held = std::max(held, ChipSize(layout));
+        return held == 0 ? entry.size : held;
+    }
+
+    static std::string Listed(const std::vector<std::string>& names) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        return text;
+    }
+
     static std::string PartText(const ItemPart& part) {
         return ShownName(part.path) + (part.member ? " [" + ShownName(*part.member) + "]" : "");
     }
@@ -365,10 +392,11 @@ private:
     void MakeItems(AuditResult& result) {
         for (auto& input : results_)
             for (auto& entry : input.entries) entries_.push_back(std::move(entry));
-        // Chip files by group and size.
+        // Chip files by group and the chip they hold: one chip of a set may
+        // be read as a larger EPROM than its partners.
         std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> chipFiles;
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (!entries_[i].chipBytes.empty()) chipFiles[{entries_[i].group, entries_[i].size}].push_back(i);
+            if (!entries_[i].chipBytes.empty()) chipFiles[{entries_[i].group, HeldChipSize(entries_[i])}].push_back(i);
         std::map<std::size_t, AuditItem> setAt;  // a set's item, at its first chip's place
         std::vector<std::size_t> setOf(entries_.size(), SIZE_MAX);  // the first chip's place of the set a file is in
         for (const auto& [key, candidates] : chipFiles)
@@ -420,7 +448,7 @@ private:
         item.image = std::move(entry.image);
         item.notJoined = std::move(entry.notJoined);
         const bool badDump = std::ranges::any_of(entry.report.known, [](const KnownDump* row) { return row->badDump; }) ||
-                             (entry.report.kind != RomKind::Unknown && Has(entry.report, Problem::BadRomCrc));
+                             Has(entry.report, Problem::BadRomCrc);
         if (badDump)
             item.status = ItemStatus::BadDump;
         else if (item.repaired)

@@ -202,8 +202,8 @@ bool HeaderAgrees(std::span<const std::uint8_t> image) {
     return reset && base && *reset == *base + kResetCode;
 }
 
-std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
-                                            const std::vector<const KnownDump*>& known) {
+std::optional<ChipFileDiagnosis> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
+                                                  const std::vector<const KnownDump*>& known) {
     std::vector<ChipMatch> matches;
     std::vector<const ChipLayout*> sized;    // the sets one of whose chips has the file's size
     std::vector<const ChipLayout*> checking;  // those of them whose chip's checksum the file holds
@@ -250,33 +250,54 @@ std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
             texts.push_back(MatchText(match));
             layouts.push_back(match.layout);
         }
-        return DumpProblem{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: " + Listed(texts) +
-                                             ". " + JoinTexts(layouts) +
-                                             (banked ? std::string(kJoinBanks) : "")};
+        ChipFileDiagnosis diagnosis{{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: " +
+                                                             Listed(texts) + ". " + JoinTexts(layouts) +
+                                                             (banked ? std::string(kJoinBanks) : "")}};
+        // The chip's checksum says good or bad only when every chip it may be
+        // stores one; a chip it may be stores one that fails, and another
+        // stores none: unchecked, and said so.
+        const ChipMatch& first = matches.front();
+        const auto failing = std::ranges::find_if(
+            matches, [](const ChipMatch& match) { return match.layout->checksummed && !match.checksumGood; });
+        if (std::ranges::all_of(matches, [&](const ChipMatch& match) {
+                return match.layout->checksummed && match.chip == first.chip &&
+                       match.checksumGood == first.checksumGood;
+            })) {
+            diagnosis.romCrc = first.checksumGood ? RomCrc::Good : RomCrc::Bad;
+            diagnosis.layout = first.layout;
+            diagnosis.chip = first.chip;
+        } else if (failing != matches.end()) {
+            diagnosis.romCrc = RomCrc::Unchecked;
+            diagnosis.splitChip.text += " If it is chip " + ChipName(*failing->layout, failing->chip) + " of " +
+                                        SetText(*failing->layout) + ", the checksum it stores fails: that chip was "
+                                        "read badly; read it again.";
+        }
+        return diagnosis;
     }
     if (!checking.empty()) {
         std::vector<std::string> sets;
         for (const ChipLayout* layout : checking) sets.push_back(SetText(*layout));
-        return DumpProblem{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: its own checksum "
-                                         "is good, as that of a chip of " + Listed(sets) + " is; which chip, its header "
-                                         "bytes do not say. " + JoinTexts(checking) +
-                                         (banked ? std::string(kJoinBanks) : "")};
+        return ChipFileDiagnosis{{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: its own "
+                                                      "checksum is good, as that of a chip of " + Listed(sets) + " is; "
+                                                      "which chip, its header bytes do not say. " + JoinTexts(checking) +
+                                                      (banked ? std::string(kJoinBanks) : "")},
+                                 RomCrc::Good};
     }
     if (listedChip != known.end()) {
         const KnownDump& row = **listedChip;
         std::string text = "The catalogue lists the file as one chip of a split ROM: " + std::string(row.part) + " of TOS " +
                            std::string(row.version) + ".";
         if (!sized.empty()) text += " " + JoinTexts(sized);
-        return DumpProblem{Problem::SplitChip, text};
+        return ChipFileDiagnosis{{Problem::SplitChip, text}};
     }
     if (sized.empty()) return std::nullopt;
     std::vector<std::string> sets;
     for (const ChipLayout* layout : sized) sets.push_back("one of " + SetText(*layout));
-    return DumpProblem{Problem::SplitChip,
+    return ChipFileDiagnosis{{Problem::SplitChip,
                        "The file is possibly one chip of a split ROM: its size is that of " + Listed(sets) +
                            ", but no header bytes, no checksum and no catalogue entry confirm it. Joined with the "
                            "other chips' files as that set is joined, it would give an image that starts 60 2E; if it "
-                           "does not, the file is no TOS ROM image."};
+                           "does not, the file is no TOS ROM image."}};
 }
 
 }  // namespace quenlow

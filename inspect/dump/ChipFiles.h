@@ -51,11 +51,20 @@ std::vector<std::vector<std::span<const std::uint8_t>>> BankedImages(
 // as a 256 KiB EPROM that gives its bytes twice".
 std::string LargerReadText(std::span<const std::uint8_t> read, std::size_t chipSize);
 
-// What a file without a TOS header is when it is one chip of a split ROM:
-// a split-chip problem that says which chip of which set, or that it may be
-// one where nothing confirms it; nothing when its size is no chip's and no
+// What a file without a TOS header is when it is one chip of a split ROM.
+struct ChipFileDiagnosis {
+    DumpProblem splitChip;  // which chip of which set, or that it may be one where nothing confirms it
+    // Good or Bad when the file is a chip, of one set, that stores its own
+    // checksum; Unchecked when it may be a chip that stores one that fails,
+    // or one of a set that stores none; None when nothing tells it stores one.
+    RomCrc romCrc = RomCrc::None;
+    const ChipLayout* layout = nullptr;  // with Bad: the set, and
+    std::size_t chip = 0;                // the chip whose checksum fails
+};
+
+// The file's diagnosis as a chip; nothing when its size is no chip's and no
 // row of `known` (the catalogue's rows it matches) is a chip.
-std::optional<DumpProblem> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
-                                            const std::vector<const KnownDump*>& known);
+std::optional<ChipFileDiagnosis> DiagnoseChipFile(std::span<const std::uint8_t> bytes,
+                                                  const std::vector<const KnownDump*>& known);
 
 }  // namespace quenlow

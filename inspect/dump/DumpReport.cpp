@@ -117,14 +117,22 @@ DumpProblem BadRomCrc(const std::vector<int>& chips, const ChipLayout& layout) {
                            "was changed after it was built. Read the chip again, or compare with a good dump."};
 }
 
-// What is wrong with a file that has no header where an image has it.
-void DiagnoseHeaderless(std::span<const std::uint8_t> bytes, DumpReport& report) {
+// What is wrong with a file that has no header where an image has it. Only
+// a whole file tells a chip: its size, and its checksum over all its bytes.
+void DiagnoseHeaderless(std::span<const std::uint8_t> bytes, bool complete, DumpReport& report) {
     if (Word(bytes, header::kBranch) == kSwappedBranchWord) {
         report.problems.push_back({Problem::ByteSwapped, "The two bytes of every 16-bit word are exchanged (the file "
                                                    "starts 2E 60, not 60 2E): swap every pair of bytes to get the "
                                                    "image."});
+    } else if (!complete) {
+        return;
     } else if (auto chip = DiagnoseChipFile(bytes, report.known)) {
-        report.problems.push_back(std::move(*chip));
+        report.problems.push_back(std::move(chip->splitChip));
+        report.romCrc = chip->romCrc;
+        if (chip->romCrc == RomCrc::Bad) {
+            report.badChips = {static_cast<int>(chip->chip)};
+            report.problems.push_back(BadRomCrc(report.badChips, *chip->layout));
+        }
     } else if (report.known.empty()) {
         report.problems.push_back({Problem::NotTos, "The file has no TOS header: it starts neither 60 2E, as TOS and "
                                               "EmuTOS images do, nor 46 FC 27 00, as a RAM TOS does. It is no TOS "
@@ -240,7 +248,7 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     if (!complete)
         report.problems.push_back({Problem::TooLarge, "The file is larger than " + SizeText(kDumpReadLimit) + ", more than "
                                                 "any TOS ROM image: it was neither hashed nor checked."});
-    if (!hasHeader && report.kind != RomKind::RamTos) DiagnoseHeaderless(bytes, report);
+    if (!hasHeader && report.kind != RomKind::RamTos) DiagnoseHeaderless(bytes, complete, report);
 
     if (complete && !report.problems.empty() && report.problems.back().code == Problem::ByteSwapped) {
         std::vector<std::uint8_t> swapped(bytes.begin(), bytes.end());

@@ -1,5 +1,6 @@
 #include "inspect/dump/ReportText.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "inspect/dump/DumpTables.h"
@@ -20,7 +21,10 @@ std::string RomCrcText(const DumpReport& dump) {
     case RomCrc::Good: return "good";
     case RomCrc::Bad: break;
     case RomCrc::None: return "none stored";
-    case RomCrc::Unchecked: return "unchecked (the image stores checksums, but the file is not the size they are for)";
+    case RomCrc::Unchecked:
+        if (std::ranges::any_of(dump.problems, [](const DumpProblem& problem) { return problem.code == Problem::SplitChip; }))
+            return "unchecked (the chip's header bytes do not tell whether it is of a set that stores checksums)";
+        return "unchecked (the image stores checksums, but the file is not the size they are for)";
     }
     std::string text = dump.badChips.size() > 1 ? "bad (chips" : "bad (chip";
     for (std::size_t i = 0; i < dump.badChips.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(dump.badChips[i]);

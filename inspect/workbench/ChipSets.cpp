@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "inspect/dump/ByteReading.h"
+#include "inspect/dump/DumpReport.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/Refusal.h"
 
@@ -38,6 +39,8 @@ constexpr EpromType kEpromTypes[] = {
     {"27C801", {1024 * 1024, kEightBit}},    {"27C800", {1024 * 1024, kEitherWidth}},
     {"27C160", {2048 * 1024, kEitherWidth}},
 };
+// Split writes no chip file larger than the report reads.
+static_assert(std::ranges::all_of(kEpromTypes, [](const EpromType& type) { return type.eprom.size <= kDumpReadLimit; }));
 
 }  // namespace
 

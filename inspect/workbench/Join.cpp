@@ -6,6 +6,7 @@
 #include <string>
 
 #include "inspect/dump/ByteReading.h"
+#include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/ReportText.h"
@@ -60,14 +61,21 @@ std::vector<std::uint8_t> Interleaved(const ChipSpans& chips, std::size_t size =
     return image;
 }
 
-// The chip sizes of the sets of `chips` chips smaller than `readSize`, the
-// largest first: what a file read from a larger EPROM may hold.
-std::vector<std::size_t> SmallerChipSizes(std::size_t chips, std::size_t readSize) {
-    std::vector<std::size_t> sizes;
+// The chip sizes of the sets of as many chips as `reads` that each read may
+// be one chip's file of (ChipFileOf: the chip's size, or a larger EPROM read
+// of it; a bank file's chips join bank by bank), the largest first.
+std::vector<std::size_t> ChipSizesOf(const ChipSpans& reads) {
+    // Each size checked once: several sets have chips of one size, and the
+    // reads' bytes are looked at for it.
+    std::vector<const ChipLayout*> bySize;
     for (const ChipLayout& layout : kChipLayouts)
-        if (ChipCount(layout) == chips && ChipSize(layout) < readSize &&
-            std::find(sizes.begin(), sizes.end(), ChipSize(layout)) == sizes.end())
-            sizes.push_back(ChipSize(layout));
+        if (ChipCount(layout) == reads.size() &&
+            std::ranges::none_of(bySize, [&](const ChipLayout* seen) { return ChipSize(*seen) == ChipSize(layout); }))
+            bySize.push_back(&layout);
+    std::vector<std::size_t> sizes;
+    for (const ChipLayout* layout : bySize)
+        if (std::ranges::all_of(reads, [&](const auto& read) { return ChipFileOf(read, *layout).size() == 1; }))
+            sizes.push_back(ChipSize(*layout));
     std::sort(sizes.rbegin(), sizes.rend());
     return sizes;
 }
@@ -82,13 +90,16 @@ bool HeaderNamesSet(std::span<const std::uint8_t> image, std::size_t chips, std:
     });
 }
 
+// Chips' files of different sizes join when each is a chip's file of one
+// set (one read from a larger EPROM than the others).
 void CheckSizes(const ChipSpans& chips) {
     if (chips.empty()) throw Refusal("No chip to join.");
-    for (const auto& chip : chips)
-        if (chip.size() != chips[0].size())
-            throw Refusal("The chips' files differ in size (" + SizeText(chips[0].size()) + " and " +
-                          SizeText(chip.size()) + "): the chips of one set are read alike.");
     JoinedChipSet(chips.size(), chips[0].size());
+    for (const auto& chip : chips)
+        if (chip.size() != chips[0].size() && ChipSizesOf(chips).empty())
+            throw Refusal("The chips' files differ in size (" + SizeText(chips[0].size()) + " and " +
+                          SizeText(chip.size()) + "), and no set's chips read from EPROMs of those sizes explain "
+                          "it: the chips of one set hold alike many bytes.");
 }
 
 // An image joined, and the chips it was joined from, cut to their size.
@@ -100,13 +111,13 @@ struct Joined {
 // Joins chips whose sizes are checked. Files read from larger EPROMs are
 // cut to the chip size of a set that the joined image's header names.
 Joined JoinReads(const ChipSpans& reads) {
-    for (const std::size_t size : SmallerChipSizes(reads.size(), reads[0].size())) {
+    const bool alike = std::ranges::all_of(reads, [&](const auto& read) { return read.size() == reads[0].size(); });
+    for (const std::size_t size : ChipSizesOf(reads)) {
         ChipSpans chips;
-        for (const auto& read : reads)
-            if (const auto chip = ChipInRead(read, size)) chips.push_back(*chip);
-        if (chips.size() < reads.size()) continue;
+        for (const auto& read : reads) chips.push_back(read.first(size));
         auto image = Interleaved(chips);
-        if (HeaderNamesSet(image, chips.size(), size)) return {std::move(image), std::move(chips)};
+        // Files of different sizes are chips of the set they fit, whatever the image.
+        if (!alike || HeaderNamesSet(image, chips.size(), size)) return {std::move(image), std::move(chips)};
     }
     auto image = Interleaved(reads);
     if (const auto size = BlankFilledImageSize(image)) image.resize(*size);
@@ -156,6 +167,62 @@ std::string Listed(const std::vector<std::string>& items, const char* between) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : between) + items[i];
     return text;
+}
+
+// Chips too few for the image their header names: told before any other
+// refusal or doubt, as no order of them mends it. The first order that gives
+// a header tells which image it names.
+void CheckComplete(const ChipSpans& reads) {
+    std::vector<std::size_t> order(reads.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+        const auto start = Interleaved(InOrder(reads, order), kHeadSize);
+        if (!StartsImage(start)) continue;
+        const auto head = HeaderOf(start);
+        const auto named = NamedImageSize(*head);
+        const std::size_t size = named ? JoinReads(InOrder(reads, order)).image.size() : 0;
+        if (!named || size >= *named) return;
+        std::vector<std::string> sets;
+        for (const ChipLayout* layout : LayoutsOf(*head)) sets.push_back(std::string(layout->set));
+        throw Refusal("The chips make " + SizeText(size) + " of the " + SizeText(*named) + " " +
+                      std::string(LayoutsOf(*head).front()->images) + " image their header names, which is held by " +
+                      Listed(sets, " or ") + ": chips are missing. Give all the chips of the set.");
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A chip whose stored checksum fails was read badly: the image it is joined
+// into fails, and only reading that chip again mends it. Told from the chip
+// alone, or from the image the chips make in an order that gives one.
+void CheckChipChecksums(const ChipSpans& reads, const ChipLayout& set) {
+    for (std::size_t file = 0; file < reads.size(); ++file) {
+        const auto chip = DiagnoseChipFile(reads[file], {});
+        if (chip && chip->romCrc == RomCrc::Bad)
+            throw BadChipRead("File " + std::to_string(file + 1) + " holds chip " + ChipName(*chip->layout, chip->chip) +
+                          " of a " + std::string(chip->layout->images) + " image, and the checksum that chip stores "
+                          "does not match its bytes: it was read badly. Read that chip again.", {file});
+    }
+    std::vector<std::size_t> order(reads.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+        const auto start = Interleaved(InOrder(reads, order), kHeadSize);
+        const auto head = HeaderOf(start);
+        const ChipLayout* checked = StartsImage(start) ? ChecksummedLayoutOf(*head) : nullptr;
+        if (!checked || ChipCount(*checked) != reads.size()) continue;
+        const Joined joined = JoinReads(InOrder(reads, order));
+        if (joined.image.size() != checked->imageSize) continue;
+        std::vector<std::string> failing;
+        std::vector<std::size_t> files;
+        for (const int chip : FailingChips(*checked, joined.image)) {
+            files.push_back(order[static_cast<std::size_t>(chip)]);
+            failing.push_back("file " + std::to_string(files.back() + 1) + " (" +
+                              ChipTag(set, static_cast<std::size_t>(chip)) + ")");
+        }
+        if (!failing.empty())
+            throw BadChipRead("Joined as " + OrderText(set, order) + ", the chips make a " + std::string(checked->images) +
+                          " image, and the checksum that " + Listed(failing, " and ") + " stores does not match its "
+                          "bytes: that chip was read badly (read it again), or it is a chip of another image.",
+                              std::move(files));
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 struct Candidate {
@@ -267,7 +334,21 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
                           "): nothing tells which. Give the chips in board order.");
         return chosen(plausible, JoinOrder::HeaderOnly);
     };
-    JoinResult result = judged();
+    JoinResult result = [&] {
+        try {
+            return judged();
+        } catch (const Refusal&) {
+            // No order gives an image: a chip read badly says why. Checked
+            // only here, as a chip of a plain split of a larger image can
+            // look like a chip of a set that stores checksums.
+            CheckComplete(reads);
+            CheckChipChecksums(reads, set);
+            throw;
+        }
+    }();
+    // An image the catalogue or its checksums confirm has all its chips.
+    if (result.doubt || result.sureness == JoinOrder::HeaderOnly || result.sureness == JoinOrder::Unconfirmed)
+        CheckComplete(reads);
     if (result.doubt && !options.asIs) {
         std::vector<std::string> names;
         for (std::size_t chip = 0; chip < result.order.size(); ++chip)

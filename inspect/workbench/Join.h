@@ -86,4 +86,15 @@ private:
     JoinResult joined_;
 };
 
+// A join refused because chips' stored checksums fail: they were read
+// badly. Which of the files given, counted from 0.
+class BadChipRead : public Refusal {
+public:
+    BadChipRead(const std::string& text, std::vector<std::size_t> files) : Refusal(text), files_(std::move(files)) {}
+    const std::vector<std::size_t>& Files() const { return files_; }
+
+private:
+    std::vector<std::size_t> files_;
+};
+
 }  // namespace quenlow

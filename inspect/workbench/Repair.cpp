@@ -59,11 +59,12 @@ Undone Undo(std::span<const std::uint8_t> dump) {
     if (Find(report, Problem::UnderDump))
         throw Refusal("The file is an under-dump: bytes at its end are missing, and nothing can make them up. Dump the "
                       "ROM again.");
-    if (Find(report, Problem::SplitChip))
-        throw Refusal("The file holds one chip of a split ROM: join it with the other chips' files (quenlow-cli join).");
+    // A chip read badly is read again, not joined.
     if (Find(report, Problem::BadRomCrc))
         throw Refusal("The ROM checksums do not match: a bad read cannot be repaired. Read the chips again, or compare "
                       "with a good dump; fix-crc is only for an image patched on purpose.");
+    if (Find(report, Problem::SplitChip))
+        throw Refusal("The file holds one chip of a split ROM: join it with the other chips' files (quenlow-cli join).");
     if (const DumpProblem* extra = Find(report, Problem::ExtraData))
         throw Refusal(extra->text + " Which part is right, nothing tells: repair does not guess.");
     if (report.problems.empty()) throw Refusal("The image has no fault to repair.");

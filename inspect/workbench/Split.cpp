@@ -46,6 +46,12 @@ SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images
     if (options.eprom && chipSize > options.eprom->size)
         throw Refusal("Each chip holds " + SizeText(chipSize) + ", more than the EPROM's " + SizeText(options.eprom->size) +
                       ": choose a larger EPROM or more chips.");
+    // No EPROM type the program knows holds more, and the other commands
+    // read no larger file: a chip file they cannot read is none to write.
+    if (const std::size_t fileSize = options.eprom ? options.eprom->size : chipSize; fileSize > kDumpReadLimit)
+        throw Refusal("Each chip's file would be " + SizeText(fileSize) + ", more than the " + SizeText(kDumpReadLimit) +
+                      " of the largest EPROM (27C160) and of any file the report, compare and join read: choose a "
+                      "smaller EPROM, or split fewer images into banks.");
 
     for (std::size_t chip = 0; chip < ChipCount(set); ++chip) {
         ChipFile file{chip, ChipTag(set, chip), {}};

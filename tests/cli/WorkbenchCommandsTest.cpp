@@ -123,6 +123,8 @@ TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
         {"an option of another command", {"repair", image, "-o", out, "--chips", "2"}, 2, "repair takes no option --chips"},
         {"an unknown EPROM", {"split", image, "--eprom", "27C999"}, 2, "no EPROM type or size 27C999"},
         {"too small an EPROM", {"split", image, "--eprom", "27C512"}, 1, "more than the EPROM's 64 KiB"},
+        // Chip files no other command would read.
+        {"an EPROM larger than any", {"split", image, "--eprom", "4M"}, 1, "more than the 2 MiB of the largest EPROM"},
         {"three chips", {"split", image, "--chips", "3"}, 2, "--chips takes 1, 2, 4 or 6"},
         {"an empty -o", {"fix-crc", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},
         {"an empty -o for split", {"split", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},

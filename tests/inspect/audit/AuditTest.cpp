@@ -115,6 +115,42 @@ TEST_F(AuditOfAFolder, ChipsOfOneSetInDifferentFoldersStayChips) {
     EXPECT_EQ(Statuses(AuditCollection(inputs, {})), (std::vector<std::string>{"chip", "chip"}));
 }
 
+// A chip whose stored checksum fails joins no set: told alone (HI), it is a
+// bad dump; told in the image it makes with its partner (LO, whose first
+// bytes TOS 1.06's LO chip shares, which stores none), a chip that says so.
+TEST_F(AuditOfAFolder, AChipReadBadlyIsABadDumpAndJoinsNoSet) {
+    for (const std::size_t bad : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(bad == 0 ? "HI read badly" : "LO read badly");
+        const TempFolder chips;
+        Bytes lanes[] = {Lane(other206, 2, 0), Lane(other206, 2, 1)};
+        lanes[bad][5000] ^= 4;
+        chips.Write("hi.bin", lanes[0]);
+        chips.Write("lo.bin", lanes[1]);
+        const AuditResult result = AuditCollection(InputsIn(chips, {"hi.bin", "lo.bin"}), {TestDat()});
+        std::vector<std::string> expected{"chip", "chip"};
+        if (bad == 0) expected[bad] = "bad-dump";
+        EXPECT_EQ(Statuses(result), expected);
+        ASSERT_EQ(result.items.size(), 2u);
+        const AuditItem& item = result.items[bad];
+        const std::string why = item.notJoined.value_or("") + (item.report.problems.empty() ? "" : item.report.problems.back().text);
+        EXPECT_NE(why.find("read badly"), std::string::npos) << why;
+        ASSERT_EQ(result.dats.size(), 1u);
+        EXPECT_EQ(std::ranges::count(result.dats[0].complete, "TOS 2.06 chips"), 0);
+    }
+}
+
+// One chip read as a larger EPROM than its partner: the set is joined.
+TEST_F(AuditOfAFolder, ChipsReadAsEpromsOfTwoSizesMakeTheirSet) {
+    Bytes hi = Lane(tos206, 2, 0);
+    hi.resize(256 * kKiB, 0xFF);
+    folder.Write("hi.bin", hi);
+    folder.Write("lo.bin", Lane(tos206, 2, 1));
+    const AuditResult result = AuditCollection(InputsIn(folder, {"hi.bin", "lo.bin"}), {TestDat()});
+    EXPECT_EQ(Statuses(result), std::vector<std::string>{"chip-set"});
+    ASSERT_EQ(result.dats.size(), 1u);
+    EXPECT_EQ(std::ranges::count(result.dats[0].complete, "TOS 2.06"), 1);
+}
+
 // Two boards' HI and LO chips, and the TT's four lanes, all in one folder.
 // Each chip's checksum is its own, so HI of one TOS 2.06 checks out with LO
 // of the other, and a TT's lanes with another TT's: only the catalogue tells
@@ -257,8 +293,9 @@ TEST_F(AuditOfAFolder, SpareCopiesOfAChipAreDuplicatesOfTheSet) {
             ASSERT_TRUE(item.notJoined);
             EXPECT_EQ(item.notJoined->rfind("A spare copy: its bytes are those of ", 0), 0u) << *item.notJoined;
             const std::string joinedCopy = Utf8(set->parts[0].path);
-            if (c.joined[0] == "tos206-HI.bin")
+            if (c.joined[0] == "tos206-HI.bin") {
                 EXPECT_NE(item.notJoined->find(joinedCopy + ", which is joined."), std::string::npos) << *item.notJoined;
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/KnownDumps.h"
+#include "inspect/dump/ReportText.h"
 #include "inspect/header/HeaderLayout.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
@@ -387,6 +388,8 @@ TEST(DumpReport, ChipFilesTypedByteByByte) {
     // OS base E00000).
     Bytes ttLane2 = Noise(128 * kKiB, 5);
     ttLane2[0] = 0x03, ttLane2[1] = 0x00, ttLane2[2] = 0x00;
+    // A TT's chip stores its checksum: one that fails is a bad read.
+    ttLane2 = SealChips(std::move(ttLane2), 1);
     // The even chip of block 0 of a six-chip TOS 1.04: 60, 01, then bytes 4 and
     // 6 (the reset handler), then bytes 8 and 10 of the OS base FC0000.
     Bytes sixChipEven = Noise(32 * kKiB, 6);
@@ -420,6 +423,66 @@ TEST(DumpReport, ChipFilesTypedByteByByte) {
         ASSERT_EQ(ProblemCodes(report), Codes{"split-chip"});
         EXPECT_NE(report.problems[0].text.find(c.says), std::string::npos) << report.problems[0].text;
     }
+}
+
+// A chip of a set that stores checksums is checked alone: its checksum
+// good, or bad with the remedy, or unchecked where its header bytes leave a
+// set that stores none; a chip of such a set says none is stored.
+TEST(DumpReport, AChipFileIsCheckedByTheChecksumItStores) {
+    const ChipLayout& tos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const ChipLayout& tt = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
+    const ChipLayout& tos162 = LayoutNamed("TOS 1.06 or 1.62", "two 128 KiB chips");
+    const struct {
+        const char* name;
+        const ChipLayout& layout;
+        std::size_t chip;
+        RomCrc good, bad;  // the chip as read, and with one bit flipped
+    } cases[] = {
+        {"TOS 2.06 HI", tos206, 0, RomCrc::Good, RomCrc::Bad},
+        // Its first bytes (2E 06) are also those of TOS 1.06's LO chip, which stores none.
+        {"TOS 2.06 LO", tos206, 1, RomCrc::Good, RomCrc::Unchecked},
+        {"TT lane 0", tt, 0, RomCrc::Good, RomCrc::Bad},
+        {"TT lane 1", tt, 1, RomCrc::Good, RomCrc::Bad},
+        {"TT lane 2", tt, 2, RomCrc::Good, RomCrc::Bad},
+        {"TT lane 3", tt, 3, RomCrc::Good, RomCrc::Bad},
+        {"TOS 1.62 HI", tos162, 0, RomCrc::None, RomCrc::None},
+        {"TOS 1.62 LO", tos162, 1, RomCrc::None, RomCrc::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes chip = Lane(LayoutImage(c.layout), c.layout.lanes, c.chip);
+        const DumpReport good = ReportDump(chip, true);
+        EXPECT_EQ(good.romCrc, c.good);
+        EXPECT_EQ(ProblemCodes(good), Codes{"split-chip"});
+        chip[5000] ^= 4;
+        const DumpReport bad = ReportDump(chip, true);
+        EXPECT_EQ(bad.romCrc, c.bad);
+        EXPECT_NE(VerdictOf(bad), Verdict::Good);
+        if (c.bad == RomCrc::Bad) {
+            ASSERT_EQ(ProblemCodes(bad), (Codes{"split-chip", "bad-rom-crc"}));
+            EXPECT_EQ(bad.badChips, std::vector<int>{static_cast<int>(c.chip)});
+            EXPECT_NE(bad.problems[1].text.find("Read the chip again"), std::string::npos) << bad.problems[1].text;
+        } else {
+            EXPECT_EQ(ProblemCodes(bad), Codes{"split-chip"});
+        }
+        if (c.bad == RomCrc::Unchecked) {
+            EXPECT_EQ(RomCrcText(bad), "unchecked (the chip's header bytes do not tell whether it is of a set that "
+                                       "stores checksums)");
+            EXPECT_NE(bad.problems[0].text.find("the checksum it stores fails: that chip was read badly; read it again"),
+                      std::string::npos)
+                << bad.problems[0].text;
+        }
+    }
+}
+
+// Of a file larger than the report reads, only its head is known: it is not
+// called a chip read as an EPROM of the size read.
+TEST(DumpReport, AFileTooLargeToReadIsNoChipOfTheSizeRead) {
+    const ChipLayout& tos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const Bytes head = Followed(Lane(LayoutImage(tos206), 2, 0), kDumpReadLimit, 0xFF);
+    const DumpReport report = ReportDump(head, false);
+    EXPECT_EQ(ProblemCodes(report), Codes{"too-large"});
+    EXPECT_EQ(report.romCrc, RomCrc::None);
 }
 
 TEST(DumpReport, ProblemTextsSayWhatToDo) {

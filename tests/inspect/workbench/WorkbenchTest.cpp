@@ -203,8 +203,8 @@ TEST(Workbench, BankFilesAreTheChipsOfEachImageInTurn) {
                 for (const ChipFile& file : split.chips) {
                     const auto problem = DiagnoseChipFile(file.bytes, {});
                     ASSERT_TRUE(problem);
-                    EXPECT_EQ(problem->code, Problem::SplitChip);
-                    const std::string& text = problem->text;
+                    EXPECT_EQ(problem->splitChip.code, Problem::SplitChip);
+                    const std::string& text = problem->splitChip.text;
                     EXPECT_NE(text.find("chip " + ChipName(layout, file.chip) + " of "), std::string::npos) << text;
                     EXPECT_NE(text.find("in a bank file of " + std::to_string(count) + " images' chips"), std::string::npos) << text;
                     EXPECT_NE(text.find(BankText(count - 1, count, ChipSize(layout)) + " holds image " + std::to_string(count) + "'s"),
@@ -260,6 +260,11 @@ TEST(Workbench, SplitRefusals) {
         const char* says;
     } cases[] = {
         {"too small an EPROM", [&] { SplitImages({tos206}, {.eprom = EpromNamed("64K")}); }, "more than the EPROM's 64 KiB"},
+        // The other commands read no chip file larger than the largest EPROM.
+        {"an EPROM larger than any", [&] { SplitImages({tos206}, {.eprom = EpromNamed("4M")}); },
+         "Each chip's file would be 4 MiB, more than the 2 MiB of the largest EPROM (27C160)"},
+        {"banks larger than any EPROM", [&] { SplitImages(std::vector<std::span<const std::uint8_t>>(17, tos206), {}); },
+         "Each chip's file would be 2176 KiB, more than the 2 MiB"},
         {"six chips of a 256 KiB image", [&] { SplitImages({tos206}, {.chips = 6}); },
          "A set of 6 chips does not fit this 256 KiB image: 6 chips hold only a 192 KiB TOS 1.00-1.04 or an "
          "EmuTOS 192 KiB; 1, 2 or 4 chips"},
@@ -521,6 +526,11 @@ TEST(Workbench, JoinRefusals) {
     ChipSpans blocksExchanged{six.chips[1].bytes, six.chips[0].bytes, six.chips[4].bytes,
                               six.chips[5].bytes, six.chips[2].bytes, six.chips[3].bytes};
     const Bytes a = Noise(64 * kKiB, 1), b = Noise(64 * kKiB, 2), c = Noise(32 * kKiB, 3);
+    const Bytes tos206 = LayoutImage(kTos206), tt = LayoutImage(kTt);
+    const Bytes hi = Lane(tos206, 2, 0), lo = Lane(tos206, 2, 1);
+    const Bytes lane0 = Lane(tt, 4, 0), lane1 = Lane(tt, 4, 1), lane2 = Lane(tt, 4, 2);
+    Bytes badHi = hi, badLo = lo, badLane3 = Lane(tt, 4, 3);
+    for (Bytes* chip : {&badHi, &badLo, &badLane3}) (*chip)[5000] ^= 4;
     const struct {
         const char* name;
         ChipSpans chips;
@@ -529,11 +539,29 @@ TEST(Workbench, JoinRefusals) {
         {"several orders could be right", blocksExchanged, "other orders could be right"},
         {"no order gives an image", {a, b}, "nor in any other"},
         {"chips of two sizes", {a, c}, "differ in size"},
+        // A chip whose stored checksum fails was read badly, told of it alone
+        // or of the image it makes with the others.
+        {"TOS 2.06, HI read badly", {badHi, lo},
+         "File 1 holds chip HI (even bytes, D15-D8) of a TOS 2.05 or 2.06 image, and the checksum that chip stores does "
+         "not match its bytes: it was read badly. Read that chip again."},
+        {"TOS 2.06, LO read badly, given first", {badLo, hi},
+         "the chips make a TOS 2.05 or 2.06 image, and the checksum that file 1 (LO) stores does not match its bytes"},
+        {"TT, lane 3 read badly", {lane0, lane1, lane2, badLane3},
+         "File 4 holds chip lane 3"},
+        // Too few chips, whatever the catalogue knows.
+        {"two of six chips", {six.chips[0].bytes, six.chips[1].bytes},
+         "The chips make 64 KiB of the 192 KiB TOS 1.00-1.04 image their header names, which is held by six 32 KiB chips "
+         "or two 96 KiB chips: chips are missing."},
+        {"two of six chips, LO first", {six.chips[1].bytes, six.chips[0].bytes},
+         "The chips make 64 KiB of the 192 KiB TOS 1.00-1.04 image their header names, which is held by six 32 KiB chips "
+         "or two 96 KiB chips: chips are missing."},
         {"three chips", {a, b, a}, "not 3"},
     };
     for (const auto& c : cases)
-        EXPECT_NE(RefusalOf([&] { JoinChecked(c.chips, {.anyOrder = true, .asIs = true}); }).find(c.says), std::string::npos)
-            << c.name;
+        for (const bool asIs : {false, true}) {
+            const std::string refusal = RefusalOf([&] { JoinChecked(c.chips, {.anyOrder = true, .asIs = asIs}); });
+            EXPECT_NE(refusal.find(c.says), std::string::npos) << c.name << (asIs ? ", as it is: " : ": ") << refusal;
+        }
 }
 
 Bytes Twice(const Bytes& chip) { return Repeated(chip, 2 * chip.size()); }
@@ -570,6 +598,14 @@ TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
         {"EmuTOS 192 KiB from two 27C010 left blank", {Followed(Lane(emuTos192, 2, 0), 128 * kKiB, 0xFF),
                                                        Followed(Lane(emuTos192, 2, 1), 128 * kKiB, 0xFF)}, emuTos192},
         {"EmuTOS 256 KiB ending blank, from two 27C010", {Lane(emuTos256, 2, 0), Lane(emuTos256, 2, 1)}, emuTos256},
+        // One chip read from a larger EPROM than its partner: each cut to the chip.
+        {"TOS 2.06, HI from a 27C020 left blank, LO from a 27C010",
+         {Followed(Lane(tos206, 2, 0), 256 * kKiB, 0xFF), Lane(tos206, 2, 1)}, tos206},
+        {"TOS 2.06, LO from a 27C020 twice", {Lane(tos206, 2, 0), Twice(Lane(tos206, 2, 1))}, tos206},
+        {"TOS 1.04, HI from a 27C010 left blank, LO of its size",
+         {Followed(Lane(tos104, 2, 0), 128 * kKiB, 0xFF), Lane(tos104, 2, 1)}, tos104},
+        {"TT, lane 2 from a 27C040 left blank",
+         {Lane(tt, 4, 0), Lane(tt, 4, 1), Followed(Lane(tt, 4, 2), 512 * kKiB, 0xFF), Lane(tt, 4, 3)}, tt},
     };
     for (const auto& c : cases) {
         ChipSpans chips(c.reads.begin(), c.reads.end());
@@ -625,6 +661,8 @@ TEST(Workbench, RepairRefusals) {
         {"a good image", tos206, "no fault to repair"},
         {"an under-dump", Bytes(tos206.begin(), tos206.end() - 100), "bytes at its end are missing"},
         {"one chip", Lane(tos206, 2, 0), "join it with the other chips' files"},
+        {"one chip read badly", [&] { Bytes chip = Lane(tos206, 2, 0); chip[5000] ^= 4; return chip; }(),
+         "a bad read cannot be repaired. Read the chips again"},
         {"a bad checksum", badRead, "a bad read cannot be repaired"},
         {"copies that differ", differingCopies, "2 images of 256 KiB that are not copies"},
         // Copies that differ in their very last byte are no over-dump.
