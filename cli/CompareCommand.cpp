@@ -178,9 +178,7 @@ public:
         std::size_t bytes = 0;
         for (const auto& chip : comparison.chips) bytes += chip.bytes;
         text += "Not identical" + read + ": " + Counted(bytes, "byte differs", "bytes differ");
-        text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of the " +
-                                             std::string(layout.set) + " of a " + std::string(layout.images) +
-                                             " image.\n"
+        text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of " + SetText(layout) + ".\n"
                                        : "; the reference's chips are unknown.\n";
         text += "Ranges:\n";
         result["ranges"] = Json::array();

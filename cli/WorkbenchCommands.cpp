@@ -9,6 +9,7 @@
 
 #include "cli/ReportFormats.h"
 #include "inspect/dump/ByteReading.h"
+#include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/header/LoadSequence.h"
@@ -40,11 +41,11 @@ constexpr CommandHelp kCommands[] = {
     {"split",
      "usage: quenlow-cli split IMAGE... [--chips N] [--eprom SIZE] [--swap] [--as-is] [-o FOLDER] [--force] [--json]\n"
      "Splits a ROM image into one file per chip of the set its board holds (two for TOS 1.0x, 1.06, 1.62,\n"
-     "2.0x and EmuTOS 192 and 256 KiB, four for a TT or EmuTOS 512 KiB, one 16-bit chip for a Falcon),\n"
+     "2.0x and EmuTOS 192 and 256 KiB, four for a TT, one 16-bit chip for a Falcon or EmuTOS 512 KiB),\n"
      "named after the image and the chip (IMAGE-HI.bin, IMAGE-lane0.bin, IMAGE-block1-LO.bin), in FOLDER\n"
      "or the image's folder. An image the dump report finds a problem with is refused.\n"
-     "  --chips N     another set: 6 or 2 for a 192 KiB TOS 1.0x or EmuTOS; 1 for a 512 KiB EmuTOS;\n"
-     "                1, 2 or 4 for an image they divide\n"
+     "  --chips N     another set: 6 for a 192 KiB TOS 1.0x or EmuTOS (the first STs' six chips); 4\n"
+     "                for a 512 KiB EmuTOS (the TT's lanes); 1, 2 or 4 for an image they divide\n"
      "  --eprom SIZE  pad each file with FF to an EPROM's size: a type of the chips' width (27C010,\n"
      "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or a size (128K, 1M); an image\n"
      "                whose chips do not fit is refused, and so is a file over 2 MiB (27C160)\n"
@@ -53,7 +54,7 @@ constexpr CommandHelp kCommands[] = {
      "  --as-is       split exactly these bytes though the image has a problem, on purpose\n"
      "Several images of one size stack as banks of one EPROM set, the first image lowest.\n"},
     {"join",
-     "usage: quenlow-cli join CHIP... -o IMAGE [--any-order] [--as-is] [--force] [--json]\n"
+     "usage: quenlow-cli join CHIP... -o IMAGE [--bank N] [--any-order] [--as-is] [--force] [--json]\n"
      "Joins the files read from a board's chips into one image. Give them in board order: HI then LO;\n"
      "lanes 0 to 3; six chips block by block, HI then LO. Chips read from larger EPROMs (the rest blank,\n"
      "or copies), each to its chip whatever EPROM it was read as, and blank fill after the image its\n"
@@ -65,7 +66,8 @@ constexpr CommandHelp kCommands[] = {
      "if no other is better, and the exit status is 3. Each chip's checksum is its own, so chips of two\n"
      "images check out together: an image the catalogue does not know (nor each chip as one image's) is\n"
      "refused, naming what the catalogue knows of each chip.\n"
-     "  --any-order   write the one order confirmed though the chips were given in another\n"
+     "  --bank N      join image N (from 0) of bank files, which split writes for a switch board:\n"
+     "                each holds its chip of every image in turn, the first image lowest\n"     "  --any-order   write the one order confirmed though the chips were given in another\n"
      "  --as-is       write an image the catalogue does not know, your own patched TOS say; the\n"
      "                output says it is unconfirmed, and the exit status is 3\n"},
     {"repair",
@@ -105,6 +107,7 @@ struct Command {
     std::optional<std::u16string> output;
     SplitOptions split;
     JoinOptions join;
+    std::optional<std::size_t> bank;  // join: the bank of bank files whose image to join
     bool force = false, json = false, help = false;
 };
 
@@ -122,11 +125,11 @@ bool Takes(const std::string& command, std::u16string_view option) {
     if (option == u"--force" || option == u"--json" || option == u"-o" || option == u"--help") return true;
     if (command == "split")
         return option == u"--chips" || option == u"--eprom" || option == u"--swap" || option == u"--as-is";
-    return command == "join" && (option == u"--any-order" || option == u"--as-is");
+    return command == "join" && (option == u"--any-order" || option == u"--as-is" || option == u"--bank");
 }
 
 Command Parse(const std::string& name, const std::vector<std::u16string>& arguments) {
-    Command command{name, {}, {}, {}, {}, false, false, false};
+    Command command{name, {}, {}, {}, {}, {}, false, false, false};
     bool optionsEnded = false;
     std::vector<std::u16string> given;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -162,6 +165,12 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
             if (chips != "1" && chips != "2" && chips != "4" && chips != "6")
                 throw UsageError("--chips takes 1, 2, 4 or 6, not " + chips);
             command.split.chips = static_cast<std::size_t>(chips[0] - '0');
+        }
+        if (argument == u"--bank") {
+            const std::string bank = Utf8(value());
+            if (bank.empty() || bank.size() > 3 || !std::all_of(bank.begin(), bank.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                throw UsageError("--bank takes a bank's number, counted from 0, not " + bank);
+            command.bank = std::stoul(bank);
         }
         if (argument == u"--eprom") {
             const std::string eprom = Utf8(value());
@@ -241,7 +250,8 @@ private:
             if (!stem.empty()) stem += u'+';
             stem += Stem(input);
         }
-        const std::u16string folder = command_.output.value_or(FolderOf(command_.inputs[0]));
+        // The image's own folder as the user gave it: a bare name's chips are bare names too.
+        const std::u16string folder = command_.output.value_or(FolderPart(command_.inputs[0]));
         std::vector<OutputFile> files;
         for (const auto& chip : split.chips)
             files.push_back({PathInFolder(folder, stem + u"-" + Ascii(chip.tag) + u".bin"), chip.bytes});
@@ -282,13 +292,15 @@ private:
     int Join() {
         std::vector<Bytes> chips;
         for (const auto& input : command_.inputs) chips.push_back(ReadInput(input));
-        const JoinResult joined = JoinGiven({chips.begin(), chips.end()});
+        const JoinResult joined = JoinGiven(BankJoined({chips.begin(), chips.end()}));
         const bool reordered = !std::is_sorted(joined.order.begin(), joined.order.end());
         json_["order"] = Json::array();
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
         json_["order_check"] = OrderCheckName(joined.sureness);
         json_["image_check"] = !joined.doubt ? "known" : *joined.doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
-        const std::string saying = "Joined " + Counted(chips.size(), "chip", "chips") + " into ";
+        const std::string saying =
+            "Joined " + Counted(chips.size(), "chip", "chips") +
+            (command_.bank ? " (bank " + std::to_string(*command_.bank) + " of each file)" : std::string()) + " into ";
         if (joined.sureness != JoinOrder::Unconfirmed && !joined.doubt)
             return Finish(WriteImage(joined.image, saying, reordered ? &joined : nullptr));
         WriteImage(joined.image, saying, reordered ? &joined : nullptr);
@@ -299,6 +311,27 @@ private:
                  << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart.\n";
         if (!command_.json) out_ << "Check the image on the machine before you burn or keep it.\n";
         return Finish(kUnconfirmed);
+    }
+
+    // The chips to join: the files given, or with --bank that bank of each
+    // bank file. Bank files are joined one image at a time: each holds a
+    // chip of every image of a switch board.
+    ChipSpans BankJoined(const ChipSpans& files) {
+        const auto images = BankedImages(files);
+        const std::string banks = images.empty() ? "" : "--bank 0 to --bank " + std::to_string(images.size() - 1);
+        if (!command_.bank) {
+            if (images.empty()) return files;
+            throw Refusal("The files are bank files: each holds its chip of " + std::to_string(images.size()) +
+                          " images in turn, as split writes them for a switch board. Join one image at a time, with " +
+                          banks + ".");
+        }
+        if (images.empty())
+            throw Refusal("The files are no bank files (the chips of several images in turn, as split writes them for "
+                          "a switch board): join them without --bank.");
+        if (*command_.bank >= images.size())
+            throw Refusal("The files hold " + std::to_string(images.size()) + " banks: give " + banks + ".");
+        json_["bank"] = *command_.bank;
+        return images[*command_.bank];
     }
 
     // The join of `chips`; a refusal for want of confirmation says how to
@@ -409,12 +442,6 @@ private:
                                         : "")
              << '\n';
         return kUnreported;
-    }
-
-    static std::string SetText(const ChipLayout& set) {
-        std::string text = "the " + std::string(set.set);
-        if (!set.images.empty()) text += " of a " + SizeText(set.imageSize) + " " + std::string(set.images) + " image";
-        return text;
     }
 
     const Command& command_;

@@ -346,9 +346,27 @@ private:
         };
         const auto left = [&](std::size_t chip) { return copies[chip].size() - used[chip]; };
         std::vector<FoundSet> taken;
+        // Of a chip's copies left, the one whose name the set's other chips'
+        // names share most of ("tos306-lane0.bin" with "tos306-lane1.bin",
+        // not "copy of lane0.bin") is joined; the others are the spares.
         const auto take = [&](const FoundSet& set) {
             FoundSet files{{}, set.joined};
-            for (const std::size_t chip : set.chips) files.chips.push_back(copies[chip][used[chip]++]);
+            for (std::size_t k = 0; k < set.chips.size(); ++k) {
+                auto& chipCopies = copies[set.chips[k]];
+                std::size_t& takenCopies = used[set.chips[k]];
+                // Against the copies this set joins already, and those left of its later chips.
+                const auto affinity = [&](std::size_t file) {
+                    std::size_t shared = 0;
+                    for (const std::size_t joined : files.chips) shared = std::max(shared, SharedNameLength(file, joined));
+                    for (std::size_t later = k + 1; later < set.chips.size(); ++later)
+                        for (std::size_t i = used[set.chips[later]]; i < copies[set.chips[later]].size(); ++i)
+                            shared = std::max(shared, SharedNameLength(file, copies[set.chips[later]][i]));
+                    return shared;
+                };
+                const auto first = chipCopies.begin() + static_cast<std::ptrdiff_t>(takenCopies);
+                std::iter_swap(first, std::ranges::max_element(first, chipCopies.end(), {}, affinity));
+                files.chips.push_back(chipCopies[takenCopies++]);
+            }
             taken.push_back(std::move(files));
         };
         std::vector<const FoundSet*> takenOnce;
@@ -366,27 +384,44 @@ private:
         for (const auto& [chip, files] : copies) {
             if (used[chip] == 0) continue;
             for (std::size_t i = used[chip]; i < files.size(); ++i) {
-                entries_[files[i]].notJoined = "A spare copy: its bytes are those of " + PartText(entries_[chip].part) +
+                entries_[files[i]].notJoined = "A spare copy: its bytes are those of " + PartText(entries_[files[0]].part) +
                                                ", which is joined.";
-                spareOf_.emplace_back(files[i], chip);
+                spareOf_.emplace_back(files[i], files[0]);
             }
         }
-        // Chips that make an image nothing confirms with others left out too.
+        // Chips that make an image nothing confirms with others left out too,
+        // each said with the set tried whose names its name shares most of:
+        // its own image's chips, where they are named alike.
+        const auto shared = [&](std::size_t chip, const FoundSet& set) {
+            std::size_t length = 0;
+            for (const std::size_t other : set.chips)
+                if (other != chip) length += SharedNameLength(chip, other);
+            return length;
+        };
+        std::map<std::size_t, const FoundSet*> triedWith;
         for (const auto& set : doubtful) {
             if (std::ranges::any_of(set.chips, [&](std::size_t c) { return used[c] > 0; })) continue;
+            for (const std::size_t chip : set.chips)
+                if (const FoundSet*& best = triedWith[chip]; !best || shared(chip, set) > shared(chip, *best)) best = &set;
+        }
+        for (const auto& [chip, set] : triedWith) {
             std::vector<std::string> names;
-            for (const std::size_t place : set.joined.order) names.push_back(PartText(entries_[set.chips[place]].part));
-            const std::string doubt = DoubtText(set.joined, names);
-            for (const std::size_t chip : set.chips) {
-                std::vector<std::string> others;
-                for (const std::size_t other : set.chips)
-                    if (other != chip) others.push_back(PartText(entries_[other].part));
-                for (const std::size_t file : copies[chip])
-                    if (!entries_[file].notJoined)
-                        entries_[file].notJoined = "Not joined with " + Listed(others) + ": " + doubt;
-            }
+            for (const std::size_t place : set->joined.order) names.push_back(PartText(entries_[set->chips[place]].part));
+            const std::string doubt = DoubtText(set->joined, names);
+            std::vector<std::string> others;
+            for (const std::size_t other : set->chips)
+                if (other != chip) others.push_back(PartText(entries_[other].part));
+            for (const std::size_t file : copies[chip])
+                if (!entries_[file].notJoined) entries_[file].notJoined = "Not joined with " + Listed(others) + ": " + doubt;
         }
         return taken;
+    }
+
+    // How much of their names two files share from the start: copies of a
+    // set's chips are named alike.
+    std::size_t SharedNameLength(std::size_t file, std::size_t other) const {
+        const std::string name = PartText(entries_[file].part), otherName = PartText(entries_[other].part);
+        return static_cast<std::size_t>(std::ranges::mismatch(name, otherName).in1 - name.begin());
     }
 
     // The largest chip a chip file may hold (ChipFileOf); its own size when
@@ -394,7 +429,7 @@ private:
     static std::size_t HeldChipSize(const Entry& entry) {
         std::size_t held = 0;
         for (const ChipLayout& layout : kChipLayouts)
-            if (ChipFileOf(entry.chipBytes, layout)) held = std::max(held, ChipSize(layout));
+            if (!ChipFileOf(entry.chipBytes, layout).empty()) held = std::max(held, ChipSize(layout));
         return held == 0 ? entry.size : held;
     }
 

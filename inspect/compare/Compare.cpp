@@ -218,7 +218,7 @@ Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std
 bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
     const auto layouts = LayoutsAtSize(reference);
     return std::any_of(layouts.begin(), layouts.end(),
-                       [&](const ChipLayout* layout) { return ChipFileOf(dump, *layout).has_value(); });
+                       [&](const ChipLayout* layout) { return !ChipFileOf(dump, *layout).empty(); });
 }
 
 std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8_t> dump,
@@ -319,19 +319,24 @@ Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::
                        std::span<std::uint8_t> chipRoom) {
     const ChipLayout* bestLayout = nullptr;
     std::span<const std::uint8_t> bestPart;  // the chip the dump holds through the best layout
-    std::size_t bestChip = 0, fewest = dump.size() + 1;
+    std::size_t bestChip = 0, bestBank = 0, banks = 0, fewest = dump.size() + 1;
     for (const ChipLayout* layout : LayoutsAtSize(reference)) {
-        const auto part = ChipFileOf(dump, *layout);
-        if (!part) continue;
+        const auto parts = ChipFileOf(dump, *layout);
+        if (parts.empty()) continue;
         const Chips chips(*layout, {reference}, chipRoom);
-        for (std::size_t chip = 0; chip < ChipCount(*layout) && fewest > 0; ++chip) {
-            const std::size_t count = DifferingBytes(*part, chips.Of(0)[chip], fewest);
-            if (count < fewest) bestLayout = layout, bestPart = *part, bestChip = chip, fewest = count;
-        }
+        // A bank file holds a chip of each of its images: the reference's is in one bank.
+        for (std::size_t bank = 0; bank < parts.size(); ++bank)
+            for (std::size_t chip = 0; chip < ChipCount(*layout) && fewest > 0; ++chip) {
+                const std::size_t count = DifferingBytes(parts[bank], chips.Of(0)[chip], fewest);
+                if (count < fewest)
+                    bestLayout = layout, bestPart = parts[bank], bestChip = chip, bestBank = bank, banks = parts.size(),
+                    fewest = count;
+            }
     }
     Comparison comparison{bestLayout ? *bestLayout : WholeImage(dump.size()), bestLayout != nullptr, bestChip, {}, {},
                           {}};
-    if (bestLayout && bestPart.size() < dump.size()) comparison.largerRead = LargerReadText(dump, bestPart.size());
+    if (banks > 1) comparison.largerRead = "in " + BankText(bestBank, banks, bestPart.size()) + " of a bank file";
+    else if (bestLayout && bestPart.size() < dump.size()) comparison.largerRead = LargerReadText(dump, bestPart.size());
     if (!bestLayout || fewest == 0) return comparison;
     const Chips chips(*bestLayout, {reference}, chipRoom);
     const auto referenceChips = chips.Of(0);

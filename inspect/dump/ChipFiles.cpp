@@ -73,6 +73,19 @@ std::optional<int> HeaderEvidence(const ChipLayout& layout, std::size_t chip, st
     return fitting;
 }
 
+// The banks of `chipSize` bytes a file holds, each of other bytes than
+// blank fill, when there are two or more of them and the rest of the file
+// (an EPROM's size is a power of two) is blank; none otherwise.
+std::vector<std::span<const std::uint8_t>> BanksBySize(std::span<const std::uint8_t> bytes, std::size_t chipSize) {
+    std::vector<std::span<const std::uint8_t>> banks;
+    std::size_t at = 0;
+    for (; at + chipSize <= bytes.size() && !BlankFill(bytes.subspan(at)); at += chipSize)
+        banks.push_back(bytes.subspan(at, chipSize));
+    if (banks.size() < 2 || (at < bytes.size() && !(std::has_single_bit(bytes.size()) && BlankFill(bytes.subspan(at)))))
+        return {};
+    return banks;
+}
+
 // A checksum that holds says more than any number of header bytes.
 constexpr int kChecksumScore = 100;
 
@@ -84,10 +97,17 @@ struct ChipMatch {
     std::string largerRead;  // how a file larger than the chip was read; empty for a file of the chip's size
 };
 
-std::string SetText(const ChipLayout& layout) {
-    return "the " + std::string(layout.set) + " of a " + SizeText(layout.imageSize) + " " +
-           std::string(layout.images) + " image";
+// A bank file's banks, and which image each holds a chip of.
+std::string BanksText(std::size_t banks, std::size_t chipSize) {
+    std::string text = "in a bank file of " + std::to_string(banks) + " images' chips, as the EPROMs of a switch board hold "
+                       "them, the first image lowest: ";
+    for (std::size_t bank = 0; bank < banks; ++bank)
+        text += (bank == 0 ? "" : ", ") + BankText(bank, banks, chipSize) + " holds image " + std::to_string(bank + 1) + "'s";
+    return text;
 }
+
+// How each image of a bank file is joined again.
+constexpr std::string_view kJoinBanks = " Each bank joins with the same bank of the other chips' files to give its image.";
 
 std::string MatchText(const ChipMatch& match) {
     std::string text = "chip " + ChipName(*match.layout, match.chip) + " of " + SetText(*match.layout);
@@ -114,10 +134,47 @@ std::string Listed(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes,
-                                                        const ChipLayout& layout) {
-    if (ChipCount(layout) < 2 || HeaderOf(bytes)) return std::nullopt;
-    return ChipInRead(bytes, ChipSize(layout));
+std::vector<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes, const ChipLayout& layout) {
+    if (ChipCount(layout) < 2 || HeaderOf(bytes)) return {};
+    if (const auto chip = ChipInRead(bytes, ChipSize(layout))) return {*chip};
+    const auto banks = BanksBySize(bytes, ChipSize(layout));
+    // The chip of each image: a bank of other bytes makes no bank file.
+    for (std::size_t chip = 0; chip < ChipCount(layout) && !banks.empty(); ++chip)
+        if (std::ranges::all_of(banks, [&](std::span<const std::uint8_t> bank) {
+                return HeaderEvidence(layout, chip, bank) || (layout.checksummed && Crc16Xmodem(bank) == 0);
+            }))
+            return banks;
+    return {};
+}
+
+std::vector<std::vector<std::span<const std::uint8_t>>> BankedImages(
+    const std::vector<std::span<const std::uint8_t>>& files) {
+    for (const ChipLayout& layout : kChipLayouts) {
+        if (ChipCount(layout) != files.size()) continue;
+        // The chips of the later blocks of six hold no header bytes and no
+        // checksum: a set is bank files when its files' banks are alike and
+        // one file's banks are told chips.
+        const bool told = std::ranges::any_of(files, [&](std::span<const std::uint8_t> file) {
+            return ChipFileOf(file, layout).size() > 1;
+        });
+        if (!told) continue;
+        std::vector<std::vector<std::span<const std::uint8_t>>> images;
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            // Two images may share a later chip: its banks are then alike.
+            const auto banks = HeaderOf(files[file]) ? std::vector<std::span<const std::uint8_t>>{}
+                                                     : BanksBySize(files[file], ChipSize(layout));
+            if (banks.empty() || (file > 0 && banks.size() != images.size())) break;
+            images.resize(banks.size());
+            for (std::size_t bank = 0; bank < banks.size(); ++bank) images[bank].push_back(banks[bank]);
+        }
+        if (!images.empty() && images[0].size() == files.size()) return images;
+    }
+    return {};
+}
+
+std::string BankText(std::size_t bank, std::size_t banks, std::size_t chipSize) {
+    return "bank " + std::to_string(bank) + " of " + std::to_string(banks) + " (bytes 0x" + HexDigits(bank * chipSize, 5) +
+           "-0x" + HexDigits((bank + 1) * chipSize - 1, 5) + ")";
 }
 
 std::string LargerReadText(std::span<const std::uint8_t> read, std::size_t chipSize) {
@@ -150,18 +207,30 @@ std::optional<ChipFileDiagnosis> DiagnoseChipFile(std::span<const std::uint8_t> 
     std::vector<ChipMatch> matches;
     std::vector<const ChipLayout*> sized;    // the sets one of whose chips has the file's size
     std::vector<const ChipLayout*> checking;  // those of them whose chip's checksum the file holds
+    std::size_t banked = 0;                   // the images a bank file holds a chip of each of
     for (const ChipLayout& layout : kChipLayouts) {
-        const auto part = ChipFileOf(bytes, layout);
-        if (!part) continue;
+        const auto banks = ChipFileOf(bytes, layout);
+        if (banks.empty()) continue;
         sized.push_back(&layout);
         // A chip that stores its checksum checks to zero on its own.
-        const bool checksumGood = layout.checksummed && Crc16Xmodem(*part) == 0;
+        const bool checksumGood = layout.checksummed && std::ranges::all_of(banks, [](std::span<const std::uint8_t> bank) {
+                                      return Crc16Xmodem(bank) == 0;
+                                  });
         if (checksumGood) checking.push_back(&layout);
-        const std::string largerRead = part->size() < bytes.size() ? LargerReadText(bytes, part->size()) : "";
-        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip)
-            if (const auto fitting = HeaderEvidence(layout, chip, *part))
-                matches.push_back(
-                    {&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood, largerRead});
+        if (banks.size() > 1) banked = banks.size();
+        const std::string largerRead = banks.size() > 1 ? BanksText(banks.size(), banks[0].size())
+                                       : banks[0].size() < bytes.size() ? LargerReadText(bytes, banks[0].size())
+                                                                        : "";
+        for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
+            // Each bank is that chip of its image: the fewest header bytes any bank has count.
+            std::optional<int> fitting = HeaderEvidence(layout, chip, banks[0]);
+            for (const auto bank : std::span(banks).subspan(1)) {
+                const auto more = fitting ? HeaderEvidence(layout, chip, bank) : std::nullopt;
+                fitting = more ? std::optional(std::min(*fitting, *more)) : std::nullopt;
+            }
+            if (fitting)
+                matches.push_back({&layout, chip, *fitting + (checksumGood ? kChecksumScore : 0), checksumGood, largerRead});
+        }
     }
     // Chips of different sets can hold the same few header bytes (the odd
     // chips of TOS 1.06 and 2.06 both start 2E 06): the chip that more of
@@ -182,7 +251,8 @@ std::optional<ChipFileDiagnosis> DiagnoseChipFile(std::span<const std::uint8_t> 
             layouts.push_back(match.layout);
         }
         ChipFileDiagnosis diagnosis{{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: " +
-                                                             Listed(texts) + ". " + JoinTexts(layouts)}};
+                                                             Listed(texts) + ". " + JoinTexts(layouts) +
+                                                             (banked ? std::string(kJoinBanks) : "")}};
         // The chip's checksum says good or bad only when every chip it may be
         // stores one; a chip it may be stores one that fails, and another
         // stores none: unchecked, and said so.
@@ -209,7 +279,8 @@ std::optional<ChipFileDiagnosis> DiagnoseChipFile(std::span<const std::uint8_t> 
         for (const ChipLayout* layout : checking) sets.push_back(SetText(*layout));
         return ChipFileDiagnosis{{Problem::SplitChip, "The file holds one chip of a ROM split over several chips: its own "
                                                       "checksum is good, as that of a chip of " + Listed(sets) + " is; "
-                                                      "which chip, its header bytes do not say. " + JoinTexts(checking)},
+                                                      "which chip, its header bytes do not say. " + JoinTexts(checking) +
+                                                      (banked ? std::string(kJoinBanks) : "")},
                                  RomCrc::Good};
     }
     if (listedChip != known.end()) {

@@ -24,12 +24,27 @@ std::string ChipName(const ChipLayout& layout, std::size_t chip);
 // right, and whose chips' checksums all hold.
 bool HeaderAgrees(std::span<const std::uint8_t> image);
 
-// The chip of `layout` that `bytes` hold when they are one chip's file of
-// that set: no image's header at their start, and the chip's size or a read
-// of it as a larger EPROM (see ChipInRead). A set of one chip has no chip's
-// file: that chip is the image.
-std::optional<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes,
-                                                        const ChipLayout& layout);
+// The chips of `layout` that `bytes` hold when they are one chip's file of
+// that set, and no image's header is at their start: the one chip, at its
+// size or read as a larger EPROM (see ChipInRead); or, in a bank file (split
+// writes one for the switch boards that hold two or more images), that
+// chip of each image in turn, each bank that chip by the header bytes or
+// the checksum it holds, the rest of the EPROM blank. Empty when they are
+// none; a set of one chip has no chip's file: that chip is the image.
+std::vector<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes, const ChipLayout& layout);
+
+// Where bank `bank` of `banks` chips of `chipSize` bytes lies in a bank
+// file, in the report's words: "bank 1 of 2 (bytes 0x20000-0x3FFFF)".
+std::string BankText(std::size_t bank, std::size_t banks, std::size_t chipSize);
+
+// The images a set of bank files holds the chips of, in the banks' order:
+// image b's chips are bank b of every file, the files in the order given.
+// Empty unless the files are as many as the chips of one layout, each holds
+// as many banks of that layout's chip size (the rest blank), and the banks
+// of one at least are told chips (see ChipFileOf): the later blocks of six
+// chips hold neither header bytes nor a checksum to tell them by.
+std::vector<std::vector<std::span<const std::uint8_t>>> BankedImages(
+    const std::vector<std::span<const std::uint8_t>>& files);
 
 // How a chip's file larger than its chip of `chipSize` bytes was read, in
 // the report's words: "read as a 256 KiB EPROM with the rest blank", "read

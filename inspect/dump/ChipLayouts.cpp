@@ -9,6 +9,18 @@
 
 namespace quenlow {
 
+std::string KindText(const ChipLayout& layout) {
+    if (layout.images.empty()) return "";
+    const std::string kind(layout.images);
+    if (kind.find("KiB") != std::string::npos) return (kind.front() == 'E' ? "an " : "a ") + kind;
+    return "a " + SizeText(layout.imageSize) + " " + kind;
+}
+
+std::string SetText(const ChipLayout& layout) {
+    const std::string set = "the " + std::string(layout.set);
+    return layout.images.empty() ? set : set + " of " + KindText(layout) + " image";
+}
+
 std::optional<ImageHeader> HeaderOf(std::span<const std::uint8_t> bytes) {
     const auto version = Word(bytes, header::kVersionMajor);
     if (Word(bytes, header::kBranch) != header::kBranchWord || !version) return std::nullopt;

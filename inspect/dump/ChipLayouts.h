@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +91,15 @@ inline constexpr std::size_t BlockSize(const ChipLayout& layout) { return layout
 inline constexpr std::size_t ImageOffset(const ChipLayout& layout, std::size_t chip, std::size_t at) {
     return chip / layout.lanes * BlockSize(layout) + chip % layout.lanes + at * layout.lanes;
 }
+
+// The kind of image a layout holds, as the texts name it: "a 256 KiB TOS
+// 2.05 or 2.06", "an EmuTOS 512 KiB" (EmuTOS's kinds are named by their size
+// already); empty for a plain split, which holds any image.
+std::string KindText(const ChipLayout& layout);
+
+// The chips of a layout and the image they hold: "the two 128 KiB chips of a
+// 256 KiB TOS 2.05 or 2.06 image"; "the four chips" of a plain split.
+std::string SetText(const ChipLayout& layout);
 
 // What the header of an image says of its chip layouts.
 struct ImageHeader {

@@ -60,7 +60,7 @@ ChipLayout ChooseChipSet(std::span<const std::uint8_t> image, std::size_t chips)
     std::vector<std::string> holding;
     for (const ChipLayout& layout : kChipLayouts)
         if (ChipCount(layout) == chips && ChipCount(layout) > 4)
-            holding.push_back("a " + SizeText(layout.imageSize) + " " + std::string(layout.images));
+            holding.push_back(KindText(layout));
     std::string which;
     for (std::size_t i = 0; i < holding.size(); ++i) which += (i == 0 ? "" : " or ") + holding[i];
     throw Refusal("A set of " + Counted(chips, "chip", "chips") + " does not fit this " + SizeText(image.size()) +

@@ -62,8 +62,8 @@ std::vector<std::uint8_t> Interleaved(const ChipSpans& chips, std::size_t size =
 }
 
 // The chip sizes of the sets of as many chips as `reads` that each read may
-// be a chip's file of (ChipFileOf: the chip's size, or a larger EPROM read
-// of it), the largest first.
+// be one chip's file of (ChipFileOf: the chip's size, or a larger EPROM read
+// of it; a bank file's chips join bank by bank), the largest first.
 std::vector<std::size_t> ChipSizesOf(const ChipSpans& reads) {
     // Each size checked once: several sets have chips of one size, and the
     // reads' bytes are looked at for it.
@@ -74,7 +74,7 @@ std::vector<std::size_t> ChipSizesOf(const ChipSpans& reads) {
             bySize.push_back(&layout);
     std::vector<std::size_t> sizes;
     for (const ChipLayout* layout : bySize)
-        if (std::ranges::all_of(reads, [&](const auto& read) { return ChipFileOf(read, *layout).has_value(); }))
+        if (std::ranges::all_of(reads, [&](const auto& read) { return ChipFileOf(read, *layout).size() == 1; }))
             sizes.push_back(ChipSize(*layout));
     std::sort(sizes.rbegin(), sizes.rend());
     return sizes;

@@ -73,7 +73,7 @@ TEST_F(CompareCommand, APatchInTextAndJson) {
     const fs::path patched = folder.Write("patched.img", Patched());
     const CliRun text = Cli({"compare", patched, good});
     EXPECT_EQ(text.status, 1) << text.err;
-    EXPECT_TRUE(Has(text.out, "Not identical: 8 bytes differ on 2 of the two 128 KiB chips of a TOS 2.05 or 2.06 "
+    EXPECT_TRUE(Has(text.out, "Not identical: 8 bytes differ on 2 of the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 "
                               "image.\n"))
         << text.out;
     EXPECT_TRUE(Has(text.out, "  image 0x002000: 4 bytes of chip HI from 0x01000, lines D15")) << text.out;
@@ -365,7 +365,7 @@ TEST_F(CompareCommand, ChipFilesSplitIntoLargerEpromsAreTheirChips) {
     const CliRun bad = Cli({"compare", folder.Write("hi-bad.bin", read), good});
     EXPECT_EQ(bad.status, 1) << bad.out;
     EXPECT_TRUE(Has(bad.out, "Not identical, read as a 256 KiB EPROM with the rest blank: 1 byte differs on 1 of the "
-                             "two 128 KiB chips of a TOS 2.05 or 2.06 image.\n"))
+                             "two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 image.\n"))
         << bad.out;
     EXPECT_TRUE(Has(bad.out, "  image 0x000080: 1 byte of chip HI from 0x00040, lines D8\n")) << bad.out;
 }

@@ -315,8 +315,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     Ran reportRun = RunCli(report);
     ASSERT_FALSE(reportRun.json.is_discarded()) << reportRun;
     ASSERT_EQ(reportRun.json.size(), chips) << reportRun;
-    const std::string setText = "the " + std::string(layout.set) + " of a " + SizeText(layout.imageSize) + " " +
-                                std::string(layout.images) + " image";
+    const std::string setText = SetText(layout);
     for (std::size_t chip = 0; chip < chips; ++chip) {
         Json& dump = reportRun.json[chip]["dump"];
         if (oneChip) {

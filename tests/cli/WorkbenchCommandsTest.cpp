@@ -501,6 +501,95 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
     EXPECT_TRUE(fs::is_regular_file(unordered));
 }
 
+// The bank files split writes for a switch board: the report and audit call
+// each a chip of each image in turn, and join gives one image back at a
+// time, as --bank says.
+TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
+    const ChipLayout& layout = testing::LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const Bytes other = testing::UnlikeInEveryChip(kTos206, layout);
+    const testing::InTheCatalogue listed({{kTos206}, {other, "test", "DE"}});
+    const fs::path second = folder.Write("other.img", other);
+    ASSERT_EQ(Cli({"split", image, second, "-o", folder / "banks"}).status, 0);
+    const fs::path hi = folder / "banks" / "tos206+other-HI.bin", lo = folder / "banks" / "tos206+other-LO.bin";
+
+    const CliRun report = Cli({hi});
+    EXPECT_TRUE(testing::Has(report.out, "Problem: split-chip: The file holds one chip of a ROM split over several chips: "
+                                         "chip HI (even bytes, D15-D8) of the two 128 KiB chips of a 256 KiB TOS 2.05 or "
+                                         "2.06 image, in a bank file of 2 images' chips"))
+        << report.out;
+    const CliRun audit = Cli({"audit", folder / "banks"});
+    EXPECT_FALSE(testing::Has(audit.out, "not-tos")) << audit.out;
+    const CliRun compare = Cli({"compare", lo, second});
+    EXPECT_EQ(compare.status, 0) << compare.out;
+    EXPECT_TRUE(testing::Has(compare.out, "Identical, in bank 1 of 2 (bytes 0x20000-0x3FFFF) of a bank file.\n")) << compare.out;
+
+    const fs::path joined = folder / "joined.img";
+    const CliRun whole = Cli({"join", hi, lo, "-o", joined});
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_TRUE(testing::Has(whole.err, "Join one image at a time, with --bank 0 to --bank 1.")) << whole.err;
+    EXPECT_FALSE(fs::exists(joined));
+    const struct {
+        const char* bank;
+        int status;
+        const Bytes* image;
+    } cases[] = {{"0", 0, &kTos206}, {"1", 0, &other}, {"2", 1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bank);
+        const CliRun run = Cli({"join", hi, lo, "-o", joined, "--bank", c.bank, "--force"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.image) {
+            EXPECT_EQ(testing::ReadFile(joined), *c.image);
+            EXPECT_EQ(run.out.rfind("Joined 2 chips (bank " + std::string(c.bank) + " of each file) into ", 0), 0u) << run.out;
+        }
+        else EXPECT_TRUE(testing::Has(run.err, "The files hold 2 banks: give --bank 0 to --bank 1.")) << run.err;
+    }
+    const CliRun notBanks = Cli({"join", image, lo, "-o", joined, "--bank", "0", "--force"});
+    EXPECT_EQ(notBanks.status, 1);
+    EXPECT_EQ(Cli({"join", hi, lo, "-o", joined, "--bank", "x"}).status, 2);
+}
+
+// The chips of an image given by its bare name are named as the user would
+// type them, in the reports and the refusals alike.
+TEST_F(WorkbenchCommands, ChipsOfABareNameAreNamedWithoutAFolder) {
+    const testing::CurrentFolderMoved inside(folder.path());
+    const CliRun split = Cli({"split", "tos206.img"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_TRUE(testing::Has(split.out, "\n  tos206-HI.bin: HI")) << split.out;
+    const CliRun again = Cli({"split", "tos206.img"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err.rfind("quenlow-cli split: tos206-HI.bin exists", 0), 0u) << again.err;
+    const CliRun dotted = Cli({"split", "./tos206.img"});
+    EXPECT_EQ(dotted.err.rfind("quenlow-cli split: ./tos206-HI.bin exists", 0), 0u) << dotted.err;
+}
+
+// split's help names the set it writes for each kind, and its report names
+// the set and the image once each, with the article the kind's name takes.
+TEST_F(WorkbenchCommands, SplitSaysWhichSetItWrites) {
+    const CliRun help = Cli({"split", "--help"});
+    EXPECT_TRUE(testing::Has(help.out, "one 16-bit chip for a Falcon or EmuTOS 512 KiB")) << help.out;
+    EXPECT_TRUE(testing::Has(help.out, "4\n                for a 512 KiB EmuTOS (the TT's lanes)")) << help.out;
+    const struct {
+        const char* images;
+        const char* set;
+        const char* file;
+        std::string said;
+    } cases[] = {
+        {"EmuTOS 512 KiB", "one 16-bit chip", "emu512-16-bit.bin", "into the one 16-bit chip of an EmuTOS 512 KiB image:\n"},
+        {"EmuTOS 256 KiB", "two 128 KiB chips", "emu256-HI.bin", "into the two 128 KiB chips of an EmuTOS 256 KiB image:\n"},
+        {"TOS 2.05 or 2.06", "two 128 KiB chips", "tos206-HI.bin",
+         "into the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 image:\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.images);
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('-'));
+        const fs::path input = folder.Write(stem + ".img", testing::LayoutImage(testing::LayoutNamed(c.images, c.set)));
+        const CliRun split = Cli({"split", input, "-o", folder / stem, "--as-is"});
+        EXPECT_EQ(split.status, 0) << split.err;
+        EXPECT_TRUE(testing::Has(split.out, c.said)) << split.out;
+        EXPECT_TRUE(fs::exists(folder / stem / c.file));
+    }
+}
+
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
     for (const char* command : {"split", "join", "repair", "fix-crc"}) {
         const CliRun help = Cli({command, "--help"});

@@ -26,6 +26,20 @@ private:
     std::filesystem::path path_;
 };
 
+// The process's current folder moved for a test, and put back.
+class CurrentFolderMoved {
+public:
+    explicit CurrentFolderMoved(const std::filesystem::path& to) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    CurrentFolderMoved(const CurrentFolderMoved&) = delete;
+    CurrentFolderMoved& operator=(const CurrentFolderMoved&) = delete;
+    ~CurrentFolderMoved() { std::filesystem::current_path(before_); }
+
+private:
+    std::filesystem::path before_;
+};
+
 // The whole of the file at `path`.
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 

@@ -246,8 +246,8 @@ TEST_F(AuditOfAFolder, AMixtureOfTwoImagesChipsStaysChips) {
 }
 
 // A spare copy of a chip, or of a whole set, is one more copy of what is
-// joined: the set is made from one copy of each chip, and the copies are
-// found more than once.
+// joined: the set is made from one copy of each chip, the one named as the
+// set's other chips are, and the copies are found more than once.
 TEST_F(AuditOfAFolder, SpareCopiesOfAChipAreDuplicatesOfTheSet) {
     const std::vector<AuditDat> dats{TestDat()};
     const Bytes hi = Lane(tos206, 2, 0), lo = Lane(tos206, 2, 1);
@@ -256,14 +256,25 @@ TEST_F(AuditOfAFolder, SpareCopiesOfAChipAreDuplicatesOfTheSet) {
         std::vector<std::pair<std::string, Bytes>> files;
         std::vector<std::string> statuses;
         std::vector<std::vector<std::size_t>> duplicates;
+        std::vector<std::string> joined;  // the first set's files, in board order
     } cases[] = {
-        {"a copy of HI", {{"copy of HI.bin", hi}, {"tos206-HI.bin", hi}, {"tos206-LO.bin", lo}}, {"chip-set", "chip"}, {{0, 1}}},
+        {"a copy of HI",
+         {{"copy of HI.bin", hi}, {"tos206-HI.bin", hi}, {"tos206-LO.bin", lo}},
+         {"chip", "chip-set"},
+         {{0, 1}},
+         {"tos206-HI.bin", "tos206-LO.bin"}},
+        {"a copy of HI named after the set, last",
+         {{"tos206-HI.bin", hi}, {"tos206-LO.bin", lo}, {"tos206-HI (2).bin", hi}},
+         {"chip-set", "chip"},
+         {{0, 1}},
+         {"tos206-HI.bin", "tos206-LO.bin"}},
         {"two copies of the set",
          {{"a-HI.bin", hi}, {"a-LO.bin", lo}, {"b-HI.bin", hi}, {"b-LO.bin", lo}},
          {"chip-set", "chip-set"},
-         {{0, 1}}},
+         {{0, 1}},
+         {"a-HI.bin", "a-LO.bin"}},
         {"three copies of LO", {{"1.bin", lo}, {"2.bin", hi}, {"3.bin", lo}, {"4.bin", lo}}, {"chip-set", "chip", "chip"},
-         {{0, 1, 2}}},
+         {{0, 1, 2}}, {"2.bin", "1.bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,14 +284,48 @@ TEST_F(AuditOfAFolder, SpareCopiesOfAChipAreDuplicatesOfTheSet) {
         const AuditResult result = AuditCollection(inputs, dats, true);
         EXPECT_EQ(Statuses(result), c.statuses);
         EXPECT_EQ(result.duplicates, c.duplicates);
-        ASSERT_FALSE(result.items.empty());
-        EXPECT_EQ(result.items[0].report.hashes->sha1, ReportDump(tos206, true).hashes->sha1);
-        EXPECT_EQ(result.items[0].image, tos206) << "collected once";
-        for (std::size_t i = 1; i < result.items.size(); ++i) {
-            if (result.items[i].status != ItemStatus::Chip) continue;
-            ASSERT_TRUE(result.items[i].notJoined);
-            EXPECT_EQ(result.items[i].notJoined->rfind("A spare copy: its bytes are those of ", 0), 0u) << *result.items[i].notJoined;
+        const auto set = std::ranges::find(result.items, ItemStatus::ChipSet, &AuditItem::status);
+        ASSERT_NE(set, result.items.end());
+        std::vector<std::string> joined;
+        for (const auto& part : set->parts) joined.push_back(std::filesystem::path(part.path).filename().string());
+        EXPECT_EQ(joined, c.joined);
+        EXPECT_EQ(set->report.hashes->sha1, ReportDump(tos206, true).hashes->sha1);
+        EXPECT_EQ(set->image, tos206) << "collected once";
+        for (const auto& item : result.items) {
+            if (item.status != ItemStatus::Chip) continue;
+            ASSERT_TRUE(item.notJoined);
+            EXPECT_EQ(item.notJoined->rfind("A spare copy: its bytes are those of ", 0), 0u) << *item.notJoined;
+            const std::string joinedCopy = Utf8(set->parts[0].path);
+            if (c.joined[0] == "tos206-HI.bin") {
+                EXPECT_NE(item.notJoined->find(joinedCopy + ", which is joined."), std::string::npos) << *item.notJoined;
+            }
         }
+    }
+}
+
+// Two TT images no catalogue knows, their lanes in one folder: each lane is
+// said to be left out with its own image's lanes, as they are named.
+TEST_F(AuditOfAFolder, ALaneLeftOutIsSaidWithTheLanesNamedAsItIs) {
+    const auto& ttLayout = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
+    const Bytes first = LayoutImage(ttLayout), second = UnlikeInEveryChip(first, ttLayout);
+    const TempFolder here;
+    std::vector<AuditInput> inputs;
+    for (const char* image : {"tos306a", "tos306b"})
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            inputs.push_back({here.Write(std::string(image) + "-lane" + std::to_string(lane) + ".bin",
+                                         Lane(image == std::string("tos306a") ? first : second, 4, lane))
+                                  .u16string(),
+                              0});
+    const AuditResult result = AuditCollection(inputs, {});
+    ASSERT_EQ(Statuses(result), std::vector<std::string>(8, "chip"));
+    for (const auto& item : result.items) {
+        const std::string name = std::filesystem::path(item.parts[0].path).filename().string();
+        const std::string other = name.starts_with("tos306a") ? "tos306b" : "tos306a";
+        ASSERT_TRUE(item.notJoined) << name;
+        EXPECT_EQ(item.notJoined->rfind("Not joined with ", 0), 0u) << *item.notJoined;
+        const std::string with = item.notJoined->substr(0, item.notJoined->find(": "));
+        EXPECT_EQ(with.find(other), std::string::npos) << name << ": " << *item.notJoined;
+        EXPECT_EQ(with.find(name), std::string::npos) << name << ": " << *item.notJoined;
     }
 }
 

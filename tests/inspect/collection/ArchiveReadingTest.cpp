@@ -36,6 +36,7 @@ void PrintTo(const Seen& seen, std::ostream* out) {
 
 namespace {
 
+using testing::CurrentFolderMoved;
 using testing::Item;
 using testing::ItemType;
 using testing::MakeArchive;
@@ -63,20 +64,6 @@ std::vector<std::uint8_t> Image(std::size_t size, std::uint32_t seed) {
     bytes[0] = 0x60;
     return bytes;
 }
-
-// The process's current folder moved for a test, and put back.
-class CurrentFolderMoved {
-public:
-    explicit CurrentFolderMoved(const std::filesystem::path& to) : before_(std::filesystem::current_path()) {
-        std::filesystem::current_path(to);
-    }
-    CurrentFolderMoved(const CurrentFolderMoved&) = delete;
-    CurrentFolderMoved& operator=(const CurrentFolderMoved&) = delete;
-    ~CurrentFolderMoved() { std::filesystem::current_path(before_); }
-
-private:
-    std::filesystem::path before_;
-};
 
 Seen Copy(const ArchiveMember& member) {
     return {member.name, member.content, member.bytes, member.archiveKind, member.skipReason};

@@ -337,6 +337,21 @@ TEST(CompareChip, AChipFileIsComparedWithTheChipItIs) {
     EXPECT_EQ(closest.ranges[0].lines, 1u << 16);
 }
 
+// A bank file holds a chip of each image: compared with one image, that
+// image's chip is found in its bank.
+TEST(CompareChip, ABankFileHoldsTheImagesChipInItsBank) {
+    const Bytes first = testing::LayoutImage(kTt), second = testing::UnlikeInEveryChip(first, kTt);
+    const SplitResult banks = SplitImages({first, second}, {});
+    const Bytes& lane2 = banks.chips[2].bytes;
+    for (const auto& [image, bank] : {std::pair{&first, "bank 0 of 2"}, std::pair{&second, "bank 1 of 2"}}) {
+        ASSERT_TRUE(IsChipOf(lane2, *image));
+        const Comparison comparison = CompareChip(lane2, *image, ChipRoom());
+        EXPECT_TRUE(comparison.Identical());
+        EXPECT_EQ(comparison.dumpChip, 2u);
+        EXPECT_EQ(comparison.largerRead.value_or("").rfind(std::string("in ") + bank, 0), 0u) << comparison.largerRead.value_or("");
+    }
+}
+
 TEST(CompareChip, SixChipSetsAreTriedBlockByBlock) {
     const Bytes good = testing::LayoutImage(kSixChips);
     const Bytes block2Lo = ChipBytes(kSixChips, good, 5);

@@ -378,9 +378,7 @@ TEST(DumpReport, EveryChipOfEveryLayoutIsASplitChip) {
             const DumpReport report = ReportDump(ChipBytes(layout, image, chip), true);
             ASSERT_EQ(ProblemCodes(report), Codes{"split-chip"});
             const std::string& text = report.problems[0].text;
-            EXPECT_NE(text.find(std::string(layout.set) + " of a " + std::to_string(layout.imageSize / kKiB) + " KiB " +
-                                std::string(layout.images) + " image"),
-                      std::string::npos)
+            EXPECT_NE(text.find(SetText(layout)), std::string::npos)
                 << text;
             if (chip < layout.lanes) {
                 // Block 0's chips hold bytes of the header: they say which chip the file is.

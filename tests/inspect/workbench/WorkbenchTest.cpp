@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/workbench/ChipSets.h"
@@ -184,6 +185,73 @@ TEST(Workbench, BanksStackImagesInEachChipFirstImageLowest) {
     EXPECT_EQ(banks.chips[0].bytes[256 * kKiB], 0xFF);
 }
 
+// The bank files split writes for a switch board are chips' files to the
+// report, a chip of each image in its bank, and join again image by image;
+// for every layout whose chips hold header bytes, as the files are and
+// padded to an EPROM.
+TEST(Workbench, BankFilesAreTheChipsOfEachImageInTurn) {
+    for (const ChipLayout& layout : kChipLayouts) {
+        if (ChipCount(layout) < 2 || layout.blocks > 1) continue;
+        for (const std::size_t count : {2, 3})
+            for (const bool padded : {false, true}) {
+                SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", " + std::to_string(count) +
+                             " banks" + (padded ? ", padded" : ""));
+                std::vector<Bytes> images{LayoutImage(layout)};
+                while (images.size() < count) images.push_back(UnlikeInEveryChip(images.back(), layout));
+                const SplitResult split = SplitImages({images.begin(), images.end()},
+                                                      {.chips = ChipCount(layout), .eprom = padded ? EpromNamed(std::to_string(std::bit_ceil(count * ChipSize(layout) + 1))) : std::nullopt});
+                for (const ChipFile& file : split.chips) {
+                    const auto problem = DiagnoseChipFile(file.bytes, {});
+                    ASSERT_TRUE(problem);
+                    EXPECT_EQ(problem->splitChip.code, Problem::SplitChip);
+                    const std::string& text = problem->splitChip.text;
+                    EXPECT_NE(text.find("chip " + ChipName(layout, file.chip) + " of "), std::string::npos) << text;
+                    EXPECT_NE(text.find("in a bank file of " + std::to_string(count) + " images' chips"), std::string::npos) << text;
+                    EXPECT_NE(text.find(BankText(count - 1, count, ChipSize(layout)) + " holds image " + std::to_string(count) + "'s"),
+                              std::string::npos)
+                        << text;
+                }
+                const auto banked = BankedImages(Spans(split.chips));
+                ASSERT_EQ(banked.size(), count);
+                for (std::size_t bank = 0; bank < count; ++bank) EXPECT_EQ(JoinChips(banked[bank]), images[bank]) << bank;
+            }
+    }
+}
+
+// Six chips' bank files of TOS 1.04: the later blocks' chips hold nothing
+// that tells them, and join as their set's first block says.
+TEST(Workbench, SixChipsBankFilesJoinImageByImage) {
+    const ChipLayout& six = LayoutNamed("TOS 1.00-1.04", "six 32 KiB chips");
+    const Bytes first = LayoutImage(six);
+    Bytes second = UnlikeInEveryChip(first, six);
+    second[BlockSize(six) + 0x100] ^= 1;  // another HI of block 1; both images' other later chips alike
+    const SplitResult split = SplitImages({first, second}, {.chips = 6});
+    const auto banked = BankedImages(Spans(split.chips));
+    ASSERT_EQ(banked.size(), 2u);
+    EXPECT_EQ(JoinChips(banked[0]), first);
+    EXPECT_EQ(JoinChips(banked[1]), second);
+    ChipSpans plain;
+    for (std::size_t chip = 0; chip < 6; ++chip) plain.push_back(std::span(split.chips[chip].bytes).first(32 * kKiB));
+    EXPECT_TRUE(BankedImages(plain).empty()) << "one image's chips";
+}
+
+// A file that holds one chip and other bytes after it is no bank file.
+TEST(Workbench, AChipFollowedByOtherBytesIsNoBankFile) {
+    const Bytes image = LayoutImage(kTos206);
+    const Bytes hi = ChipBytes(kTos206, image, 0), lo = ChipBytes(kTos206, image, 1);
+    Bytes noisy = hi, other = lo;
+    const Bytes noise = Noise(hi.size());
+    noisy.insert(noisy.end(), noise.begin(), noise.end());
+    EXPECT_TRUE(ChipFileOf(noisy, kTos206).empty());
+    EXPECT_NE(ReportDump(noisy, true).problems[0].code, Problem::SplitChip);
+    // Two banks of one file and one of the other are not one set of bank files.
+    other.insert(other.end(), hi.begin(), hi.end());
+    Bytes twice = hi;
+    twice.insert(twice.end(), lo.begin(), lo.end());
+    ASSERT_EQ(ChipFileOf(twice, kTos206).size(), 2u);
+    EXPECT_TRUE(BankedImages({twice, lo}).empty());
+}
+
 TEST(Workbench, SplitRefusals) {
     const Bytes tos206 = LayoutImage(kTos206);
     const struct {
@@ -198,7 +266,7 @@ TEST(Workbench, SplitRefusals) {
         {"banks larger than any EPROM", [&] { SplitImages(std::vector<std::span<const std::uint8_t>>(17, tos206), {}); },
          "Each chip's file would be 2176 KiB, more than the 2 MiB"},
         {"six chips of a 256 KiB image", [&] { SplitImages({tos206}, {.chips = 6}); },
-         "A set of 6 chips does not fit this 256 KiB image: 6 chips hold only a 192 KiB TOS 1.00-1.04 or a 192 KiB "
+         "A set of 6 chips does not fit this 256 KiB image: 6 chips hold only a 192 KiB TOS 1.00-1.04 or an "
          "EmuTOS 192 KiB; 1, 2 or 4 chips"},
         {"three chips", [&] { SplitImages({tos206}, {.chips = 3}); }, "A set of 3 chips does not fit"},
         {"banks of two sizes", [&] { SplitImages({tos206, Bytes(tos206.begin(), tos206.end() - 2)}, {}); },
