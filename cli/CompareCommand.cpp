@@ -153,8 +153,6 @@ public:
             const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
-            result["ranges"] = Json::array();
-            result["chips"] = Json::array();
             return Finish(result, text + "Not identical: " + sizes.text + ".\n", kDiffer);
         }
         const Comparison comparison = chipFile ? CompareChip(dump_.bytes, reference_.bytes, chipRoom_)
@@ -183,7 +181,6 @@ public:
                                              " image.\n"
                                        : "; the reference's chips are unknown.\n";
         text += "Ranges:\n";
-        result["ranges"] = Json::array();
         for (std::size_t i = 0; i < comparison.ranges.size(); ++i) {
             const DifferingRange& range = comparison.ranges[i];
             const std::size_t lane = range.chip % layout.lanes, block = range.chip / layout.lanes;
@@ -206,7 +203,6 @@ public:
             text += '\n';
         }
         text += "Chips:\n";
-        result["chips"] = Json::array();
         for (const auto& chip : comparison.chips) {
             const std::string tag = ChipTag(layout, chip.chip);
             Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))}, {"text", chip.diagnosis.text}};
@@ -239,16 +235,17 @@ private:
             done += (done.empty() ? "" : ", then ") + step.done;
         }
         result["repair"] = {{"steps", steps}, {"refusal", repaired.refusal ? Json(*repaired.refusal) : Json()}};
-        result["ranges"] = Json::array();
-        result["chips"] = Json::array();
         text += "Once repaired (" + done + "), it is the reference" +
                 (repaired.refusal ? "; quenlow-cli repair refuses it: " + *repaired.refusal + '\n'
                                   : ": quenlow-cli repair writes it.\n");
         return Finish(result, text, kDiffer);
     }
 
+    // Every outcome lists its ranges and chips, empty where nothing differs
+    // on them.
     Json Header(bool identical) const {
-        return {{"identical", identical}, {"dump", Identity(dump_)}, {"reference", Identity(reference_)}};
+        return {{"identical", identical}, {"dump", Identity(dump_)}, {"reference", Identity(reference_)},
+                {"ranges", Json::array()}, {"chips", Json::array()}};
     }
 
     int Finish(const Json& result, const std::string& text, int status) {

@@ -54,6 +54,24 @@ TEST_F(CompareCommand, IdenticalImages) {
     EXPECT_EQ(run.err, "");
 }
 
+// Every outcome's JSON holds the ranges and the chips, empty when nothing
+// differs: a reader need not test for their presence.
+TEST_F(CompareCommand, IdenticalFilesGiveEmptyRangesAndChipsInJson) {
+    ASSERT_EQ(Cli({"split", good, "-o", folder.path()}).status, 0);
+    const struct {
+        const char* what;
+        fs::path dump;
+    } cases[] = {{"an image", folder.Write("copy.img", kTos206)}, {"a chip", folder / "tos206-LO.bin"}};
+    for (const auto& c : cases) {
+        const CliRun run = Cli({"compare", "--json", c.dump, good});
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+        const Json result = Json::parse(run.out);
+        EXPECT_EQ(result["identical"], true) << c.what;
+        EXPECT_EQ(result.value("ranges", Json()), Json::array()) << c.what << ": " << run.out;
+        EXPECT_EQ(result.value("chips", Json()), Json::array()) << c.what << ": " << run.out;
+    }
+}
+
 // Two files of the largest size read, one after the other in memory: each
 // is read whole, and a difference in the last byte is found.
 TEST_F(CompareCommand, ImagesOfTheLargestSizeAreComparedToTheirLastByte) {
