@@ -14,6 +14,7 @@
 #include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
@@ -80,7 +81,12 @@ Input Read(const std::u16string& path, std::uint8_t* room) {
         throw Unreadable(ShownName(path) + ": " + kNoSuchFile);
     if (IsNoFile(path))
         throw Unreadable(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    const std::size_t size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
+    std::size_t size = 0;
+    try {
+        size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
+    } catch (const InspectError& error) {
+        throw Unreadable(ShownName(path) + ": " + ReadFailureText(path, error));
+    }
     if (size > kDumpReadLimit)
         throw Unreadable(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) +
                          ", more than any TOS ROM image.");

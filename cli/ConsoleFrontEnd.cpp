@@ -20,6 +20,7 @@
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/PathParts.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/Text.h"
 #include "quenlow/Version.h"
@@ -79,26 +80,6 @@ constexpr bool kExpandsPatterns = true;
 #else
 constexpr bool kExpandsPatterns = false;
 #endif
-
-// Why a file or a folder did not load, in words a console user knows, or ""
-// when nothing plain can be said: the load's own texts are those of the
-// window program, which give one text for several causes ("Invalid argument
-// to date encode." for a missing file as for a device).
-std::string PlainCause(PathTrouble trouble) {
-    switch (trouble) {
-    case PathTrouble::Missing: return kNoSuchFile;
-    case PathTrouble::Folder: return "is a folder";
-    case PathTrouble::Denied: return "permission denied";
-    case PathTrouble::InUse: return "in use by another program";
-    case PathTrouble::Device: return "is a device, not a file";
-    case PathTrouble::Pipe: return "is a named pipe (FIFO), not a file";
-    case PathTrouble::Socket: return "is a socket, not a file";
-    case PathTrouble::LinkLoop: return "its links lead round in a loop";
-    case PathTrouble::TooLong: return "its path is longer than the system takes";
-    case PathTrouble::None: break;
-    }
-    return {};
-}
 
 // A time the window's date field cannot hold, which the console's report
 // goes on past, told as a failure is.

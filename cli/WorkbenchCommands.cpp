@@ -17,6 +17,7 @@
 #include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFiles.h"
 #include "inspect/system/PathParts.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/workbench/FixChecksums.h"
@@ -193,7 +194,11 @@ Bytes ReadInput(const std::u16string& path) {
     if (IsNoFile(path))
         throw Refusal(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
-    bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
+    try {
+        bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
+    } catch (const InspectError& error) {
+        throw Refusal(ShownName(path) + ": " + ReadFailureText(path, error));
+    }
     if (bytes.size() > kDumpReadLimit)
         throw Refusal(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) + ", more than any TOS ROM image.");
     return bytes;
