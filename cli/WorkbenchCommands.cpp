@@ -47,7 +47,7 @@ constexpr CommandHelp kCommands[] = {
      "  --chips N     another set: 6 or 2 for a 192 KiB TOS 1.0x or EmuTOS; 1 for a 512 KiB EmuTOS;\n"
      "                1, 2 or 4 for an image they divide\n"
      "  --eprom SIZE  pad each file with FF to an EPROM's size: a type of the chips' width (27C010,\n"
-     "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or a size (128K, 1M); an image\n"
+     "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or its size (128K, 1M); an image\n"
      "                whose chips do not fit is refused\n"
      "  --swap        exchange the bytes of each 16-bit word of 16-bit chips, for programmers that read\n"
      "                16-bit EPROMs little-endian\n"
@@ -165,7 +165,8 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         if (argument == u"--eprom") {
             const std::string eprom = Utf8(value());
             command.split.eprom = EpromNamed(eprom);
-            if (!command.split.eprom) throw UsageError("--eprom: no EPROM type or size " + eprom);
+            if (!command.split.eprom)
+                throw UsageError("--eprom: no EPROM type or size " + eprom + ": give " + EpromsNamed());
         }
     }
     if (command.help) return command;
