@@ -313,15 +313,19 @@ std::size_t LettersApart(std::u16string_view a, std::u16string_view b) {
 }
 
 // The command a first word that names no file was meant to be: one or two
-// letters from its name. A word with a folder in it names a file.
+// letters from its name, whatever their case ("SPLIT" is split written
+// otherwise). A word with a folder in it names a file.
 const CommandRow* CommandMeant(const std::vector<std::u16string>& arguments) {
     if (arguments.empty() || arguments[0].empty() || arguments[0][0] == u'-' ||
         FileNamePart(arguments[0]) != arguments[0] || TroubleWith(arguments[0]) != PathTrouble::Missing)
         return nullptr;
+    std::u16string word = arguments[0];
+    for (char16_t& c : word)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     const CommandRow* nearest = nullptr;
     std::size_t nearestApart = 3;
     for (const auto& command : kCommands)
-        if (const std::size_t apart = LettersApart(arguments[0], command.name); apart < nearestApart) {
+        if (const std::size_t apart = LettersApart(word, command.name); apart < nearestApart) {
             nearest = &command;
             nearestApart = apart;
         }
@@ -357,6 +361,10 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out
         }
     }
     if (command.paths.empty()) {
+        // Options alone leave the user asking what is wrong; nothing at all
+        // is asking how the program is used.
+        if (!arguments.empty())
+            err << "quenlow-cli: no file or folder given: name the images, folders or archives to report\n";
         err << Usage();
         return 2;
     }
