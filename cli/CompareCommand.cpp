@@ -220,8 +220,8 @@ public:
                                        {"bytes", chip.bytes},
                                        {"bits", chip.bits},
                                        {"diagnosis", diagnosis}});
-            text += "  " + tag + ": " + Counted(chip.bytes, "byte", "bytes") + ", " + Counted(chip.bits, "bit", "bits") +
-                    " differ: " +
+            text += "  " + tag + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
+                    Counted(chip.bits, "bit", "bits") + "): " +
                     std::string(CodeOf(chip.diagnosis.fault)) + ": " + chip.diagnosis.text + '\n';
         }
         return Finish(result, text, kDiffer);

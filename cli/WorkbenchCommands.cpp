@@ -35,6 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct CommandHelp {
     const char* name;
     const char* usage;
+    const char* output;  // the line of -o, which each command writes its own way
 };
 
 constexpr CommandHelp kCommands[] = {
@@ -52,7 +53,8 @@ constexpr CommandHelp kCommands[] = {
      "  --swap        exchange the bytes of each 16-bit word of 16-bit chips, for programmers that read\n"
      "                16-bit EPROMs little-endian\n"
      "  --as-is       split exactly these bytes though the image has a problem, on purpose\n"
-     "Several images of one size stack as banks of one EPROM set, the first image lowest.\n"},
+     "Several images of one size stack as banks of one EPROM set, the first image lowest.\n",
+     "  -o FOLDER     the folder to write the chips' files into, made when missing\n"},
     {"join",
      "usage: quenlow-cli join CHIP... -o IMAGE [--any-order] [--as-is] [--force] [--json]\n"
      "Joins the files read from a board's chips into one image. Give them in board order: HI then LO;\n"
@@ -66,23 +68,25 @@ constexpr CommandHelp kCommands[] = {
      "refused, naming what the catalogue knows of each chip.\n"
      "  --any-order   write the one order confirmed though the chips were given in another\n"
      "  --as-is       write an image the catalogue does not know, your own patched TOS say; the\n"
-     "                output says it is unconfirmed, and the exit status is 3\n"},
+     "                output says it is unconfirmed, and the exit status is 3\n",
+     "  -o IMAGE      the file to write the joined image to\n"},
     {"repair",
      "usage: quenlow-cli repair DUMP -o IMAGE [--force] [--json]\n"
      "Undoes what the dump report finds and can be undone: a byte-swapped dump is swapped back, an\n"
      "over-dump of identical copies keeps the first, an image followed by blank fill is trimmed; each\n"
      "in turn where a file has several. Missing bytes, one chip of a set, copies that differ, other data\n"
      "after the image and bad checksums are refused, with why, and so is a repair whose result still\n"
-     "has a problem.\n"},
+     "has a problem.\n",
+     "  -o IMAGE      the file to write the repaired image to\n"},
     {"fix-crc",
      "usage: quenlow-cli fix-crc IMAGE -o IMAGE [--force] [--json]\n"
      "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05, 2.06, the ST Book's,\n"
      "3.0x and 4.0x at their whole size), so that each chip checks good. A good image is written\n"
-     "unchanged. Never use it to hide a bad read.\n"},
+     "unchanged. Never use it to hide a bad read.\n",
+     "  -o IMAGE      the file to write the image with its checksums to\n"},
 };
 
 constexpr char kCommonOptions[] =
-    "  -o PATH       where to write (split: a folder, made when missing)\n"
     "  --force       replace an existing output (never an input, a read-only file, another user's\n"
     "                file or what is not a file: a folder, a device, a FIFO)\n"
     "  --json        print one JSON object: the command, its inputs, the files written and the report\n"
@@ -439,12 +443,12 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
     try {
         const Command command = Parse(help->name, arguments);
         if (command.help) {
-            WriteLast(out, std::string(help->usage) + kCommonOptions);
+            WriteLast(out, std::string(help->usage) + help->output + kCommonOptions);
             return 0;
         }
         return Workbench(command, out, err).Run();
     } catch (const UsageError& error) {
-        err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << kCommonOptions;
+        err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << help->output << kCommonOptions;
         return 2;
     } catch (const Refusal& refusal) {
         err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';

@@ -95,8 +95,8 @@ TEST_F(CompareCommand, APatchInTextAndJson) {
                               "image.\n"))
         << text.out;
     EXPECT_TRUE(Has(text.out, "  image 0x002000: 4 bytes of chip HI from 0x01000, lines D15")) << text.out;
-    EXPECT_TRUE(Has(text.out, "  HI: 4 bytes, ")) << text.out;
-    EXPECT_TRUE(Has(text.out, ": patched: 4 bytes in 1 place hold other values, as a patch leaves them; the chip's "
+    EXPECT_TRUE(Has(text.out, "  HI: 4 bytes differ (")) << text.out;
+    EXPECT_TRUE(Has(text.out, ": patched: 4 bytes in one place hold other values, as a patch leaves them; the chip's "
                               "checksum was not stored again"))
         << text.out;
 
@@ -181,8 +181,8 @@ TEST_F(CompareCommand, AKnownBadDumpIsDiagnosedAsItsFault) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Has(run.out, "known dump: 2.06 UK")) << run.out;
     EXPECT_FALSE(Has(run.out, "another image")) << run.out;
-    EXPECT_TRUE(Has(run.out, "  HI: 1 byte, 1 bit differ: bit-flips: 1 bit differs in 1 byte")) << run.out;
-    EXPECT_TRUE(Has(run.out, "  LO: 1 byte, 1 bit differ: bit-flips")) << run.out;
+    EXPECT_TRUE(Has(run.out, "  HI: 1 byte differs (1 bit): bit-flips: 1 bit differs in 1 byte")) << run.out;
+    EXPECT_TRUE(Has(run.out, "  LO: 1 byte differs (1 bit): bit-flips")) << run.out;
 }
 
 TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {

@@ -503,11 +503,26 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
     EXPECT_TRUE(fs::is_regular_file(unordered));
 }
 
+// Each command's help says what its own -o names, and nothing of another's.
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
-    for (const char* command : {"split", "join", "repair", "fix-crc"}) {
-        const CliRun help = Cli({command, "--help"});
+    const struct {
+        const char* command;
+        const char* output;
+    } commands[] = {
+        {"split", "  -o FOLDER     the folder to write the chips' files into, made when missing\n"},
+        {"join", "  -o IMAGE      the file to write the joined image to\n"},
+        {"repair", "  -o IMAGE      the file to write the repaired image to\n"},
+        {"fix-crc", "  -o IMAGE      the file to write the image with its checksums to\n"},
+    };
+    for (const auto& c : commands) {
+        const CliRun help = Cli({c.command, "--help"});
         EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out.rfind(std::string("usage: quenlow-cli ") + command + " ", 0), 0u) << help.out;
+        EXPECT_EQ(help.out.rfind(std::string("usage: quenlow-cli ") + c.command + " ", 0), 0u) << help.out;
+        EXPECT_TRUE(testing::Has(help.out, c.output)) << help.out;
+        for (const auto& other : commands)
+            if (&other != &c && std::string_view(other.output) != c.output)
+                EXPECT_FALSE(testing::Has(help.out, other.output)) << c.command << " tells " << other.command << "'s -o";
+        EXPECT_FALSE(testing::Has(help.out, "split:")) << help.out;
     }
 }
 
