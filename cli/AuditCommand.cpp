@@ -49,6 +49,7 @@ constexpr char kAuditUsage[] =
     "  --help             print this text\n"
     "Members larger than 2 MiB, archives of more than 10,000 members and members that inflate beyond\n"
     "any ROM image's ratio are passed over, said so. Member names are shown, never used as paths.\n"
+    "A folder with no file in it is said to hold none, and is no failure.\n"
     "Exit status: 0 when every path was read and every file collected was written, 1 when a path could\n"
     "not be read or a write failed (nothing is written then), 2 for a wrong command line or a DAT file\n"
     "that cannot be read, 4 when files were collected but the output refused the report (standard error\n"
@@ -150,7 +151,8 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
 
 // The audit's inputs: each path's files, in the order given, each with the
 // group of its folder, so that chip files given one by one still make sets.
-std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<std::u16string, std::string>>& unreadable) {
+std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<std::u16string, std::string>>& unreadable,
+                                 std::vector<std::u16string>& empty) {
     std::vector<AuditInput> inputs;
     std::map<std::u16string, std::size_t> groups;
     const auto add = [&](const std::u16string& path) {
@@ -162,10 +164,13 @@ std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<s
             add(path);
             continue;
         }
-        for (const auto& file : FilesInFolder(path, command.recursive, [&](const std::u16string& folder, const InspectError& error) {
-                 unreadable.emplace_back(folder, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
-             }))
-            add(file);
+        bool allRead = true;
+        const auto files = FilesInFolder(path, command.recursive, [&](const std::u16string& folder, const InspectError& error) {
+            allRead = false;
+            unreadable.emplace_back(folder, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
+        });
+        if (files.empty() && allRead) empty.push_back(path);
+        for (const auto& file : files) add(file);
     }
     return inputs;
 }
@@ -232,7 +237,13 @@ public:
             }
         }
         std::vector<std::pair<std::u16string, std::string>> unreadable;
-        const auto inputs = InputsOf(command_, unreadable);
+        std::vector<std::u16string> empty;
+        const auto inputs = InputsOf(command_, unreadable, empty);
+        // An empty folder is an empty collection, read without fault; it is
+        // said, for a path typed wrong looks the same.
+        for (const auto& folder : empty)
+            err_ << "quenlow-cli audit: " << ShownName(folder) << ": no file in this folder"
+                 << (command_.recursive ? " or below it" : "") << ": nothing to audit\n";
         AuditResult result = AuditCollection(inputs, dats_, command_.collect.has_value());
         result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
         for (const auto& [path, why] : result.unreadable)
@@ -446,7 +457,8 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
         dat = CatalogueDat(KnownDumps());
     } else {
         std::vector<std::pair<std::u16string, std::string>> unreadable;
-        inputs = InputsOf(command, unreadable);
+        std::vector<std::u16string> empty;  // told below as no image found
+        inputs = InputsOf(command, unreadable, empty);
         const AuditResult result = AuditCollection(inputs, {});
         unreadable.insert(unreadable.end(), result.unreadable.begin(), result.unreadable.end());
         for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << ShownName(path) << ": " << ShownName(why) << '\n';

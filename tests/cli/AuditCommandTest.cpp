@@ -52,6 +52,29 @@ protected:
     }
 };
 
+// An empty folder is an empty collection: nothing failed to be read, so the
+// audit succeeds, but it says the folder holds nothing, as a mistyped path
+// would give the same.
+TEST_F(AuditCommand, SaysAFolderHoldsNoFile) {
+    const fs::path empty = folder / "empty";
+    fs::create_directory(empty);
+    const struct {
+        std::vector<fs::path> arguments;
+        std::string said;
+    } cases[] = {
+        {{"audit", empty}, "quenlow-cli audit: " + empty.string() + ": no file in this folder: nothing to audit\n"},
+        {{"audit", "-r", empty}, "quenlow-cli audit: " + empty.string() + ": no file in this folder or below it: nothing to audit\n"},
+        {{"audit", empty, "--json"}, "quenlow-cli audit: " + empty.string() + ": no file in this folder: nothing to audit\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.said);
+    }
+    // A folder with a file in it is audited without the note.
+    EXPECT_EQ(Cli({"audit", roms}).err, "");
+}
+
 TEST_F(AuditCommand, JsonSaysWhatEachFileIsAndHowTheDatIsCovered) {
     const CliRun run = Cli({"audit", roms, "--dat", dat, "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
