@@ -188,6 +188,22 @@ std::string ItemText(const AuditItem& item) {
     return text;
 }
 
+// The item that names a group found more than once: the known image as it
+// is before a set of chips that makes it, then an image nothing lists as it
+// is, and any of them before a copy to repair.
+std::size_t BestOf(const AuditResult& result, const std::vector<std::size_t>& items) {
+    const auto rank = [&](std::size_t i) {
+        switch (result.items[i].status) {
+        case ItemStatus::Known: return 0;
+        case ItemStatus::ChipSet: return 1;
+        case ItemStatus::Unknown: return 2;
+        case ItemStatus::Repairable: return 3;
+        default: return 4;
+        }
+    };
+    return *std::ranges::min_element(items, {}, rank);
+}
+
 std::string MatchText(const ItemMatch& match, const std::vector<std::u16string>& dats) {
     if (!match.dat) return KnownText(*match.row);
     return ShownName(match.game) + " / " + ShownName(match.rom) + " (" + ShownName(FileNamePart(dats[*match.dat])) + ")";
@@ -425,7 +441,7 @@ private:
         for (const auto& items : result.duplicates) {
             out_ << "  items";
             for (const std::size_t i : items) out_ << ' ' << i;
-            out_ << " (" << ItemText(result.items[items.front()]) << ")\n";
+            out_ << " (" << ItemText(result.items[BestOf(result, items)]) << ")\n";
         }
         if (!collected) return;
         // A set that failed was taken back whole, and a folder made for it

@@ -75,6 +75,18 @@ TEST_F(AuditCommand, SaysAFolderHoldsNoFile) {
     EXPECT_EQ(Cli({"audit", roms}).err, "");
 }
 
+// A group found more than once is named after its best item, the image as it
+// is, whichever file comes first.
+TEST_F(AuditCommand, NamesWhatIsFoundMoreThanOnceAfterTheGoodImage) {
+    const fs::path two = folder / "two";
+    fs::create_directory(two);
+    folder.Write(two / "a-swapped.img", ByteSwapped(kTos206));
+    const fs::path good = folder.Write(two / "b-good.img", kTos206);
+    const CliRun run = Cli({"audit", two});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "Found more than once:\n  items 0 1 (" + good.string() + ")\n")) << run.out;
+}
+
 TEST_F(AuditCommand, JsonSaysWhatEachFileIsAndHowTheDatIsCovered) {
     const CliRun run = Cli({"audit", roms, "--dat", dat, "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
