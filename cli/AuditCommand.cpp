@@ -49,6 +49,7 @@ constexpr char kAuditUsage[] =
     "  --help             print this text\n"
     "Members larger than 2 MiB, archives of more than 10,000 members and members that inflate beyond\n"
     "any ROM image's ratio are passed over, said so. Member names are shown, never used as paths.\n"
+    "A folder with no file in it is said to hold none, and is no failure.\n"
     "Exit status: 0 when every path was read and every file collected was written, 1 when a path could\n"
     "not be read or a write failed (nothing is written then), 2 for a wrong command line or a DAT file\n"
     "that cannot be read, 4 when files were collected but the output refused the report (standard error\n"
@@ -150,7 +151,8 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
 
 // The audit's inputs: each path's files, in the order given, each with the
 // group of its folder, so that chip files given one by one still make sets.
-std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<std::u16string, std::string>>& unreadable) {
+std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<std::u16string, std::string>>& unreadable,
+                                 std::vector<std::u16string>& empty) {
     std::vector<AuditInput> inputs;
     std::map<std::u16string, std::size_t> groups;
     const auto add = [&](const std::u16string& path) {
@@ -162,10 +164,13 @@ std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<s
             add(path);
             continue;
         }
-        for (const auto& file : FilesInFolder(path, command.recursive, [&](const std::u16string& folder, const InspectError& error) {
-                 unreadable.emplace_back(folder, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
-             }))
-            add(file);
+        bool allRead = true;
+        const auto files = FilesInFolder(path, command.recursive, [&](const std::u16string& folder, const InspectError& error) {
+            allRead = false;
+            unreadable.emplace_back(folder, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
+        });
+        if (files.empty() && allRead) empty.push_back(path);
+        for (const auto& file : files) add(file);
     }
     return inputs;
 }
@@ -181,6 +186,22 @@ std::string ItemText(const AuditItem& item) {
     std::string text;
     for (const auto& part : item.parts) text += (text.empty() ? "" : " + ") + PartText(part);
     return text;
+}
+
+// The item that names a group found more than once: the known image as it
+// is before a set of chips that makes it, then an image nothing lists as it
+// is, and any of them before a copy to repair.
+std::size_t BestOf(const AuditResult& result, const std::vector<std::size_t>& items) {
+    const auto rank = [&](std::size_t i) {
+        switch (result.items[i].status) {
+        case ItemStatus::Known: return 0;
+        case ItemStatus::ChipSet: return 1;
+        case ItemStatus::Unknown: return 2;
+        case ItemStatus::Repairable: return 3;
+        default: return 4;
+        }
+    };
+    return *std::ranges::min_element(items, {}, rank);
 }
 
 std::string MatchText(const ItemMatch& match, const std::vector<std::u16string>& dats) {
@@ -232,7 +253,13 @@ public:
             }
         }
         std::vector<std::pair<std::u16string, std::string>> unreadable;
-        const auto inputs = InputsOf(command_, unreadable);
+        std::vector<std::u16string> empty;
+        const auto inputs = InputsOf(command_, unreadable, empty);
+        // An empty folder is an empty collection, read without fault; it is
+        // said, for a path typed wrong looks the same.
+        for (const auto& folder : empty)
+            err_ << "quenlow-cli audit: " << ShownName(folder) << ": no file in this folder"
+                 << (command_.recursive ? " or below it" : "") << ": nothing to audit\n";
         AuditResult result = AuditCollection(inputs, dats_, command_.collect.has_value());
         result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
         for (const auto& [path, why] : result.unreadable)
@@ -414,7 +441,7 @@ private:
         for (const auto& items : result.duplicates) {
             out_ << "  items";
             for (const std::size_t i : items) out_ << ' ' << i;
-            out_ << " (" << ItemText(result.items[items.front()]) << ")\n";
+            out_ << " (" << ItemText(result.items[BestOf(result, items)]) << ")\n";
         }
         if (!collected) return;
         // A set that failed was taken back whole, and a folder made for it
@@ -446,7 +473,8 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
         dat = CatalogueDat(KnownDumps());
     } else {
         std::vector<std::pair<std::u16string, std::string>> unreadable;
-        inputs = InputsOf(command, unreadable);
+        std::vector<std::u16string> empty;  // told below as no image found
+        inputs = InputsOf(command, unreadable, empty);
         const AuditResult result = AuditCollection(inputs, {});
         unreadable.insert(unreadable.end(), result.unreadable.begin(), result.unreadable.end());
         for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << ShownName(path) << ": " << ShownName(why) << '\n';

@@ -14,6 +14,7 @@
 #include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
@@ -80,7 +81,12 @@ Input Read(const std::u16string& path, std::uint8_t* room) {
         throw Unreadable(ShownName(path) + ": " + kNoSuchFile);
     if (IsNoFile(path))
         throw Unreadable(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    const std::size_t size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
+    std::size_t size = 0;
+    try {
+        size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
+    } catch (const InspectError& error) {
+        throw Unreadable(ShownName(path) + ": " + ReadFailureText(path, error));
+    }
     if (size > kDumpReadLimit)
         throw Unreadable(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) +
                          ", more than any TOS ROM image.");
@@ -153,8 +159,6 @@ public:
             const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
-            result["ranges"] = Json::array();
-            result["chips"] = Json::array();
             return Finish(result, text + "Not identical: " + sizes.text + ".\n", kDiffer);
         }
         const Comparison comparison = chipFile ? CompareChip(dump_.bytes, reference_.bytes, chipRoom_)
@@ -181,7 +185,6 @@ public:
         text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of " + SetText(layout) + ".\n"
                                        : "; the reference's chips are unknown.\n";
         text += "Ranges:\n";
-        result["ranges"] = Json::array();
         for (std::size_t i = 0; i < comparison.ranges.size(); ++i) {
             const DifferingRange& range = comparison.ranges[i];
             const std::size_t lane = range.chip % layout.lanes, block = range.chip / layout.lanes;
@@ -204,7 +207,6 @@ public:
             text += '\n';
         }
         text += "Chips:\n";
-        result["chips"] = Json::array();
         for (const auto& chip : comparison.chips) {
             const std::string tag = ChipTag(layout, chip.chip);
             Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))}, {"text", chip.diagnosis.text}};
@@ -216,8 +218,8 @@ public:
                                        {"bytes", chip.bytes},
                                        {"bits", chip.bits},
                                        {"diagnosis", diagnosis}});
-            text += "  " + tag + ": " + Counted(chip.bytes, "byte", "bytes") + ", " + Counted(chip.bits, "bit", "bits") +
-                    " differ: " +
+            text += "  " + tag + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
+                    Counted(chip.bits, "bit", "bits") + "): " +
                     std::string(CodeOf(chip.diagnosis.fault)) + ": " + chip.diagnosis.text + '\n';
         }
         return Finish(result, text, kDiffer);
@@ -237,16 +239,17 @@ private:
             done += (done.empty() ? "" : ", then ") + step.done;
         }
         result["repair"] = {{"steps", steps}, {"refusal", repaired.refusal ? Json(*repaired.refusal) : Json()}};
-        result["ranges"] = Json::array();
-        result["chips"] = Json::array();
         text += "Once repaired (" + done + "), it is the reference" +
                 (repaired.refusal ? "; quenlow-cli repair refuses it: " + *repaired.refusal + '\n'
                                   : ": quenlow-cli repair writes it.\n");
         return Finish(result, text, kDiffer);
     }
 
+    // Every outcome lists its ranges and chips, empty where nothing differs
+    // on them.
     Json Header(bool identical) const {
-        return {{"identical", identical}, {"dump", Identity(dump_)}, {"reference", Identity(reference_)}};
+        return {{"identical", identical}, {"dump", Identity(dump_)}, {"reference", Identity(reference_)},
+                {"ranges", Json::array()}, {"chips", Json::array()}};
     }
 
     int Finish(const Json& result, const std::string& text, int status) {

@@ -20,6 +20,7 @@
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/PathParts.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/Text.h"
 #include "quenlow/Version.h"
@@ -79,26 +80,6 @@ constexpr bool kExpandsPatterns = true;
 #else
 constexpr bool kExpandsPatterns = false;
 #endif
-
-// Why a file or a folder did not load, in words a console user knows, or ""
-// when nothing plain can be said: the load's own texts are those of the
-// window program, which give one text for several causes ("Invalid argument
-// to date encode." for a missing file as for a device).
-std::string PlainCause(PathTrouble trouble) {
-    switch (trouble) {
-    case PathTrouble::Missing: return kNoSuchFile;
-    case PathTrouble::Folder: return "is a folder";
-    case PathTrouble::Denied: return "permission denied";
-    case PathTrouble::InUse: return "in use by another program";
-    case PathTrouble::Device: return "is a device, not a file";
-    case PathTrouble::Pipe: return "is a named pipe (FIFO), not a file";
-    case PathTrouble::Socket: return "is a socket, not a file";
-    case PathTrouble::LinkLoop: return "its links lead round in a loop";
-    case PathTrouble::TooLong: return "its path is longer than the system takes";
-    case PathTrouble::None: break;
-    }
-    return {};
-}
 
 // A time the window's date field cannot hold, which the console's report
 // goes on past, told as a failure is.
@@ -332,15 +313,19 @@ std::size_t LettersApart(std::u16string_view a, std::u16string_view b) {
 }
 
 // The command a first word that names no file was meant to be: one or two
-// letters from its name. A word with a folder in it names a file.
+// letters from its name, whatever their case ("SPLIT" is split written
+// otherwise). A word with a folder in it names a file.
 const CommandRow* CommandMeant(const std::vector<std::u16string>& arguments) {
     if (arguments.empty() || arguments[0].empty() || arguments[0][0] == u'-' ||
         FileNamePart(arguments[0]) != arguments[0] || TroubleWith(arguments[0]) != PathTrouble::Missing)
         return nullptr;
+    std::u16string word = arguments[0];
+    for (char16_t& c : word)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     const CommandRow* nearest = nullptr;
     std::size_t nearestApart = 3;
     for (const auto& command : kCommands)
-        if (const std::size_t apart = LettersApart(arguments[0], command.name); apart < nearestApart) {
+        if (const std::size_t apart = LettersApart(word, command.name); apart < nearestApart) {
             nearest = &command;
             nearestApart = apart;
         }
@@ -376,6 +361,10 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out
         }
     }
     if (command.paths.empty()) {
+        // Options alone leave the user asking what is wrong; nothing at all
+        // is asking how the program is used.
+        if (!arguments.empty())
+            err << "quenlow-cli: no file or folder given: name the images, folders or archives to report\n";
         err << Usage();
         return 2;
     }

@@ -37,8 +37,11 @@ void FileOutput::NoteFailure() {
         error_ = errno;
 #ifdef _WIN32
         // The C library of Windows has no errno for a pipe whose reader is
-        // gone and says "Invalid argument"; the system's own code tells.
-        if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE) error_ = EPIPE;
+        // gone and says "Invalid argument"; the system's own code tells. A
+        // named pipe disconnected by its other end gives "not connected", as
+        // Wine does for a Unix pipe whose reader has gone.
+        if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_PIPE_NOT_CONNECTED)
+            error_ = EPIPE;
 #endif
     }
     errno = error_;

@@ -18,6 +18,7 @@
 #include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFiles.h"
 #include "inspect/system/PathParts.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/workbench/FixChecksums.h"
@@ -35,6 +36,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct CommandHelp {
     const char* name;
     const char* usage;
+    const char* output;  // the line of -o, which each command writes its own way
 };
 
 constexpr CommandHelp kCommands[] = {
@@ -47,12 +49,13 @@ constexpr CommandHelp kCommands[] = {
      "  --chips N     another set: 6 for a 192 KiB TOS 1.0x or EmuTOS (the first STs' six chips); 4\n"
      "                for a 512 KiB EmuTOS (the TT's lanes); 1, 2 or 4 for an image they divide\n"
      "  --eprom SIZE  pad each file with FF to an EPROM's size: a type of the chips' width (27C010,\n"
-     "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or a size (128K, 1M); an image\n"
+     "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or its size (128K, 1M); an image\n"
      "                whose chips do not fit is refused, and so is a file over 2 MiB (27C160)\n"
      "  --swap        exchange the bytes of each 16-bit word of 16-bit chips, for programmers that read\n"
      "                16-bit EPROMs little-endian\n"
      "  --as-is       split exactly these bytes though the image has a problem, on purpose\n"
-     "Several images of one size stack as banks of one EPROM set, the first image lowest.\n"},
+     "Several images of one size stack as banks of one EPROM set, the first image lowest.\n",
+     "  -o FOLDER     the folder to write the chips' files into, made when missing\n"},
     {"join",
      "usage: quenlow-cli join CHIP... -o IMAGE [--bank N] [--any-order] [--as-is] [--force] [--json]\n"
      "Joins the files read from a board's chips into one image. Give them in board order: HI then LO;\n"
@@ -67,25 +70,28 @@ constexpr CommandHelp kCommands[] = {
      "images check out together: an image the catalogue does not know (nor each chip as one image's) is\n"
      "refused, naming what the catalogue knows of each chip.\n"
      "  --bank N      join image N (from 0) of bank files, which split writes for a switch board:\n"
-     "                each holds its chip of every image in turn, the first image lowest\n"     "  --any-order   write the one order confirmed though the chips were given in another\n"
+     "                each holds its chip of every image in turn, the first image lowest\n"
+     "  --any-order   write the one order confirmed though the chips were given in another\n"
      "  --as-is       write an image the catalogue does not know, your own patched TOS say; the\n"
-     "                output says it is unconfirmed, and the exit status is 3\n"},
+     "                output says it is unconfirmed, and the exit status is 3\n",
+     "  -o IMAGE      the file to write the joined image to\n"},
     {"repair",
      "usage: quenlow-cli repair DUMP -o IMAGE [--force] [--json]\n"
      "Undoes what the dump report finds and can be undone: a byte-swapped dump is swapped back, an\n"
      "over-dump of identical copies keeps the first, an image followed by blank fill is trimmed; each\n"
      "in turn where a file has several. Missing bytes, one chip of a set, copies that differ, other data\n"
      "after the image and bad checksums are refused, with why, and so is a repair whose result still\n"
-     "has a problem.\n"},
+     "has a problem.\n",
+     "  -o IMAGE      the file to write the repaired image to\n"},
     {"fix-crc",
      "usage: quenlow-cli fix-crc IMAGE -o IMAGE [--force] [--json]\n"
      "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05, 2.06, the ST Book's,\n"
      "3.0x and 4.0x at their whole size), so that each chip checks good. A good image is written\n"
-     "unchanged. Never use it to hide a bad read.\n"},
+     "unchanged. Never use it to hide a bad read.\n",
+     "  -o IMAGE      the file to write the image with its checksums to\n"},
 };
 
 constexpr char kCommonOptions[] =
-    "  -o PATH       where to write (split: a folder, made when missing)\n"
     "  --force       replace an existing output (never an input, a read-only file, another user's\n"
     "                file or what is not a file: a folder, a device, a FIFO)\n"
     "  --json        print one JSON object: the command, its inputs, the files written and the report\n"
@@ -175,7 +181,8 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
         if (argument == u"--eprom") {
             const std::string eprom = Utf8(value());
             command.split.eprom = EpromNamed(eprom);
-            if (!command.split.eprom) throw UsageError("--eprom: no EPROM type or size " + eprom);
+            if (!command.split.eprom)
+                throw UsageError("--eprom: no EPROM type or size " + eprom + ": give " + EpromsNamed());
         }
     }
     if (command.help) return command;
@@ -204,7 +211,11 @@ Bytes ReadInput(const std::u16string& path) {
     if (IsNoFile(path))
         throw Refusal(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
     Bytes bytes(kDumpReadLimit + 1);
-    bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
+    try {
+        bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
+    } catch (const InspectError& error) {
+        throw Refusal(ShownName(path) + ": " + ReadFailureText(path, error));
+    }
     if (bytes.size() > kDumpReadLimit)
         throw Refusal(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) + ", more than any TOS ROM image.");
     return bytes;
@@ -462,12 +473,12 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
     try {
         const Command command = Parse(help->name, arguments);
         if (command.help) {
-            WriteLast(out, std::string(help->usage) + kCommonOptions);
+            WriteLast(out, std::string(help->usage) + help->output + kCommonOptions);
             return 0;
         }
         return Workbench(command, out, err).Run();
     } catch (const UsageError& error) {
-        err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << kCommonOptions;
+        err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << help->output << kCommonOptions;
         return 2;
     } catch (const Refusal& refusal) {
         err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';

@@ -4,6 +4,7 @@
 #include "inspect/collection/ArchiveReading.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/InspectError.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
@@ -19,7 +20,7 @@ void ReadInput(const std::u16string& path, DumpBuffer& buffer, const EntryFound&
     try {
         read = ReadHead(path, buffer.Bytes(), FileSharing::Readers);
     } catch (const InspectError& error) {
-        throw UnreadableInput(Utf8(error.text()));
+        throw UnreadableInput(ReadFailureText(path, error));
     }
     const std::span<const std::uint8_t> bytes = buffer.Bytes().first(std::min(read, kDumpReadLimit));
     if (ArchiveKindOf(bytes) == ArchiveKind::None) {

@@ -197,9 +197,12 @@ std::optional<Diagnosis> BitFlips(const ChipPair& pair) {
 
 std::optional<Diagnosis> Patched(const ChipPair& pair) {
     if (!FewPlaces(pair)) return std::nullopt;
-    std::string text = Counted(pair.differing.size(), "byte", "bytes") + " in " +
-                       Counted(pair.ranges, "place", "places") + std::string(ForCount(pair.differing.size(), " holds", " hold")) +
-                       " other values, as a patch leaves them; ";
+    // One byte is in one place; bytes in one place are said so in words.
+    std::string text = pair.differing.size() == 1 ? std::string("1 byte holds another value")
+                       : Counted(pair.differing.size(), "byte", "bytes") + " in " +
+                             (pair.ranges == 1 ? std::string("one place") : Counted(pair.ranges, "place", "places")) +
+                             " hold other values";
+    text += ", as a patch leaves them; ";
     if (!pair.layout.checksummed)
         text += "these chips store no checksum to tell a patch from a bad read";
     else if (Crc16Xmodem(pair.dump) == 0)

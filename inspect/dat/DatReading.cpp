@@ -8,6 +8,7 @@
 #include "inspect/system/FileServices.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/PathParts.h"
+#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
@@ -49,7 +50,11 @@ Dat ReadDatFile(const std::u16string& path) {
     }
     const std::size_t room = static_cast<std::size_t>(std::min(size, kLargestDat)) + 1;
     std::vector<std::uint8_t> bytes(room);
-    bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
+    try {
+        bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
+    } catch (const InspectError& error) {
+        throw DatError(name, 0, ReadFailureText(path, error));
+    }
     if (bytes.size() > kLargestDat)
         throw DatError(name, 0, "larger than " + std::to_string(kLargestDat / (1024 * 1024)) + " MiB, more than any DAT file");
     if (bytes.size() == room) throw DatError(name, 0, "the file grew while it was read");

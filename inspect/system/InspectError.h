@@ -6,16 +6,20 @@
 namespace quenlow {
 
 // A failure of a load, carrying the text the user is shown. The text is kept
-// as it stands, without the full stop that the error box adds.
+// as it stands, without the full stop that the error box adds. Its reason is
+// the text without the path where the text names one, for a console line
+// that names the path already.
 class InspectError : public std::exception {
 public:
-    explicit InspectError(std::u16string text);
+    explicit InspectError(std::u16string text, std::u16string reason = {});
 
     const std::u16string& text() const noexcept { return text_; }
+    const std::u16string& reason() const noexcept { return reason_.empty() ? text_ : reason_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
 private:
     std::u16string text_;
+    std::u16string reason_;
     std::string utf8_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpReport.h"
@@ -109,6 +110,9 @@ std::optional<Eprom> EpromNamed(std::string_view name) {
     for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const auto& type : kEpromTypes)
         if (upper == type.name) return type.eprom;
+    // A size is one an EPROM of the table has, with its unit: a bare number is
+    // bytes to one user and kilobytes to another, and a size no EPROM has
+    // makes files that no programmer, and no reading of a chip, knows.
     // Counted in 64 bits: a size_t of 32 bits could not hold the largest typed.
     std::uint64_t value = 0;
     std::size_t digits = 0;
@@ -117,12 +121,27 @@ std::optional<Eprom> EpromNamed(std::string_view name) {
         value = value * 10 + static_cast<std::uint64_t>(upper[digits++] - '0');
     }
     const std::string_view unit = std::string_view(upper).substr(digits);
-    if (digits == 0 || value == 0 || upper[0] == '0') return std::nullopt;
+    if (digits == 0 || upper[0] == '0') return std::nullopt;
     if (unit == "K" || unit == "KB" || unit == "KIB") value *= 1024;
     else if (unit == "M" || unit == "MB" || unit == "MIB") value *= 1024 * 1024;
-    else if (!unit.empty()) return std::nullopt;
-    if (value > kLargestEprom) return std::nullopt;
+    else return std::nullopt;
+    if (std::none_of(std::begin(kEpromTypes), std::end(kEpromTypes),
+                     [&](const EpromType& type) { return type.eprom.size == value; }))
+        return std::nullopt;
     return Eprom{static_cast<std::size_t>(value), kEitherWidth};
+}
+
+std::string EpromsNamed() {
+    std::string types, sizes;
+    std::vector<std::size_t> seen;
+    for (const auto& type : kEpromTypes) {
+        types += (types.empty() ? "" : ", ") + std::string(type.name);
+        if (std::find(seen.begin(), seen.end(), type.eprom.size) != seen.end()) continue;
+        seen.push_back(type.eprom.size);
+        const std::size_t kib = type.eprom.size / 1024;
+        sizes += (sizes.empty() ? "" : ", ") + (kib < 1024 ? std::to_string(kib) + "K" : std::to_string(kib / 1024) + "M");
+    }
+    return "a type (" + types + ") or the size of one (" + sizes + ")";
 }
 
 }  // namespace quenlow

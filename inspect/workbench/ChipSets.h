@@ -34,9 +34,14 @@ struct Eprom {
 };
 inline constexpr unsigned kEightBit = 1, kSixteenBit = 2;
 
-// The EPROM named by its type ("27C010", "27C4096") or its size ("128K",
-// "1M", "131072": any width); nothing for a name it does not know.
+// The EPROM named by its type ("27C010", "27C4096") or by the size of one
+// with its unit ("128K", "1M": any width); nothing for a name it does not
+// know, a size no EPROM has or a number without a unit.
 std::optional<Eprom> EpromNamed(std::string_view name);
+
+// The names EpromNamed knows, to tell a user who gave another: "a type
+// (27C256, ...) or the size of one (32K, ...)".
+std::string EpromsNamed();
 
 // Whether `eprom` is made for chips of `width` data bits.
 bool HoldsWidth(const Eprom& eprom, std::size_t width);

@@ -52,6 +52,41 @@ protected:
     }
 };
 
+// An empty folder is an empty collection: nothing failed to be read, so the
+// audit succeeds, but it says the folder holds nothing, as a mistyped path
+// would give the same.
+TEST_F(AuditCommand, SaysAFolderHoldsNoFile) {
+    const fs::path empty = folder / "empty";
+    fs::create_directory(empty);
+    const struct {
+        std::vector<fs::path> arguments;
+        std::string said;
+    } cases[] = {
+        {{"audit", empty}, "quenlow-cli audit: " + empty.string() + ": no file in this folder: nothing to audit\n"},
+        {{"audit", "-r", empty}, "quenlow-cli audit: " + empty.string() + ": no file in this folder or below it: nothing to audit\n"},
+        {{"audit", empty, "--json"}, "quenlow-cli audit: " + empty.string() + ": no file in this folder: nothing to audit\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.said);
+    }
+    // A folder with a file in it is audited without the note.
+    EXPECT_EQ(Cli({"audit", roms}).err, "");
+}
+
+// A group found more than once is named after its best item, the image as it
+// is, whichever file comes first.
+TEST_F(AuditCommand, NamesWhatIsFoundMoreThanOnceAfterTheGoodImage) {
+    const fs::path two = folder / "two";
+    fs::create_directory(two);
+    folder.Write(two / "a-swapped.img", ByteSwapped(kTos206));
+    const fs::path good = folder.Write(two / "b-good.img", kTos206);
+    const CliRun run = Cli({"audit", two});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "Found more than once:\n  items 0 1 (" + good.string() + ")\n")) << run.out;
+}
+
 TEST_F(AuditCommand, JsonSaysWhatEachFileIsAndHowTheDatIsCovered) {
     const CliRun run = Cli({"audit", roms, "--dat", dat, "--json"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -54,6 +54,24 @@ TEST_F(CompareCommand, IdenticalImages) {
     EXPECT_EQ(run.err, "");
 }
 
+// Every outcome's JSON holds the ranges and the chips, empty when nothing
+// differs: a reader need not test for their presence.
+TEST_F(CompareCommand, IdenticalFilesGiveEmptyRangesAndChipsInJson) {
+    ASSERT_EQ(Cli({"split", good, "-o", folder.path()}).status, 0);
+    const struct {
+        const char* what;
+        fs::path dump;
+    } cases[] = {{"an image", folder.Write("copy.img", kTos206)}, {"a chip", folder / "tos206-LO.bin"}};
+    for (const auto& c : cases) {
+        const CliRun run = Cli({"compare", "--json", c.dump, good});
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+        const Json result = Json::parse(run.out);
+        EXPECT_EQ(result["identical"], true) << c.what;
+        EXPECT_EQ(result.value("ranges", Json()), Json::array()) << c.what << ": " << run.out;
+        EXPECT_EQ(result.value("chips", Json()), Json::array()) << c.what << ": " << run.out;
+    }
+}
+
 // Two files of the largest size read, one after the other in memory: each
 // is read whole, and a difference in the last byte is found.
 TEST_F(CompareCommand, ImagesOfTheLargestSizeAreComparedToTheirLastByte) {
@@ -77,8 +95,8 @@ TEST_F(CompareCommand, APatchInTextAndJson) {
                               "image.\n"))
         << text.out;
     EXPECT_TRUE(Has(text.out, "  image 0x002000: 4 bytes of chip HI from 0x01000, lines D15")) << text.out;
-    EXPECT_TRUE(Has(text.out, "  HI: 4 bytes, ")) << text.out;
-    EXPECT_TRUE(Has(text.out, ": patched: 4 bytes in 1 place hold other values, as a patch leaves them; the chip's "
+    EXPECT_TRUE(Has(text.out, "  HI: 4 bytes differ (")) << text.out;
+    EXPECT_TRUE(Has(text.out, ": patched: 4 bytes in one place hold other values, as a patch leaves them; the chip's "
                               "checksum was not stored again"))
         << text.out;
 
@@ -163,8 +181,8 @@ TEST_F(CompareCommand, AKnownBadDumpIsDiagnosedAsItsFault) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Has(run.out, "known dump: 2.06 UK")) << run.out;
     EXPECT_FALSE(Has(run.out, "another image")) << run.out;
-    EXPECT_TRUE(Has(run.out, "  HI: 1 byte, 1 bit differ: bit-flips: 1 bit differs in 1 byte")) << run.out;
-    EXPECT_TRUE(Has(run.out, "  LO: 1 byte, 1 bit differ: bit-flips")) << run.out;
+    EXPECT_TRUE(Has(run.out, "  HI: 1 byte differs (1 bit): bit-flips: 1 bit differs in 1 byte")) << run.out;
+    EXPECT_TRUE(Has(run.out, "  LO: 1 byte differs (1 bit): bit-flips")) << run.out;
 }
 
 TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {

@@ -61,10 +61,38 @@ TEST(ConsoleCodePage, IsTheSameBeforeAndAfterARun) {
     SetConsoleOutputCP(found);
 }
 
+// The ways a reader of the program's output goes: an anonymous pipe whose
+// reading end is closed (ERROR_NO_DATA at the write), and a named pipe whose
+// other end was connected and is disconnected (ERROR_PIPE_NOT_CONNECTED, as
+// Wine also gives for a Unix pipe whose reader has gone).
+enum class GoneReader { ClosedPipe, DisconnectedNamedPipe };
+
+// A pipe's writing end whose reader has gone in the way `gone` says.
+quenlow::win32::UniqueHandle WriterWithoutReader(GoneReader gone, SECURITY_ATTRIBUTES& inherited) {
+    using quenlow::win32::UniqueHandle;
+    if (gone == GoneReader::ClosedPipe) {
+        HANDLE readEnd = nullptr, writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return {};
+        UniqueHandle reader(readEnd);  // closed here: the reader gone before the program starts
+        return UniqueHandle(writeEnd);
+    }
+    const std::wstring name = L"\\\\.\\pipe\\quenlow-gone-reader-" + std::to_wstring(GetCurrentProcessId());
+    UniqueHandle server(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                         0, &inherited));
+    if (!server) return {};
+    {
+        const UniqueHandle client(
+            CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!client) return {};
+    }
+    if (!DisconnectNamedPipe(server.get())) return {};
+    return server;
+}
+
 // Runs quenlow-cli with `arguments` and its output on a pipe whose reader
 // has gone, as when `| more` is closed early. Returns its exit status and
 // what it wrote to standard error.
-std::pair<DWORD, std::string> RunToAGoneReader(const std::wstring& arguments) {
+std::pair<DWORD, std::string> RunToAGoneReader(GoneReader gone, const std::wstring& arguments) {
     using quenlow::win32::UniqueHandle;
     SECURITY_ATTRIBUTES inherited{};
     inherited.nLength = sizeof inherited;
@@ -72,11 +100,8 @@ std::pair<DWORD, std::string> RunToAGoneReader(const std::wstring& arguments) {
     const std::filesystem::path errors = std::filesystem::temp_directory_path() / L"quenlow-pipe-test-errors.txt";
     UniqueHandle child, childThread;
     {
-        HANDLE readEnd = nullptr, writeEnd = nullptr;
-        if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return {GetLastError() | 0x80000000, "no pipe"};
-        const UniqueHandle writer(writeEnd);
-        UniqueHandle reader(readEnd);
-        reader = UniqueHandle();  // the reader gone before the program starts
+        const UniqueHandle writer = WriterWithoutReader(gone, inherited);
+        if (!writer) return {GetLastError() | 0x80000000, "no pipe"};
         const UniqueHandle errorFile(CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!errorFile) return {GetLastError() | 0x80000000, "no file for the errors"};
@@ -105,15 +130,20 @@ std::pair<DWORD, std::string> RunToAGoneReader(const std::wstring& arguments) {
 
 // The write fails, and the program says why in plain words, not the C
 // library's "Invalid argument", and fails: whether the failure comes at the
-// flush at the end or in the middle of a report larger than its buffer.
+// flush at the end or in the middle of a report larger than its buffer, and
+// whichever way the reader went.
 TEST(ConsoleProgram, SaysWhenTheReaderOfItsOutputHasGone) {
     std::wstring manyReports;
     for (int i = 0; i < 20; ++i) manyReports += L"\"" + ConsoleProgram().wstring() + L"\" ";
-    for (const std::wstring& arguments : {std::wstring(L"--version"), manyReports}) {
-        const auto [status, errors] = RunToAGoneReader(arguments);
-        EXPECT_EQ(status, 1u) << errors;
-        EXPECT_EQ(errors, "quenlow-cli: cannot write the output: the reader of the output has gone (broken pipe)\r\n");
-    }
+    for (const auto& [gone, way] : {std::pair(GoneReader::ClosedPipe, "a closed pipe"),
+                                    std::pair(GoneReader::DisconnectedNamedPipe, "a disconnected named pipe")})
+        for (const std::wstring& arguments : {std::wstring(L"--version"), manyReports}) {
+            const auto [status, errors] = RunToAGoneReader(gone, arguments);
+            EXPECT_EQ(status, 1u) << way << ": " << errors;
+            EXPECT_EQ(errors,
+                      "quenlow-cli: cannot write the output: the reader of the output has gone (broken pipe)\r\n")
+                << way;
+        }
 }
 
 }  // namespace

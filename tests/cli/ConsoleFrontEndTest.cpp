@@ -247,7 +247,9 @@ TEST_F(ConsoleFrontEnd, CommandLine) {
         const char* errStart;
     } cases[] = {
         {{}, 2, "", kUsageLine},
-        {{"--json"}, 2, "", kUsageLine},
+        // Options without a file: what is missing is said before the usage.
+        {{"--json"}, 2, "", "quenlow-cli: no file or folder given: name the images, folders or archives to report\nusage:"},
+        {{"-r"}, 2, "", "quenlow-cli: no file or folder given: name the images, folders or archives to report\nusage:"},
         {{"--frobnicate", "x.img"}, 2, "", "quenlow-cli: unknown option --frobnicate\nusage:"},
         {{"--json", "--csv", "x.img"}, 2, "", "quenlow-cli: --json and --csv cannot be given together\nusage:"},
         {{"--help"}, 0, kUsageLine, ""},
@@ -257,6 +259,10 @@ TEST_F(ConsoleFrontEnd, CommandLine) {
         {{"jion"}, 2, "", "quenlow-cli: jion is no command or file; did you mean join?\n"},
         {{"fixcrc", "x.img"}, 2, "", "quenlow-cli: fixcrc is no command or file; did you mean fix-crc?\n"},
         {{"comapre"}, 2, "", "quenlow-cli: comapre is no command or file; did you mean compare?\n"},
+        // A command in capitals, or with a capital, is no command: split runs as split alone.
+        {{"SPLIT", "x.img", "-o", "d"}, 2, "", "quenlow-cli: SPLIT is no command or file; did you mean split?\n"},
+        {{"JOIN", "a", "b"}, 2, "", "quenlow-cli: JOIN is no command or file; did you mean join?\n"},
+        {{"Spilt"}, 2, "", "quenlow-cli: Spilt is no command or file; did you mean split?\n"},
         // Further from every command, or with a folder: a file that is missing.
         {{"splitter"}, 1, "", "quenlow-cli: splitter: no such file or folder"},
         {{"./spilt"}, 1, "", "quenlow-cli: ./spilt: no such file or folder"},

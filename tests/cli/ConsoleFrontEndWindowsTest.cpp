@@ -223,5 +223,46 @@ TEST(ConsoleFrontEndOnWindows, AnImageAnotherProgramHoldsIsReadByEveryCommand) {
     }
 }
 
+// A file another program holds open with no sharing at all cannot be read;
+// every command says so in the same words, the plain cause first, naming
+// the file once and ending as a sentence does.
+TEST(ConsoleFrontEndOnWindows, AFileHeldWithNoSharingIsToldAlikeByEveryCommand) {
+    using testing::kKiB;
+    const testing::Bytes tos206 = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2);
+    TempFolder folder;
+    const std::u16string held = folder.Write("tos206.img", tos206).u16string();
+    const std::u16string other = folder.Write("other.img", tos206).u16string();
+    const std::u16string out = (folder / "out").u16string();
+    const struct {
+        std::string told;  // what the line starts with: the command and the file
+        std::vector<std::u16string> arguments;
+        int status;
+    } commands[] = {
+        {"quenlow-cli: " + Utf8(held), {held}, 1},
+        {"quenlow-cli split: " + Utf8(held), {u"split", held, u"-o", out}, 1},
+        {"quenlow-cli repair: " + Utf8(held), {u"repair", held, u"-o", out + u".img"}, 1},
+        {"quenlow-cli fix-crc: " + Utf8(held), {u"fix-crc", held, u"-o", out + u".img"}, 1},
+        {"quenlow-cli compare: " + Utf8(held), {u"compare", held, other}, 2},
+        {"quenlow-cli compare: " + Utf8(held), {u"compare", other, held}, 2},
+        {"quenlow-cli join: " + Utf8(held), {u"join", held, other, u"-o", out + u".img"}, 1},
+        {"quenlow-cli audit: " + Utf8(held), {u"audit", held}, 1},
+        {"quenlow-cli dat: " + Utf8(held), {u"dat", held, u"-o", out + u".dat"}, 1},
+        // A DAT file is named by its file name, as its line numbers are.
+        {"quenlow-cli audit: tos206.img", {u"audit", other, u"--dat", held}, 2},
+    };
+    const win32::UniqueHandle holder(CreateFileW(reinterpret_cast<const wchar_t*>(held.c_str()),
+                                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    for (const auto& command : commands) {
+        SCOPED_TRACE(Utf8(command.arguments.front()) + " " + Utf8(command.arguments.back()));
+        const CliRun run = Cli(command.arguments);
+        EXPECT_EQ(run.status, command.status) << run.err;
+        const std::string line = run.err.substr(0, run.err.find('\n'));
+        EXPECT_EQ(line.rfind(command.told + ": in use by another program: ", 0), 0u) << run.err;
+        EXPECT_EQ(line.find("tos206.img"), line.rfind("tos206.img")) << "the file named twice: " << line;
+        EXPECT_TRUE(line.ends_with(".")) << line;
+    }
+}
+
 }  // namespace
 }  // namespace quenlow

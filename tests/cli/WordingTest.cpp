@@ -40,7 +40,7 @@ TEST(Wording, OneThingIsNamedInTheSingular) {
         {"a dump one byte short", {"compare", folder.Write("short.img", Bytes(tos206.begin(), tos206.end() - 1)), image},
          "the last 1 byte is missing"},
         {"one byte patched", {"compare", folder.Write("patched.img", patched), image},
-         "1 byte in 1 place holds other values"},
+         "  HI: 1 byte differs (8 bits): patched: 1 byte holds another value, as a patch"},
         {"a set of one chip", {"split", folder.Write("odd.img", Bytes(tos206.begin(), tos206.end() - 1)), "--chips", "1", "--as-is"},
          "A set of 1 chip does not fit"},
         {"a DAT of one game", {"dat", roms, "-o", folder / "again.dat"}, ": 1 game, 1 rom\n"},

@@ -122,9 +122,13 @@ TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
         {"no output", {"join", image}, 2, "join needs -o"},
         {"an option of another command", {"repair", image, "-o", out, "--chips", "2"}, 2, "repair takes no option --chips"},
         {"an unknown EPROM", {"split", image, "--eprom", "27C999"}, 2, "no EPROM type or size 27C999"},
+        {"a size no EPROM has", {"split", image, "--eprom", "300K"}, 2,
+         "no EPROM type or size 300K: give a type (27C256, 27C512, "},
+        {"a number without its unit", {"split", image, "--eprom", "128"}, 2,
+         "or the size of one (32K, 64K, 128K, 256K, 512K, 1M, 2M)"},
         {"too small an EPROM", {"split", image, "--eprom", "27C512"}, 1, "more than the EPROM's 64 KiB"},
         // Chip files no other command would read.
-        {"an EPROM larger than any", {"split", image, "--eprom", "4M"}, 1, "more than the 2 MiB of the largest EPROM"},
+        {"an EPROM larger than any", {"split", image, "--eprom", "4M"}, 2, "no EPROM type or size 4M"},
         {"three chips", {"split", image, "--chips", "3"}, 2, "--chips takes 1, 2, 4 or 6"},
         {"an empty -o", {"fix-crc", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},
         {"an empty -o for split", {"split", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},
@@ -590,11 +594,26 @@ TEST_F(WorkbenchCommands, SplitSaysWhichSetItWrites) {
     }
 }
 
+// Each command's help says what its own -o names, and nothing of another's.
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
-    for (const char* command : {"split", "join", "repair", "fix-crc"}) {
-        const CliRun help = Cli({command, "--help"});
+    const struct {
+        const char* command;
+        const char* output;
+    } commands[] = {
+        {"split", "  -o FOLDER     the folder to write the chips' files into, made when missing\n"},
+        {"join", "  -o IMAGE      the file to write the joined image to\n"},
+        {"repair", "  -o IMAGE      the file to write the repaired image to\n"},
+        {"fix-crc", "  -o IMAGE      the file to write the image with its checksums to\n"},
+    };
+    for (const auto& c : commands) {
+        const CliRun help = Cli({c.command, "--help"});
         EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out.rfind(std::string("usage: quenlow-cli ") + command + " ", 0), 0u) << help.out;
+        EXPECT_EQ(help.out.rfind(std::string("usage: quenlow-cli ") + c.command + " ", 0), 0u) << help.out;
+        EXPECT_TRUE(testing::Has(help.out, c.output)) << help.out;
+        for (const auto& other : commands)
+            if (&other != &c && std::string_view(other.output) != c.output)
+                EXPECT_FALSE(testing::Has(help.out, other.output)) << c.command << " tells " << other.command << "'s -o";
+        EXPECT_FALSE(testing::Has(help.out, "split:")) << help.out;
     }
 }
 

@@ -260,8 +260,9 @@ TEST(Workbench, SplitRefusals) {
         const char* says;
     } cases[] = {
         {"too small an EPROM", [&] { SplitImages({tos206}, {.eprom = EpromNamed("64K")}); }, "more than the EPROM's 64 KiB"},
-        // The other commands read no chip file larger than the largest EPROM.
-        {"an EPROM larger than any", [&] { SplitImages({tos206}, {.eprom = EpromNamed("4M")}); },
+        // The other commands read no chip file larger than the largest EPROM,
+        // which no name gives: a caller's own size.
+        {"an EPROM larger than any", [&] { SplitImages({tos206}, {.eprom = Eprom{4 * 1024 * 1024, kEightBit | kSixteenBit}}); },
          "Each chip's file would be 4 MiB, more than the 2 MiB of the largest EPROM (27C160)"},
         {"banks larger than any EPROM", [&] { SplitImages(std::vector<std::span<const std::uint8_t>>(17, tos206), {}); },
          "Each chip's file would be 2176 KiB, more than the 2 MiB"},
@@ -726,8 +727,12 @@ TEST(Workbench, EpromSizes) {
         std::optional<std::size_t> size;
     } cases[] = {
         {"27C010", 131072}, {"27c020", 262144}, {"27C4096", 524288}, {"27C256", 32768}, {"128K", 131072},
-        {"1M", 1048576},    {"65536", 65536},   {"0", std::nullopt}, {"012K", std::nullopt}, {"27C999", std::nullopt},
-        {"12Q", std::nullopt}, {"", std::nullopt}, {"64M", 67108864}, {"65M", std::nullopt},
+        {"1M", 1048576},    {"256KiB", 262144}, {"2mb", 2097152}, {"32K", 32768},
+        {"0", std::nullopt}, {"012K", std::nullopt}, {"27C999", std::nullopt},
+        {"12Q", std::nullopt}, {"", std::nullopt}, {"65M", std::nullopt},
+        // Sizes no EPROM of the table has, and numbers without a unit.
+        {"300K", std::nullopt}, {"3M", std::nullopt}, {"64M", std::nullopt}, {"16K", std::nullopt},
+        {"128", std::nullopt}, {"65536", std::nullopt}, {"131072", std::nullopt},
         {"99999999999999999999999", std::nullopt}, {"4194304K", std::nullopt},
         // Every other type of the table, typed here.
         {"27C512", 65536},    {"27C1001", 131072}, {"27C1024", 131072}, {"27C2001", 262144}, {"27C2048", 262144},
