@@ -293,6 +293,8 @@ TEST_F(AuditCommand, EveryImageADatOfACollectionListsIsCollectedByIt) {
     const fs::path mixed = folder / "mixed";
     fs::create_directories(mixed / "a");
     fs::create_directories(mixed / "b");
+    // Names apart only by case stand in folders apart, as Windows' keep them.
+    fs::create_directories(mixed / "c");
     const Bytes first = TosImage(256 * kKiB, {.version = 0x0162, .gemdosDate = 0x1101});
     const Bytes second = TosImage(256 * kKiB, {.version = 0x0162, .gemdosDate = 0x1202});
     const Bytes third = TosImage(256 * kKiB, {.version = 0x0162, .gemdosDate = 0x1303});
@@ -300,7 +302,7 @@ TEST_F(AuditCommand, EveryImageADatOfACollectionListsIsCollectedByIt) {
     over.insert(over.end(), third.begin(), third.end());
     folder.Write(mixed / "a" / "x.img", first);
     folder.Write(mixed / "b" / "x.img", second);
-    folder.Write(mixed / "b" / "X.IMG", ByteSwapped(third));
+    folder.Write(mixed / "c" / "X.IMG", ByteSwapped(third));
     folder.Write(mixed / "b" / "over.img", over);
     const fs::path written = folder / "mixed.dat";
     const CliRun run = Cli({"dat", "-r", mixed, "-o", written});

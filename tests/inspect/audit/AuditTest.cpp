@@ -558,18 +558,26 @@ std::set<std::string> Keys(const std::vector<std::string>& names) {
 TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
     const ChipLayout& layout = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
     const Bytes known = LayoutImage(layout, 0x0201);
-    std::filesystem::create_directories(folder / "a");
-    std::filesystem::create_directories(folder / "b");
+    // Names apart only by case stand in folders apart, as Windows' keep them.
+    for (const char* sub : {"a", "b", "c"}) std::filesystem::create_directories(folder / sub);
     folder.Write("a/x.img", LayoutImage(layout, 0x0202));
     folder.Write("b/x.img", LayoutImage(layout, 0x0203));
-    folder.Write("b/X.IMG", LayoutImage(layout, 0x0204));
-    folder.Write("b/TOS206NO.img", known);
+    folder.Write("c/X.IMG", LayoutImage(layout, 0x0204));
+    folder.Write("c/TOS206NO.img", known);
     folder.Write("b/tos206no.img", LayoutImage(layout, 0x0205));
+    std::vector<std::string> names{"a/x.img", "b/x.img", "c/X.IMG", "b/tos206no.img", "c/TOS206NO.img"};
+    std::set<std::string> expected{"x.img", "x-2.img", "X-3.IMG", "tos206no.img", "tos206no-2.img"};
+#ifdef _WIN32
+    folder.Write("b/y_1.img", LayoutImage(layout, 0x0207));
+    names.push_back("b/y_1.img");
+    expected.insert("y_1.img");
+#else
     // Two names collect makes one: a colon no Windows file name holds becomes "_".
     folder.Write("b/y:1.img", LayoutImage(layout, 0x0206));
     folder.Write("b/y_1.img", LayoutImage(layout, 0x0207));
-    const std::vector<std::string> names{"a/x.img",        "b/x.img",   "b/X.IMG",
-                                         "b/tos206no.img", "b/TOS206NO.img", "b/y:1.img", "b/y_1.img"};
+    names.insert(names.end(), {"b/y:1.img", "b/y_1.img"});
+    expected.insert({"y:1.img", "y_1-2.img"});
+#endif
     AuditDat written{u"collection.dat", {}};
     {
         const DumpReport report = ReportDump(known, true);
@@ -583,18 +591,17 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
         games.push_back(game.name);
         for (const auto& rom : game.roms) roms.push_back(rom.name);
     }
-    ASSERT_EQ(roms.size(), 7u);
-    EXPECT_EQ(Keys(games).size(), 7u);
+    ASSERT_EQ(roms.size(), names.size());
+    EXPECT_EQ(Keys(games).size(), names.size());
     const std::set<std::string> romNames(roms.begin(), roms.end());
-    EXPECT_EQ(Keys(roms).size(), 7u);
+    EXPECT_EQ(Keys(roms).size(), names.size());
     // The catalogue's image keeps its name; the file named like it moves aside.
-    EXPECT_EQ(romNames, (std::set<std::string>{"x.img", "x-2.img", "X-3.IMG", "tos206no.img", "tos206no-2.img",
-                                               "y:1.img", "y_1-2.img"}));
+    EXPECT_EQ(romNames, expected);
 
     const AuditResult audit = AuditCollection(InputsIn(folder, names), {written}, true);
     const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
     EXPECT_TRUE(plan.refused.empty()) << plan.refused.front().reason;
-    ASSERT_EQ(plan.files.size(), 7u);
+    ASSERT_EQ(plan.files.size(), names.size());
 }
 
 // Two copies of one image, read by two threads: the audit keeps the bytes
