@@ -338,7 +338,11 @@ private:
             if (chip == c) distinct.push_back(c);
             copies[chip].push_back(c);
         }
-        auto [confirmed, doubtful] = FindSets(distinct);
+        // Named, not bound: lambdas below take them, which clang before 16
+        // cannot capture from a structured binding.
+        auto found = FindSets(distinct);
+        std::vector<FoundSet>& confirmed = found.first;
+        std::vector<FoundSet>& doubtful = found.second;
 
         std::map<std::size_t, std::size_t> used;  // copies taken, by chip
         const auto needing = [&](std::size_t chip) {

@@ -83,7 +83,12 @@ DatGame GameOf(const Listed& listed, const std::optional<std::string>& catalogue
     const AuditItem& item = *listed.item;
     const bool chips = item.status == ItemStatus::ChipSet;
     // Named as the catalogue's DAT names the image, else after the file.
-    auto [base, ending] = StemAndEnding(catalogueName ? *catalogueName : FileNameOf(item.parts.front()));
+    // Named, not bound: a lambda below takes the ending, which clang before
+    // 16 cannot capture from a structured binding.
+    std::pair<std::string, std::string> named =
+        StemAndEnding(catalogueName ? *catalogueName : FileNameOf(item.parts.front()));
+    std::string& base = named.first;
+    const std::string& ending = named.second;
     std::optional<ChipLayout> layout;
     if (chips) {
         layout = JoinedChipSet(item.parts.size(), item.size / item.parts.size());
