@@ -77,13 +77,14 @@ void Check(const std::vector<std::uint8_t>& bytes, const DumpReport& report, boo
     if (!complete) Require(report.romCrc != RomCrc::Good && report.romCrc != RomCrc::Bad);
     Require(std::is_sorted(report.badChips.begin(), report.badChips.end()));
     for (const int chip : report.badChips) Require(chip >= 0 && chip < 4);
-    if (report.romCrc != RomCrc::None) Require(report.kind == RomKind::Tos);
     for (const KnownDump* row : report.known) Require(row->size == bytes.size());
     std::set<Problem> seen;
     for (const auto& problem : report.problems) {
         Require(seen.insert(problem.code).second && !problem.text.empty());
     }
     Require(seen.contains(Problem::TooLarge) == !complete);
+    // Checksums are a TOS image's, or a lone chip's that stores its own.
+    if (report.romCrc != RomCrc::None) Require(report.kind == RomKind::Tos || seen.contains(Problem::SplitChip));
     // A known dump once the fault is undone, only for a fault the report names.
     if (report.knownRepaired) {
         Require(seen.contains(report.knownRepaired->repair) && !report.knownRepaired->known.empty());

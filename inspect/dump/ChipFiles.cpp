@@ -136,7 +136,12 @@ std::string Listed(const std::vector<std::string>& items) {
 
 std::vector<std::span<const std::uint8_t>> ChipFileOf(std::span<const std::uint8_t> bytes, const ChipLayout& layout) {
     if (ChipCount(layout) < 2 || HeaderOf(bytes)) return {};
-    if (const auto chip = ChipInRead(bytes, ChipSize(layout))) return {*chip};
+    // An erased or zeroed chip holds nothing, and its CRC-16 checks all the
+    // same: blank is no chip.
+    if (const auto chip = ChipInRead(bytes, ChipSize(layout))) {
+        if (BlankFill(*chip)) return {};
+        return {*chip};
+    }
     const auto banks = BanksBySize(bytes, ChipSize(layout));
     // The chip of each image: a bank of other bytes makes no bank file.
     for (std::size_t chip = 0; chip < ChipCount(layout) && !banks.empty(); ++chip)

@@ -296,6 +296,19 @@ constexpr std::uint8_t kEmuTos192Head[] = {
 // Blank fill after the image the header names is blank fill whatever made
 // the image. EmuTOS at 0xE00000 names no size and pads its images with 00:
 // FF after one of its sizes is fill, 00 may be its own.
+// An erased EPROM or a zeroed file, of any chip's or EPROM's size, is no
+// chip: a blank chip's CRC-16 checks to zero as a good one's does.
+TEST(DumpReport, ABlankFileIsNoChipWhateverItsChecksum) {
+    for (const std::uint8_t blank : {0x00, 0xFF})
+        for (const std::size_t size : {32 * kKiB, 64 * kKiB, 128 * kKiB, 256 * kKiB, 512 * kKiB, 1024 * kKiB, 2048 * kKiB}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes of " + std::to_string(blank));
+            const DumpReport report = ReportDump(Bytes(size, blank), true);
+            EXPECT_EQ(report.romCrc, RomCrc::None);
+            ASSERT_EQ(report.problems.size(), 1u);
+            EXPECT_EQ(report.problems[0].code, Problem::NotTos) << report.problems[0].text;
+        }
+}
+
 TEST(DumpReport, BlankFillAfterTheImageTheHeaderNames) {
     // EmuTOS pads its own image with 00: those bytes belong to it.
     Bytes emuTos192 = ImageWithHead(kEmuTos192Head, 192 * kKiB);
