@@ -23,11 +23,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The build tree at its path on this machine (programs, CTest files, the
-# tests' fixtures with their times) without what only the build uses, and the
-# wrapper CTest starts the programs through.
+# tests' fixtures with their times and their links, such as a link back up)
+# without what only the build uses, and the wrapper CTest starts the
+# programs through.
 mkdir -p "$work/job"
 (cd / && find "${build#/}" \( -name CMakeFiles -o -name googletest -o -name third_party -o -name Testing \) -prune -o \
-  -type f ! -name '*.obj' ! -name '*.a' ! -name '*.ninja' ! -name '.ninja_*' ! -name CMakeCache.txt -print |
+  \( -type f ! -name '*.obj' ! -name '*.a' ! -name '*.ninja' ! -name '.ninja_*' ! -name CMakeCache.txt -o -type l \) -print |
   tar -cf "$work/job/tree.tar" -T - "${emulators#/}/wine-run-i686.sh" "${emulators#/}/wine-run.sh")
 echo "$build" >"$work/job/build-folder"
 cp "$here/tests-job.sh" "$work/job/job.sh"
