@@ -1,5 +1,5 @@
-# Releases through CPack: on Windows a zip of the two programs with the readme
-# and the licence; on Linux a Debian package of the console program with its
+# Releases through CPack: on Windows a zip of the two programs with the readme,
+# its guides and the licence; on Linux a Debian package of the console program with its
 # manual page, the licence and a changelog. scripts/package.sh makes both.
 set(CPACK_PACKAGE_NAME quenlow)
 set(CPACK_PACKAGE_VENDOR "the Quenlow developers")
@@ -14,6 +14,9 @@ if(WIN32)
   # The programs exactly as built and tested: no stripping on the way.
   install(TARGETS Quenlow quenlow-cli RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # The guides and pictures the readme links to, so that its links open
+  # from the unpacked zip too.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
   string(REGEX REPLACE "^i.86$" "i686" windows_machine "${CMAKE_SYSTEM_PROCESSOR}")
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME quenlow-${PROJECT_VERSION}-windows-${windows_machine})

@@ -22,7 +22,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 top=quenlow-$version-windows-i686
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' "$top/LICENSE" "$top/Quenlow.exe" "$top/README.md" "$top/quenlow-cli.exe" | sort)
+expected=$( (printf '%s\n' "$top/LICENSE" "$top/Quenlow.exe" "$top/README.md" "$top/quenlow-cli.exe"
+            for guide in docs/*; do echo "$top/$guide"; done) | sort)
 [ "$listed" = "$expected" ] || fail "$zip holds:"$'\n'"$listed"$'\n'"not:"$'\n'"$expected"
 (cd "$scratch" && cmake -E tar xf "$zip")
 for program in app/Quenlow.exe cli/quenlow-cli.exe; do
@@ -30,6 +31,7 @@ for program in app/Quenlow.exe cli/quenlow-cli.exe; do
     fail "$zip: $(basename "$program") is not build/win32/$program, the program the tests ran"
 done
 cmp -s LICENSE "$scratch/$top/LICENSE" || fail "$zip: LICENSE differs"
+diff -r docs "$scratch/$top/docs" >/dev/null || fail "$zip: its docs are not the tree's docs"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
