@@ -51,9 +51,12 @@ std::vector<Literal> StringLiterals(const std::string& code) {
                 if (code[end] == '\\') text += code[end++];
                 text += code[end];
             }
-            // A digit separator (0x0040'0000) opens no literal.
-            const bool separator = c == '\'' && at > 0 && std::isxdigit(static_cast<unsigned char>(code[at - 1]));
-            if (separator) continue;
+            // A digit separator (0x0040'0000) opens no literal: it stands in
+            // a number, a word that starts with a digit.
+            std::size_t word = at;
+            while (word > 0 && (std::isalnum(static_cast<unsigned char>(code[word - 1])) || code[word - 1] == '\''))
+                --word;
+            if (c == '\'' && word < at && std::isdigit(static_cast<unsigned char>(code[word]))) continue;
             if (c == '"') literals.push_back({line, text});
             at = end;
         }
@@ -83,6 +86,7 @@ TEST(CoreWording, LiteralsAreToldFromComments) {
         {"a raw literal", "auto s = R\"x(a \"quoted\" --swap)x\";", {"1: \"a \"quoted\" --swap\""}},
         {"an option in comments", "// add --force\n/* --any-order\n quenlow-cli */ int i = 0;", {}},
         {"a decrement and a dash", "--depth; f(\"CH-FR\", '-', \"-o\"); x = 0x0040'0000; g(\"--\");", {}},
+        {"a character literal after a prefix", "f(u8'\"', \"--force\");", {"1: \"--force\""}},
         {"a comment's quote", "// it's \"--force\"\nf(\"x\");", {}},
     };
     for (const auto& c : cases) {
