@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/FolderImages.h"
+#include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
 #include "inspect/audit/Audit.h"
 #include "inspect/audit/Collect.h"
@@ -239,6 +240,9 @@ Json OrNull(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
+// Why collecting failed, and what to do about it.
+std::string FailureText(const Collected& collected) { return RemediedText(*collected.failure, collected.failureRemedy); }
+
 class AuditRun {
 public:
     AuditRun(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {}
@@ -269,7 +273,7 @@ public:
         if (command_.collect)
             collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames()), *command_.collect,
                                     inputs, command_.force);
-        if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(*collected->failure) << '\n';
+        if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(FailureText(*collected)) << '\n';
 
         errno = 0;
         if (command_.report == ReportFormat::Json)
@@ -364,14 +368,15 @@ private:
                 return array;
             };
             Json refused = Json::array();
-            for (const auto& entry : collected->refused) refused.push_back({{"item", entry.item}, {"reason", entry.reason}});
+            for (const auto& entry : collected->refused)
+                refused.push_back({{"item", entry.item}, {"reason", RemediedText(entry.reason, entry.remedy)}});
             json["collected"] = Json::object();
             SetName(json["collected"], "folder", collected->folder);
             json["collected"].update(Json{{"written", files(collected->written)},
                                  {"present", files(collected->present)},
                                  {"refused", std::move(refused)},
                                  {"folder_exists", collected->folderExists},
-                                          {"error", OrNull(collected->failure)}});
+                                          {"error", collected->failure ? Json(FailureText(*collected)) : Json()}});
         }
         return json;
     }
@@ -456,7 +461,8 @@ private:
                  << collected->present.size() << " there already\n";
         for (const auto& [item, path] : collected->written) out_ << "  " << ShownName(path) << " from item " << item << '\n';
         if (!collected->refused.empty()) out_ << "Not collected:\n";
-        for (const auto& entry : collected->refused) out_ << "  item " << entry.item << ": " << ShownName(entry.reason) << '\n';
+        for (const auto& entry : collected->refused)
+            out_ << "  item " << entry.item << ": " << ShownName(RemediedText(entry.reason, entry.remedy)) << '\n';
     }
 
     const Command& command_;
@@ -523,7 +529,7 @@ std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments,
         err << "quenlow-cli " << name << ": " << error.what() << '\n' << usage;
         return 2;
     } catch (const WriteError& error) {
-        err << "quenlow-cli " << name << ": " << error.what() << '\n';
+        err << "quenlow-cli " << name << ": " << RemediedText(error) << '\n';
         return 1;
     } catch (const OutputFailure& error) {
         err << "quenlow-cli " << name << ": " << error.what() << '\n';

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
 #include "inspect/compare/Compare.h"
 #include "inspect/dump/ByteReading.h"
@@ -209,7 +210,8 @@ public:
         text += "Chips:\n";
         for (const auto& chip : comparison.chips) {
             const std::string tag = ChipTag(layout, chip.chip);
-            Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))}, {"text", chip.diagnosis.text}};
+            const std::string said = RemediedText(chip.diagnosis.text, chip.diagnosis.remedy);
+            Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))}, {"text", said}};
             if (chip.diagnosis.line) diagnosis["line"] = *chip.diagnosis.line;
             if (chip.diagnosis.value) diagnosis["value"] = *chip.diagnosis.value;
             result["chips"].push_back({{"chip", tag},
@@ -220,7 +222,7 @@ public:
                                        {"diagnosis", diagnosis}});
             text += "  " + tag + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
                     Counted(chip.bits, "bit", "bits") + "): " +
-                    std::string(CodeOf(chip.diagnosis.fault)) + ": " + chip.diagnosis.text + '\n';
+                    std::string(CodeOf(chip.diagnosis.fault)) + ": " + said + '\n';
         }
         return Finish(result, text, kDiffer);
     }
@@ -238,10 +240,17 @@ private:
             text += "  " + std::string(NameOf(step.fault)) + ": " + step.text + '\n';
             done += (done.empty() ? "" : ", then ") + step.done;
         }
-        result["repair"] = {{"steps", steps}, {"refusal", repaired.refusal ? Json(*repaired.refusal) : Json()}};
+        // Repair refuses only a repaired image that still has a problem:
+        // here the reference's own.
+        const std::optional<std::string> refusal =
+            repaired.refusedFor ? std::optional("the reference itself has a problem: " +
+                                                std::string(NameOf(repaired.refusedFor->code)) + ": " +
+                                                repaired.refusedFor->text)
+                                : std::nullopt;
+        result["repair"] = {{"steps", steps}, {"refusal", refusal ? Json(*refusal) : Json()}};
         text += "Once repaired (" + done + "), it is the reference" +
-                (repaired.refusal ? "; quenlow-cli repair refuses it: " + *repaired.refusal + '\n'
-                                  : ": quenlow-cli repair writes it.\n");
+                (refusal ? "; quenlow-cli repair refuses it, for " + *refusal + '\n'
+                         : ": quenlow-cli repair writes it.\n");
         return Finish(result, text, kDiffer);
     }
 

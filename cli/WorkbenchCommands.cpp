@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipFiles.h"
@@ -225,8 +226,8 @@ void RefuseInputsAsOutputs(const std::vector<std::u16string>& outputs, const std
     for (const auto& output : outputs)
         for (const auto& input : inputs)
             if (output == input || SameFile(output, input))
-                throw Refusal(ShownName(output) + " is one of the inputs: an input is never written over, not even with "
-                                             "--force. Choose another name.");
+                throw Refusal(ShownName(output) + " is one of the inputs: an input is never written over",
+                              {RemedyKind::ChooseAnotherName});
 }
 
 std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
@@ -303,7 +304,7 @@ private:
     int Join() {
         std::vector<Bytes> chips;
         for (const auto& input : command_.inputs) chips.push_back(ReadInput(input));
-        const JoinResult joined = JoinGiven(BankJoined({chips.begin(), chips.end()}));
+        const JoinResult joined = JoinChecked(BankJoined({chips.begin(), chips.end()}), command_.join);
         const bool reordered = !std::is_sorted(joined.order.begin(), joined.order.end());
         json_["order"] = Json::array();
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
@@ -329,31 +330,21 @@ private:
     // chip of every image of a switch board.
     ChipSpans BankJoined(const ChipSpans& files) {
         const auto images = BankedImages(files);
-        const std::string banks = images.empty() ? "" : "--bank 0 to --bank " + std::to_string(images.size() - 1);
+        const Remedy oneBank{RemedyKind::JoinOneBank, images.size()};
         if (!command_.bank) {
             if (images.empty()) return files;
             throw Refusal("The files are bank files: each holds its chip of " + std::to_string(images.size()) +
-                          " images in turn, as split writes them for a switch board. Join one image at a time, with " +
-                          banks + ".");
+                              " images in turn, as split writes them for a switch board.",
+                          oneBank);
         }
         if (images.empty())
             throw Refusal("The files are no bank files (the chips of several images in turn, as split writes them for "
-                          "a switch board): join them without --bank.");
+                          "a switch board)",
+                          {RemedyKind::JoinWithoutBank});
         if (*command_.bank >= images.size())
-            throw Refusal("The files hold " + std::to_string(images.size()) + " banks: give " + banks + ".");
+            throw Refusal("The files hold " + std::to_string(images.size()) + " banks.", oneBank);
         json_["bank"] = *command_.bank;
         return images[*command_.bank];
-    }
-
-    // The join of `chips`; a refusal for want of confirmation says how to
-    // join them as they are.
-    JoinResult JoinGiven(const ChipSpans& chips) {
-        try {
-            return JoinChecked(chips, command_.join);
-        } catch (const UnconfirmedJoin& refusal) {
-            throw Refusal(std::string(refusal.what()) +
-                          " If you know they are one image's (your own patched TOS, say), add --as-is to join them as they are.");
-        }
     }
 
     // The files joined, by their paths, in board order.
@@ -480,10 +471,9 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
     } catch (const UsageError& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << help->output << kCommonOptions;
         return 2;
-    } catch (const Refusal& refusal) {
-        err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';
-    } catch (const WriteError& error) {
-        err << "quenlow-cli " << help->name << ": " << error.what() << '\n';
+    } catch (const ErrorWithRemedy& error) {
+        // A refusal or a failed write.
+        err << "quenlow-cli " << help->name << ": " << RemediedText(error) << '\n';
     } catch (const OutputFailure& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n';
     } catch (const InspectError& error) {

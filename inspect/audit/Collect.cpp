@@ -150,8 +150,8 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
             continue;
         }
         if (offer->repaired && !repair) {
-            plan.refused.push_back({i, "repairable (" + std::string(NameOf(audit.items[i].repaired->code)) +
-                                           "): add --repair to collect it repaired"});
+            plan.refused.push_back({i, "repairable (" + std::string(NameOf(audit.items[i].repaired->code)) + ")",
+                                    {RemedyKind::CollectRepaired}});
             continue;
         }
         // The audit keeps each image's bytes with whichever copy its threads
@@ -215,7 +215,7 @@ std::span<const std::uint8_t> PlannedBytes(const AuditResult& audit, const Plann
 
 Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, const std::u16string& folder,
                       const std::vector<AuditInput>& inputs, bool force) {
-    Collected collected{folder, {}, {}, plan.refused, {}, false};
+    Collected collected{folder, {}, {}, plan.refused, {}, {}, false};
     DumpBuffer buffer;
     std::vector<OutputFile> files;
     std::vector<std::size_t> writing;
@@ -238,7 +238,7 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
                 continue;
             }
             if (!force) {
-                collected.refused.push_back({file.item, ShownName(path) + " exists with other bytes: add --force to replace it"});
+                collected.refused.push_back({file.item, ShownName(path) + " exists with other bytes", {RemedyKind::Replace}});
                 continue;
             }
         }
@@ -257,7 +257,8 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
                     collected.failure = ShownName(files[i].path) + " does not read back as written: check the disk";
             }
         } catch (const WriteError& error) {
-            collected.failure = std::string(error.what()) + "; nothing was collected";
+            collected.failure = error.reason() + "; nothing was collected";
+            collected.failureRemedy = error.remedy();
         }
     }
     collected.folderExists = IsFolder(folder);

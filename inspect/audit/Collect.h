@@ -11,6 +11,7 @@
 
 #include "inspect/audit/Audit.h"
 #include "inspect/dat/CatalogueDat.h"
+#include "inspect/system/Remedy.h"
 
 // A clean set from an audited collection: each known image once, under the
 // name an emulator or a ROM manager looks for.
@@ -25,6 +26,7 @@ struct PlannedFile {
 struct NotCollected {
     std::size_t item;
     std::string reason;
+    Remedy remedy = {};  // what to do, worded by each face after the reason
 };
 
 struct CollectionPlan {
@@ -63,6 +65,7 @@ struct Collected {
     std::vector<std::pair<std::size_t, std::u16string>> written, present;  // item, path
     std::vector<NotCollected> refused;  // the plan's refusals, and the folder's
     std::optional<std::string> failure;  // the write's, or a file that does not read back
+    Remedy failureRemedy = {};           // what to do about it, worded after it
     bool folderExists = false;  // after collecting: nothing to write makes no folder, a failed set removes its own
 };
 

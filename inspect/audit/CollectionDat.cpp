@@ -134,7 +134,7 @@ Dat CollectionDat(const AuditResult& result) {
     const CatalogueNames catalogue;
     Dat dat;
     dat.header.name = "Quenlow collection";
-    dat.header.description = "The TOS ROM images of a collection, as quenlow-cli audit found them";
+    dat.header.description = "The TOS ROM images of a collection, as Quenlow's audit found them";
     // Each image once, by what its game lists.
     std::vector<std::pair<Listed, std::optional<std::string>>> images;
     std::set<std::string> seen;

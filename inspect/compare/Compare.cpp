@@ -236,11 +236,13 @@ std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8
         RepairResult repaired = RepairDump(dump);
         if (!gives(repaired)) return std::nullopt;
         return RepairedToReference{std::move(repaired.steps), std::nullopt};
-    } catch (const Refusal& refusal) {
+    } catch (const RepairLeavesProblem& refusal) {
         // Undone, the dump may be the reference, whose own problem repair will not write.
         RepairResult undone = UndoFaults(dump);
         if (!gives(undone)) return std::nullopt;
-        return RepairedToReference{std::move(undone.steps), refusal.what()};
+        return RepairedToReference{std::move(undone.steps), refusal.Left()};
+    } catch (const Refusal&) {
+        return std::nullopt;
     }
 }
 

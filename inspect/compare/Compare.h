@@ -65,8 +65,10 @@ bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> 
 // A dump that becomes the reference once the faults the dump report names
 // are undone, as repair undoes them: byte-swapped, an over-dump, blank fill.
 struct RepairedToReference {
-    std::vector<RepairStep> steps;        // in the order undone
-    std::optional<std::string> refusal;  // why repair writes nothing of it, where it would not
+    std::vector<RepairStep> steps;  // in the order undone
+    // Where repair writes nothing of it: the problem the image repaired, the
+    // reference itself, still has.
+    std::optional<DumpProblem> refusedFor;
 };
 
 std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8_t> dump,

@@ -198,6 +198,7 @@ std::optional<Diagnosis> BitFlips(const ChipPair& pair) {
 std::optional<Diagnosis> Patched(const ChipPair& pair) {
     if (!FewPlaces(pair)) return std::nullopt;
     // One byte is in one place; bytes in one place are said so in words.
+    Remedy remedy;
     std::string text = pair.differing.size() == 1 ? std::string("1 byte holds another value")
                        : Counted(pair.differing.size(), "byte", "bytes") + " in " +
                              (pair.ranges == 1 ? std::string("one place") : Counted(pair.ranges, "place", "places")) +
@@ -207,9 +208,11 @@ std::optional<Diagnosis> Patched(const ChipPair& pair) {
         text += "these chips store no checksum to tell a patch from a bad read";
     else if (Crc16Xmodem(pair.dump) == 0)
         text += "the chip's checksum was stored again after it";
-    else
-        text += "the chip's checksum was not stored again: if the patch is meant, quenlow-cli fix-crc stores it";
-    return Diagnosis{Fault::Patched, text, {}, {}};
+    else {
+        text += "the chip's checksum was not stored again";
+        remedy.kind = RemedyKind::StoreChecksums;
+    }
+    return Diagnosis{Fault::Patched, text, {}, {}, remedy};
 }
 
 }  // namespace

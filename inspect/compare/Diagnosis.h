@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/system/Remedy.h"
 
 // What kind of fault makes a chip of a dump differ from the same chip of a
 // good image, tried from the most specific to the least, so that no
@@ -30,6 +31,7 @@ struct Diagnosis {
     std::string text;
     std::optional<std::string> line;  // "D5", "A14"
     std::optional<int> value;         // what a stuck line reads: 0 or 1
+    Remedy remedy = {};               // what to do, worded by each face after the text
 };
 
 // The short code of a fault in the output: "stuck-data-line", ...

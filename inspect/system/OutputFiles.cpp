@@ -32,7 +32,7 @@ bool CheckTarget(const std::u16string& path, bool replace) {
     const Target target = TargetAt(path);
     if (target == Target::Missing) return false;
     if (const auto why = WhyNotReplaced(path, target)) throw WriteError(*why);
-    if (!replace) throw WriteError(ShownName(path) + " exists: add --force to replace it");
+    if (!replace) throw WriteError(ShownName(path) + " exists", {RemedyKind::Replace});
     return true;
 }
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 // SameFile: what tells a target that is one of the inputs.
 #include "inspect/system/FolderListing.h"
+#include "inspect/system/Remedy.h"
 
 // Files the workbench writes, the way careful editors write them: each to a
 // temporary file beside its target, flushed to disk, then renamed into place
@@ -22,11 +22,12 @@ struct OutputFile {
     std::span<const std::uint8_t> bytes;
 };
 
-// A write that failed, with the path and the system's reason; nothing of the
-// set it belonged to is left.
-class WriteError : public std::runtime_error {
+// A write that failed, with the path and the system's reason, and for a file
+// that exists the remedy of replacing it; nothing of the set it belonged to
+// is left.
+class WriteError : public ErrorWithRemedy {
 public:
-    using std::runtime_error::runtime_error;
+    using ErrorWithRemedy::ErrorWithRemedy;
 };
 
 // What is at a path a file is to be written to, as far as replacing it goes.

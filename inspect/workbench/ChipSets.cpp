@@ -55,7 +55,7 @@ ChipLayout ChooseChipSet(std::span<const std::uint8_t> image, std::size_t chips)
                 chosen = layout;
     if (chosen) return *chosen;
     if (chips == 0)
-        throw Refusal("The image is no kind whose chips the program knows: choose a set with --chips 1, 2 or 4.");
+        throw Refusal("The image is no kind whose chips the program knows", {RemedyKind::ChooseChipCount});
     if ((chips == 1 || chips == 2 || chips == 4) && !image.empty() && image.size() % std::max<std::size_t>(chips, 2) == 0)
         return PlainSet(image.size(), chips);
     std::vector<std::string> holding;

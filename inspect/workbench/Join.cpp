@@ -309,11 +309,11 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
         const Candidate& only = found.front();
         if (only.order != given && givenVerdict != JoinVerdict::NoImage && !options.anyOrder)
             throw Refusal("The chips give an image in the order given, but only the order " + OrderText(set, only.order) +
-                          " gives one that the catalogue or Atari's checksums confirm. Give them in that order, or add "
-                          "--any-order.");
+                          " gives one that the catalogue or Atari's checksums confirm.",
+                          {RemedyKind::JoinInAnyOrder});
         if (only.order != given && !options.anyOrder)
             throw Refusal("The chips give no TOS image in the order given; they do in the order " +
-                          OrderText(set, only.order) + ". Give them in that order, or add --any-order.");
+                          OrderText(set, only.order) + ".", {RemedyKind::JoinInAnyOrder});
         return ResultOf(only, sureness);
     };
     // The one order to join in, as the verdicts of all orders tell.

@@ -79,7 +79,8 @@ std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& 
 // them as they are.
 class UnconfirmedJoin : public Refusal {
 public:
-    UnconfirmedJoin(const std::string& text, JoinResult joined) : Refusal(text), joined_(std::move(joined)) {}
+    UnconfirmedJoin(const std::string& text, JoinResult joined)
+        : Refusal(text, {RemedyKind::JoinAsIs}), joined_(std::move(joined)) {}
     const JoinResult& Joined() const { return joined_; }
 
 private:

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "inspect/system/Remedy.h"
 
 // A job of the workbench that cannot be done to the bytes it was given: the
-// reason, and what to do instead, in a sentence for the user.
+// reason in a sentence for the user, and what to do instead as a remedy
+// each face words in its own terms.
 namespace quenlow {
 
-class Refusal : public std::runtime_error {
+class Refusal : public ErrorWithRemedy {
 public:
-    using std::runtime_error::runtime_error;
+    using ErrorWithRemedy::ErrorWithRemedy;
 };
 
 }  // namespace quenlow

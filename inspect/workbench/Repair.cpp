@@ -61,10 +61,9 @@ Undone Undo(std::span<const std::uint8_t> dump) {
                       "ROM again.");
     // A chip read badly is read again, not joined.
     if (Find(report, Problem::BadRomCrc))
-        throw Refusal("The ROM checksums do not match: a bad read cannot be repaired. Read the chips again, or compare "
-                      "with a good dump; fix-crc is only for an image patched on purpose.");
+        throw Refusal("The ROM checksums do not match: a bad read cannot be repaired.", {RemedyKind::ReadAgain});
     if (Find(report, Problem::SplitChip))
-        throw Refusal("The file holds one chip of a split ROM: join it with the other chips' files (quenlow-cli join).");
+        throw Refusal("The file holds one chip of a split ROM", {RemedyKind::JoinChips});
     if (const DumpProblem* extra = Find(report, Problem::ExtraData))
         throw Refusal(extra->text + " Which part is right, nothing tells: repair does not guess.");
     if (report.problems.empty()) throw Refusal("The image has no fault to repair.");
@@ -81,9 +80,10 @@ RepairResult RepairDump(std::span<const std::uint8_t> dump) {
     if (!report.problems.empty()) {
         std::string done;
         for (const auto& step : result.steps) done += (done.empty() ? "" : ", then ") + step.done;
-        throw Refusal("Once repaired (" + done + "), the image still has a problem: " +
-                      std::string(NameOf(report.problems.front().code)) + ": " + report.problems.front().text +
-                      " Nothing was written.");
+        throw RepairLeavesProblem("Once repaired (" + done + "), the image still has a problem: " +
+                                      std::string(NameOf(report.problems.front().code)) + ": " +
+                                      report.problems.front().text + " Nothing was written.",
+                                  report.problems.front());
     }
     return std::move(result);
 }

@@ -4,9 +4,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "inspect/dump/DumpReport.h"
 #include "inspect/dump/DumpTables.h"
+#include "inspect/workbench/Refusal.h"
 
 // Mending a faulty dump where the fault the report names can be undone:
 // bytes swapped in every word, an image repeated to fill the file, an image
@@ -35,5 +38,16 @@ RepairResult UndoFaults(std::span<const std::uint8_t> dump);
 // that differ or other data after the image, a bad checksum, no image at
 // all), and for one whose repaired image still has a problem.
 RepairResult RepairDump(std::span<const std::uint8_t> dump);
+
+// A repair refused because the image, once repaired, still has a problem:
+// the problem, for a caller that tells it in its own words.
+class RepairLeavesProblem : public Refusal {
+public:
+    RepairLeavesProblem(const std::string& text, DumpProblem left) : Refusal(text), left_(std::move(left)) {}
+    const DumpProblem& Left() const { return left_; }
+
+private:
+    DumpProblem left_;
+};
 
 }  // namespace quenlow

@@ -31,14 +31,15 @@ SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images
     if (!problems.empty() && !options.asIs) {
         std::string text = "The image has a problem, and its chips would carry it:";
         for (const auto& problem : problems) text += "\n  " + problem;
-        throw Refusal(text + "\nRepair it first (quenlow-cli repair), or add --as-is to split exactly these bytes.");
+        throw Refusal(text, {RemedyKind::SplitAsIs});
     }
     SplitResult result{ChooseChipSet(images[0], options.chips), {}, std::move(problems)};
     const ChipLayout& set = result.set;
     const std::size_t chipSize = ChipSize(set) * images.size();
     if (options.swapWords && set.width != 16)
-        throw Refusal("--swap exchanges the bytes of 16-bit words, for 16-bit chips; the chips here (" +
-                      std::string(set.set) + ") are 8 bits wide, and are burnt as they are.");
+        throw Refusal("The bytes of 16-bit words are swapped for 16-bit chips only; the chips here (" +
+                          std::string(set.set) + ") are 8 bits wide, and are burnt as they are",
+                      {RemedyKind::SplitUnswapped});
     if (options.eprom && !HoldsWidth(*options.eprom, set.width))
         throw Refusal("That EPROM is made " + std::string(set.width == 16 ? "8" : "16") + " bits wide, and the chips here (" +
                       std::string(set.set) + ") are " + std::to_string(set.width) + " bits wide: choose " +

@@ -37,7 +37,7 @@ struct SplitResult {
 
 // Splits `images`, all of one size, as the first one's set says. Throws
 // Refusal when an image has a problem the dump report names (unless
-// `asIs`), the images differ in size, no set fits, --swap or the EPROM does
+// `asIs`), the images differ in size, no set fits, swapping or the EPROM does
 // not suit the chips' width, or a chip's bytes do not fit the EPROM.
 SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options);
 

@@ -329,8 +329,8 @@ TEST_F(CompareCommand, FaultsRepairUndoesAreNamedAsTheReportNamesThem) {
          "copies), it is the reference: quenlow-cli repair writes it.\n"},
         {"a byte-swapped reference that fails its own checksum", testing::ByteSwapped(badRead), badPath,
          {"byte-swapped"},
-         "Once repaired (swapped every pair of bytes back), it is the reference; quenlow-cli repair refuses it: "
-         "Once repaired (swapped every pair of bytes back), the image still has a problem: bad-rom-crc: "},
+         "Once repaired (swapped every pair of bytes back), it is the reference; quenlow-cli repair refuses it, for the "
+         "reference itself has a problem: bad-rom-crc: The ROM checksum of chip 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +345,12 @@ TEST_F(CompareCommand, FaultsRepairUndoesAreNamedAsTheReportNamesThem) {
             EXPECT_FALSE(result["repair"]["steps"][i]["done"].get<std::string>().empty());
         }
         EXPECT_EQ(result["repair"]["refusal"].is_null(), std::string_view(c.name).find("fails") == std::string::npos);
+        // Repair's refusal in compare's words, its repairs told once.
+        if (!result["repair"]["refusal"].is_null())
+            EXPECT_EQ(result["repair"]["refusal"].get<std::string>().rfind("the reference itself has a problem: bad-rom-crc: ", 0),
+                      0u)
+                << result.dump();
+        EXPECT_EQ(text.find("Once repaired"), text.rfind("Once repaired")) << text;
         EXPECT_TRUE(result["ranges"].empty());
         EXPECT_TRUE(result["chips"].empty());
     }

@@ -545,7 +545,7 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
             EXPECT_EQ(testing::ReadFile(joined), *c.image);
             EXPECT_EQ(run.out.rfind("Joined 2 chips (bank " + std::string(c.bank) + " of each file) into ", 0), 0u) << run.out;
         }
-        else EXPECT_TRUE(testing::Has(run.err, "The files hold 2 banks: give --bank 0 to --bank 1.")) << run.err;
+        else EXPECT_TRUE(testing::Has(run.err, "The files hold 2 banks. Join one image at a time, with --bank 0 to --bank 1.")) << run.err;
     }
     const CliRun notBanks = Cli({"join", image, lo, "-o", joined, "--bank", "0", "--force"});
     EXPECT_EQ(notBanks.status, 1);

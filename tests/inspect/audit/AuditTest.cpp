@@ -395,9 +395,11 @@ TEST_F(AuditOfAFolder, CollectionPlanNamesFromTheDatRefusesClashesAndRepairsOnly
     EXPECT_TRUE(plain.files.empty());
     ASSERT_EQ(plain.refused.size(), 3u);
     EXPECT_EQ(plain.refused[0].item, 0u);
-    EXPECT_NE(plain.refused[0].reason.find("add --repair"), std::string::npos);
+    EXPECT_EQ(plain.refused[0].reason, "repairable (byte-swapped)");
+    EXPECT_EQ(plain.refused[0].remedy.kind, RemedyKind::CollectRepaired);
     EXPECT_NE(plain.refused[1].reason.find("another image takes the name"), std::string::npos);
     EXPECT_NE(plain.refused[2].reason.find("another image takes the name"), std::string::npos);
+    EXPECT_EQ(plain.refused[1].remedy.kind, RemedyKind::None) << "a clash has no remedy but other names";
 
     const CollectionPlan repaired = PlanCollection(result, true, byCatalogue);
     ASSERT_EQ(repaired.files.size(), 1u);

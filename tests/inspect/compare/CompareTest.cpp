@@ -53,6 +53,7 @@ struct Expected {
     std::optional<std::string> line = {};
     std::optional<int> value = {};
     std::string_view textHas = "";
+    RemedyKind remedy = RemedyKind::None;
 };
 
 struct Case {
@@ -134,8 +135,8 @@ const std::vector<Case>& Cases() {
              for (std::size_t at = 0x2000; at < 0x2010; ++at) dump[at] = static_cast<std::uint8_t>(at * 7 + 3);
              return dump;
          },
-         {{"HI", {"patched", {}, {}, "was not stored again: if the patch is meant, quenlow-cli fix-crc"}},
-          {"LO", {"patched", {}, {}, "was not stored again"}}}},
+         {{"HI", {"patched", {}, {}, "the chip's checksum was not stored again", RemedyKind::StoreChecksums}},
+          {"LO", {"patched", {}, {}, "was not stored again", RemedyKind::StoreChecksums}}}},
         {"a patch with its checksums stored again", &kSte,
          [](const Bytes& good) {
              Bytes dump = good;
@@ -207,6 +208,7 @@ TEST(CompareImages, EachFaultGetsItsDiagnosis) {
             EXPECT_EQ(chip.diagnosis.line, expected.line);
             EXPECT_EQ(chip.diagnosis.value, expected.value);
             EXPECT_NE(chip.diagnosis.text.find(expected.textHas), std::string::npos) << chip.diagnosis.text;
+            EXPECT_EQ(chip.diagnosis.remedy.kind, expected.remedy) << chip.diagnosis.text;
             EXPECT_GT(chip.bytes, 0u);
             EXPECT_GE(chip.bits, chip.bytes);
         }
@@ -467,7 +469,7 @@ TEST(RepairsToReference, EveryImageByteSwapped) {
         EXPECT_EQ(Codes(*repaired), (std::vector<std::string_view>{"byte-swapped"}));
         EXPECT_EQ(repaired->steps[0].text.find("The two bytes of every 16-bit word are exchanged"), 0u)
             << repaired->steps[0].text;
-        EXPECT_EQ(repaired->refusal, std::nullopt);
+        EXPECT_FALSE(repaired->refusedFor);
     }
 }
 
@@ -503,7 +505,7 @@ TEST(RepairsToReference, WholeImageFaultsTheReportNames) {
         Bytes dump;
         const Bytes& reference;
         std::optional<Steps> steps;  // none: repair does not make the dump the reference
-        const char* refusal = nullptr;
+        std::optional<Problem> refusedFor = std::nullopt;  // the reference's own problem, that repair refuses
     } cases[] = {
         {"an over-dump", testing::Repeated(tos206, 512 * kKiB), tos206, Steps{"over-dump"}},
         {"FF after it", Followed(tos206, 1024 * kKiB, 0xFF), tos206, Steps{"blank-fill"}},
@@ -513,7 +515,7 @@ TEST(RepairsToReference, WholeImageFaultsTheReportNames) {
         {"EmuTOS 192 KiB, FF after it", Followed(emuTos192, 256 * kKiB, 0xFF), emuTos192, Steps{"blank-fill"}},
         {"EmuTOS 192 KiB, 00 after it", Followed(emuTos192, 512 * kKiB, 0x00), emuTos192, Steps{"blank-fill"}},
         {"a byte-swapped reference that fails its own checksum", testing::ByteSwapped(badRead), badRead,
-         Steps{"byte-swapped"}, "the image still has a problem: bad-rom-crc"},
+         Steps{"byte-swapped"}, Problem::BadRomCrc},
         // EmuTOS at 0xE00000 names no size and pads its images with 00: FF
         // after it is fill, 00 may be a 512 KiB image's own, taken whole.
         {"EmuTOS 256 KiB, FF after it", Followed(emuTos256, 512 * kKiB, 0xFF), emuTos256, Steps{"blank-fill"}},
@@ -531,11 +533,10 @@ TEST(RepairsToReference, WholeImageFaultsTheReportNames) {
         if (!repaired) continue;
         EXPECT_EQ(Codes(*repaired), *c.steps);
         for (const RepairStep& step : repaired->steps) EXPECT_FALSE(step.text.empty());
-        if (c.refusal) {
-            ASSERT_TRUE(repaired->refusal);
-            EXPECT_NE(repaired->refusal->find(c.refusal), std::string::npos) << *repaired->refusal;
-        } else {
-            EXPECT_EQ(repaired->refusal, std::nullopt);
+        ASSERT_EQ(repaired->refusedFor.has_value(), c.refusedFor.has_value());
+        if (c.refusedFor) {
+            EXPECT_EQ(repaired->refusedFor->code, *c.refusedFor);
+            EXPECT_FALSE(repaired->refusedFor->text.empty());
         }
     }
 }

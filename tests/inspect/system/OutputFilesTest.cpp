@@ -116,7 +116,7 @@ TEST(OutputFiles, AnExistingFileIsReplacedOnlyWhenAskedAndThenWhole) {
     const std::string refused = WriteErrorOf([&] {
         WriteAllOrNothing({{fresh.u16string(), bytes}, {old.u16string(), bytes}}, false);
     });
-    EXPECT_NE(refused.find("tos.img exists: add --force to replace it"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("tos.img exists: it is replaced only when asked to"), std::string::npos) << refused;
     EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos.img"}) << "nothing of the set is written";
     EXPECT_EQ(testing::ReadFile(old), Bytes(5000, 0x33));
 
@@ -342,7 +342,7 @@ TEST(OutputFiles, ALinkIsReplacedAndWhatItLeadsToIsKept) {
         const fs::path link = folder / "link.img";
         fs::create_symlink("theirs.img", link);
         EXPECT_EQ(WriteErrorOf([&] { WriteAllOrNothing({{link.u16string(), Bytes(20, 0x02)}}, false); }),
-                  link.string() + " exists: add --force to replace it");
+                  link.string() + " exists: it is replaced only when asked to");
         EXPECT_TRUE(fs::is_symlink(link));
 
         WriteAllOrNothing({{link.u16string(), Bytes(20, 0x02)}}, true);
@@ -412,7 +412,7 @@ TEST(OutputFiles, AFileMadeAfterTheCheckIsNotReplaced) {
         WriteAllOrNothing({{(folder / "tos-HI.bin").u16string(), Bytes(10, 0x11)}, {made.u16string(), Bytes(10, 0x22)}},
                           false);
     });
-    EXPECT_NE(error.find("tos-LO.bin exists: add --force to replace it"), std::string::npos) << error;
+    EXPECT_NE(error.find("tos-LO.bin exists: it is replaced only when asked to"), std::string::npos) << error;
     EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos-LO.bin"});
     EXPECT_EQ(testing::ReadFile(made), (Bytes{'t', 'h', 'e', 'i', 'r', 's'}));
 }

@@ -231,7 +231,7 @@ TEST(OutputFilesWin32, AFileMadeAfterTheCheckIsNotReplaced) {
         WriteAllOrNothing({{(folder / "tos-HI.bin").u16string(), Bytes(10, 0x11)}, {made.u16string(), Bytes(10, 0x22)}},
                           false);
     });
-    EXPECT_NE(error.find("tos-LO.bin exists: add --force to replace it"), std::string::npos) << error;
+    EXPECT_NE(error.find("tos-LO.bin exists: it is replaced only when asked to"), std::string::npos) << error;
     EXPECT_EQ(ListingOf(folder.path()), (Listing{{"tos-LO.bin", {Bytes{'t', 'h', 'e', 'i', 'r', 's'}}}}));
 }
 

@@ -273,7 +273,7 @@ TEST(Workbench, SplitRefusals) {
         {"banks of two sizes", [&] { SplitImages({tos206, Bytes(tos206.begin(), tos206.end() - 2)}, {}); },
          "The images differ in size"},
         {"no kind the table knows, as it is", [] { SplitImages({Noise(300 * kKiB)}, {.asIs = true}); },
-         "choose a set with --chips"},
+         "no kind whose chips the program knows: choose a set of 1, 2 or 4 chips."},
         // What the report finds wrong, the chips would carry.
         {"no TOS header", [] { SplitImages({Noise(256 * kKiB)}, {.chips = 2}); }, "not-tos: "},
         {"a bad checksum", [&] { Bytes bad = tos206; bad[0x3000] ^= 4; SplitImages({bad}, {}); }, "bad-rom-crc: "},
@@ -296,7 +296,8 @@ TEST(Workbench, SplitRefusals) {
         const std::string refusal = RefusalOf(c.job);
         EXPECT_NE(refusal.find(c.says), std::string::npos) << c.name << ": " << refusal;
         if (std::string_view(c.says).ends_with(": ")) {
-            EXPECT_NE(refusal.find("Repair it first (quenlow-cli repair), or add --as-is"), std::string::npos) << c.name;
+            EXPECT_NE(refusal.find("\nRepair it first, or split exactly these bytes as they are."), std::string::npos)
+                << c.name;
         }
     }
 }
