@@ -2,8 +2,10 @@
 // against the floor: what any program must at least do to read the same
 // bytes (open the file, read up to 524,289 bytes, close it), timed on the
 // same files in the same run. The dump report's cost is shown against
-// rhash computing the same three hashes over the same dumps (one, a folder
-// of 50 and 200), each of the report's hashes on its own, and the console
+// rhash computing the same three hashes over the same dumps (one, one TT
+// image, a folder of 50 and 200), on this processor's SHA instructions where
+// it has them and again without them, the console front end's start-up
+// against rhash's, each of the report's hashes on its own, and the console
 // front end's peak memory over a folder of 1,000 images.
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -24,6 +27,7 @@
 
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/Digests.h"
+#include "inspect/dump/DigestsShaInstructions.h"
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/header/LoadSequence.h"
@@ -153,12 +157,17 @@ void OneSystemCall(benchmark::State& state) {
 // pay for starting a process alike.
 constexpr char kFloorProcess[] = "--floor-process";
 
-// A command run as a child process with its output thrown away.
+// A command run as a child process with its output thrown away, with this
+// process's environment and the `settings` ("NAME=value") added to it.
 class QuietProcess {
 public:
-    explicit QuietProcess(std::vector<std::string> command) : command_(std::move(command)) {
+    explicit QuietProcess(std::vector<std::string> command, std::vector<std::string> settings = {})
+        : command_(std::move(command)), settings_(std::move(settings)) {
         for (auto& argument : command_) argv_.push_back(argument.data());
         argv_.push_back(nullptr);
+        for (char** setting = environ; *setting != nullptr; ++setting) environment_.push_back(*setting);
+        for (auto& setting : settings_) environment_.push_back(setting.data());
+        environment_.push_back(nullptr);
         posix_spawn_file_actions_init(&actions_);
         posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
@@ -171,18 +180,18 @@ public:
     bool Run(rusage* usage = nullptr) {
         pid_t child = 0;
         int status = 0;
-        return posix_spawn(&child, argv_[0], &actions_, nullptr, argv_.data(), environ) == 0 &&
+        return posix_spawn(&child, argv_[0], &actions_, nullptr, argv_.data(), environment_.data()) == 0 &&
                wait4(child, &status, 0, usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
-    std::vector<std::string> command_;
-    std::vector<char*> argv_;
+    std::vector<std::string> command_, settings_;
+    std::vector<char*> argv_, environment_;
     posix_spawn_file_actions_t actions_;
 };
 
-void OneProcess(benchmark::State& state, std::vector<std::string> command) {
-    QuietProcess process(std::move(command));
+void OneProcess(benchmark::State& state, std::vector<std::string> command, std::vector<std::string> settings = {}) {
+    QuietProcess process(std::move(command), std::move(settings));
     for (auto _ : state) {
         if (!process.Run()) {
             state.SkipWithError("the process failed");
@@ -209,7 +218,9 @@ const ChipLayout& ChecksummedLayout(std::string_view images) {
 
 // Dumps of the sizes real ones have, with contents that hash like real ones,
 // for the dump report against rhash: one TOS 2.06 image of 256 KiB, where a
-// run's fixed cost weighs most; a folder of fifty as a collection holds them
+// run's fixed cost weighs most; one TT image of 512 KiB, the largest of
+// Atari's TOS, where the hashes weigh most in a run that never loads
+// libcrypto; a folder of fifty as a collection holds them
 // (twenty TOS 1.04 of 192 KiB, twenty-five TOS 2.06 of 256 KiB and five TOS
 // 3.0x or 4.0x of 512 KiB, each with its chip checksums where Atari stored
 // them); two hundred of 192 KiB to 1 MiB. And a folder of the shelf's 1,000
@@ -219,6 +230,7 @@ public:
     DumpShelf() {
         const ChipLayout& ste = ChecksummedLayout(kSteLayout);
         one_ = folder_.Write("tos206.img", testing::LayoutImage(ste)).string();
+        tt_ = folder_.Write("tos306.img", testing::LayoutImage(ChecksummedLayout("TOS 3.0x (TT)"))).string();
         const ChipLayout* tosThreeAndFour[] = {&ChecksummedLayout("TOS 3.0x (TT)"),
                                                &ChecksummedLayout("TOS 4.0x (Falcon)")};
         for (std::uint16_t i = 0; i < 50; ++i) {
@@ -242,13 +254,14 @@ public:
     }
 
     const std::string& One() const { return one_; }
+    const std::string& Tt() const { return tt_; }
     std::string Fifty() const { return fifty_.path().string(); }
     const std::vector<std::string>& Images() const { return images_; }
     std::string Thousand() const { return thousand_.path().string(); }
 
 private:
     testing::TempFolder folder_, fifty_, thousand_;
-    std::string one_;
+    std::string one_, tt_;
     std::vector<std::string> images_;
 };
 
@@ -293,7 +306,7 @@ public:
         const auto found = medians_.find(name);
         const auto other = medians_.find(yardstick);
         if (found == medians_.end() || other == medians_.end()) return;
-        std::printf("%-34s %12.2f %12.2f %8.2f\n", name.c_str(), found->second, other->second,
+        std::printf("%-42s %12.2f %12.2f %8.2f\n", name.c_str(), found->second, other->second,
                     found->second / other->second);
     }
 
@@ -401,9 +414,36 @@ struct DumpCase {
 };
 constexpr DumpCase kDumpCases[] = {
     {"dump: console --json/1 image", "dump: rhash/1 image"},
+    {"dump: console --json/1 TT image", "dump: rhash/1 TT image"},
     {"dump: console --json/folder of 50", "dump: rhash/folder of 50"},
     {"dump: console --json/200 images", "dump: rhash/200 images"},
 };
+constexpr DumpCase kStartUp = {"start-up: console --help", "start-up: rhash --version"};
+
+// The dump cases run again with the processor's SHA instructions taken away
+// from both programs and the libcrypto either loads, where it has them: the
+// figures of a processor without them.
+constexpr char kWithoutSha[] = "OPENSSL_ia32cap=:~0x20000000";
+constexpr char kWithoutShaPrefix[] = "no SHA: ";
+
+struct DigestPath {
+    std::string prefix;
+    std::vector<std::string> settings;
+};
+
+std::vector<DigestPath> DigestPaths() {
+    std::vector<DigestPath> paths = {{"", {}}};
+    if (HaveShaInstructions()) paths.push_back({kWithoutShaPrefix, {kWithoutSha}});
+    return paths;
+}
+
+// The processor's name, as the system gives it.
+std::string ProcessorName() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.starts_with("model name")) return line.substr(line.find(':') + 2);
+    return "unnamed";
+}
 
 void RegisterAll() {
     const Images& images = TheImages();
@@ -436,15 +476,25 @@ void RegisterAll() {
     // The console front end given a folder lists it itself; rhash, told to
     // look in folders, does too.
     const DumpShelf& shelf = TheDumpShelf();
-    const std::vector<std::string> dumpInputs[] = {{shelf.One()}, {shelf.Fifty()}, shelf.Images()};
+    const std::vector<std::string> dumpInputs[] = {{shelf.One()}, {shelf.Tt()}, {shelf.Fifty()}, shelf.Images()};
     const bool haveRhash = ::access(kRhash, X_OK) == 0;
-    for (std::size_t i = 0; i < std::size(kDumpCases); ++i) {
-        std::vector<std::string> console{QUENLOW_CLI_PATH, "--json"}, rhash{kRhash, "--crc32", "--md5", "--sha1", "-r"};
-        console.insert(console.end(), dumpInputs[i].begin(), dumpInputs[i].end());
-        rhash.insert(rhash.end(), dumpInputs[i].begin(), dumpInputs[i].end());
-        shelfSettings(benchmark::RegisterBenchmark(kDumpCases[i].console, OneProcess, console));
-        if (haveRhash) shelfSettings(benchmark::RegisterBenchmark(kDumpCases[i].rhash, OneProcess, rhash));
+    for (const DigestPath& path : DigestPaths()) {
+        for (std::size_t i = 0; i < std::size(kDumpCases); ++i) {
+            std::vector<std::string> console{QUENLOW_CLI_PATH, "--json"},
+                rhash{kRhash, "--crc32", "--md5", "--sha1", "-r"};
+            console.insert(console.end(), dumpInputs[i].begin(), dumpInputs[i].end());
+            rhash.insert(rhash.end(), dumpInputs[i].begin(), dumpInputs[i].end());
+            shelfSettings(benchmark::RegisterBenchmark((path.prefix + kDumpCases[i].console).c_str(), OneProcess,
+                                                       console, path.settings));
+            if (haveRhash)
+                shelfSettings(benchmark::RegisterBenchmark((path.prefix + kDumpCases[i].rhash).c_str(), OneProcess,
+                                                           rhash, path.settings));
+        }
     }
+    using Command = std::vector<std::string>;
+    shelfSettings(benchmark::RegisterBenchmark(kStartUp.console, OneProcess, Command{QUENLOW_CLI_PATH, "--help"}, Command{}));
+    if (haveRhash)
+        shelfSettings(benchmark::RegisterBenchmark(kStartUp.rhash, OneProcess, Command{kRhash, "--version"}, Command{}));
     const RoundTrip& roundTrip = TheRoundTrip();
     shelfSettings(benchmark::RegisterBenchmark(kRoundTrip, TwoProcesses, roundTrip.Split(), roundTrip.Join()));
     shelfSettings(
@@ -467,13 +517,20 @@ void PrintSummary(const RatioReporter& reporter) {
     std::printf("%-34s %12s %12s %8s\n", "console front end, per file", "time (us)", "floor (us)", "ratio");
     reporter.PrintRatio(std::string("console/") + kShelf);
     reporter.PrintRatio(std::string("console --json/") + kShelf);
-    std::printf("%-34s %12s %12s %8s\n", "dumps, 192 KiB to 1 MiB", "time (ms)", "rhash (ms)", "ratio");
     if (::access(kRhash, X_OK) == 0) {
-        for (const auto& c : kDumpCases) reporter.PrintAgainst(c.console, c.rhash);
+        std::printf("%-42s %12s %12s %8s\n", "start-up, nothing read", "time (ms)", "rhash (ms)", "ratio");
+        reporter.PrintAgainst(kStartUp.console, kStartUp.rhash);
+        std::printf("dumps of 192 KiB to 1 MiB on %s, which %s SHA instructions\n", ProcessorName().c_str(),
+                    HaveShaInstructions() ? "has" : "has no");
+        std::printf("%-42s %12s %12s %8s\n", "", "time (ms)", "rhash (ms)", "ratio");
+        for (const DigestPath& path : DigestPaths())
+            for (const auto& c : kDumpCases) reporter.PrintAgainst(path.prefix + c.console, path.prefix + c.rhash);
+        if (HaveShaInstructions())
+            std::printf("(no SHA: both programs run with %s, which takes them away)\n", kWithoutSha);
     } else {
         std::printf("rhash: not installed (scripts/install-deps.sh installs it)\n");
     }
-    std::printf("%-34s %12s %12s %8s\n", "split, then join, of 1 MiB", "time (ms)", "cp (ms)", "ratio");
+    std::printf("%-42s %12s %12s %8s\n", "split, then join, of 1 MiB", "time (ms)", "cp (ms)", "ratio");
     reporter.PrintAgainst(kRoundTrip, kRoundTripCopy);
     const long peak = PeakResidentKiB({QUENLOW_CLI_PATH, "--json", TheDumpShelf().Thousand()});
     std::printf("%-34s %12ld KiB\n", "peak resident, --json, folder of 1,000", peak);

@@ -37,16 +37,24 @@ endif()
 # reading DAT files: Debian's own packages on Linux. Debian has no MinGW
 # build of either, so for Windows scripts/windows-libraries.sh builds them
 # (libarchive with the liblzma and bzip2 it decodes 7z data with) as static
-# libraries from Debian's source packages, once, into a cache that every
-# later configure of either preset takes as it is. Both platforms name them
+# libraries from Debian's source packages into a cache in the user's home,
+# once, when scripts/install-deps.sh runs it. Configure only finds them
+# there: it changes nothing outside the build tree. Both platforms name them
 # LibArchive::LibArchive and pugixml::pugixml.
 if(WIN32)
-  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-libraries.sh ${CMAKE_SYSTEM_PROCESSOR}
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-libraries.sh --find ${CMAKE_SYSTEM_PROCESSOR}
                   OUTPUT_VARIABLE windows_libraries RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "scripts/windows-libraries.sh ${CMAKE_SYSTEM_PROCESSOR} failed")
-  endif()
   string(REGEX REPLACE ".*\n" "" windows_libraries "${windows_libraries}")
+  if(NOT status EQUAL 0)
+    set(where "")
+    if(windows_libraries)
+      cmake_path(GET windows_libraries PARENT_PATH where)
+      set(where " (it builds them into ${where})")
+    endif()
+    message(FATAL_ERROR "The Windows libraries for ${CMAKE_SYSTEM_PROCESSOR} are not built: "
+                        "run scripts/install-deps.sh${where}, then configure again.")
+  endif()
+  # A change to the build steps names another folder: configure looks again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/windows-libraries.sh)
 
   add_library(LibArchive::LibArchive STATIC IMPORTED)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds what the figures need and prints them: the load of one file and the
 # console front end over 1,000 images against the floor (open, read, close),
-# the console front end's --json over one dump, a folder of 50 and 200 dumps
-# against rhash computing the same three hashes, each hash of the report on
-# its own, its peak memory over a folder of 1,000 images, an audit of 2,000
-# images (half of them in zip archives) against rhash with its peak memory,
-# the size of the stripped Quenlow.exe that users get, and the start-up of
-# the Windows program under Wine against a program that only shows a window,
-# and that of the i686 program in the emulated 32-bit PC against the same
-# programs built for i686.
+# the console front end's start-up (--help) against rhash's, its --json over
+# one dump, one TT dump, a folder of 50 and 200 dumps against rhash computing
+# the same three hashes, on the processor's SHA instructions where it has
+# them and again without them (named with the processor), each hash of the
+# report on its own, its peak memory over a folder of 1,000 images, an audit
+# of 2,000 images (half of them in zip archives) against rhash with its peak
+# memory, the size of the stripped Quenlow.exe that users get, and the
+# start-up of the Windows program under Wine against a program that only
+# shows a window, and that of the i686 program in the emulated 32-bit PC
+# against the same programs built for i686.
 # Benchmarks, not tests: nothing here fails on a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."

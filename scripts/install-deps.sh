@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quenlow needs on Debian 12, and only
-# what is missing.
+# what is missing, and builds the Windows libraries that Debian has no MinGW
+# package of (scripts/windows-libraries.sh), which a Windows preset's
+# configure then finds.
 set -euo pipefail
 
 packages=(
@@ -24,3 +26,6 @@ packages=(
 # With their recommended companions: Wine needs its fonts and X libraries to
 # draw the windows.
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
+for arch in i686 x86_64; do
+  "$(dirname "$0")/windows-libraries.sh" "$arch" >/dev/null
+done

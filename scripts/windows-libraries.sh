@@ -9,19 +9,28 @@
 #
 # The result (include/, lib/) is kept in a folder of the cache named after
 # the architecture, the source versions and the build steps' code below, so
-# that the next configure of either preset, and that of a fresh clone, costs
-# nothing; the folder appears only once complete, and a newer one replaces
-# the older ones of its architecture. The build's output goes to a log,
-# shown when a step fails.
+# that a later run for either preset, and for a fresh clone, costs nothing;
+# the folder appears only once complete, and a newer one replaces the older
+# ones of its architecture. The build's output goes to a log, shown when a
+# step fails. scripts/install-deps.sh runs it for both architectures.
 #   scripts/windows-libraries.sh i686|x86_64
-# Prints the folder on its last line. CMake runs it at configure.
+# With --find, CMake's configure of a Windows preset runs it only to find the
+# folder: it builds nothing, writes nothing and asks apt only what it knows,
+# and fails when the folder is missing.
+#   scripts/windows-libraries.sh --find i686|x86_64
+# Prints the folder on its last line, the one looked for when --find fails.
 set -euo pipefail
 shopt -s inherit_errexit
 
-arch=${1:?usage: $0 i686|x86_64}
+find_only=false
+if [ "${1:-}" = --find ]; then
+  find_only=true
+  shift
+fi
+arch=${1:?usage: $0 [--find] i686|x86_64}
 case "$arch" in
   i686 | x86_64) ;;
-  *) echo "usage: $0 i686|x86_64" >&2; exit 2 ;;
+  *) echo "usage: $0 [--find] i686|x86_64" >&2; exit 2 ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)
 toolchain=$here/../cmake/mingw-$arch.cmake
@@ -34,7 +43,9 @@ sudo=""
 # Source package: the Debian package whose candidate version names it.
 declare -A sources=([libarchive]=libarchive-dev [pugixml]=libpugixml-dev [xz-utils]=liblzma-dev [bzip2]=libbz2-dev)
 declare -A versions=()
-policy=$(apt-cache policy "${sources[@]}")
+# Without a cache file: apt keeps the cache it builds in memory and writes
+# none under /var/cache/apt.
+policy=$(apt-cache -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= policy "${sources[@]}")
 for source in "${!sources[@]}"; do
   # A binary-only rebuild (+bN) has the source of the version without it.
   version=$(awk -v package="${sources[$source]}:" '$1 == package { found = 1 } found && $1 == "Candidate:" { print $2; exit }' <<<"$policy" |
@@ -107,6 +118,10 @@ prefix=$cache/$arch-libarchive_${versions[libarchive]}-pugixml_${versions[pugixm
 if [ -d "$prefix" ]; then
   echo "$prefix"
   exit 0
+fi
+if $find_only; then
+  echo "$prefix"
+  exit 1
 fi
 
 mkdir -p "$cache"

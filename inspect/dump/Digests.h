@@ -6,7 +6,8 @@
 
 // The cryptographic digests of a dump, from a system library: librhash on
 // POSIX systems (with libcrypto's code once a run has hashed enough to pay
-// for loading it), CNG (BCrypt) on Windows.
+// for loading it, and SHA-1 on the processor's SHA instructions where it has
+// them), CNG (BCrypt) on Windows.
 namespace quenlow {
 
 struct Digests {

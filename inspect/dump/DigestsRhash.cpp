@@ -2,24 +2,28 @@
 
 #include <rhash.h>
 
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+
+#include "inspect/dump/DigestsShaInstructions.h"
 
 namespace quenlow {
 namespace {
 
 // librhash has MD5 and SHA-1 of its own, in C, and can take libcrypto's
 // instead: rhash_library_init() loads libcrypto for the algorithms that the
-// mask set before it names. libcrypto's SHA-1 uses the processor's SHA
-// instructions, over twice as fast, and its MD5 is a little faster, so that
-// over about a megabyte they win back the 0.8 ms that loading libcrypto
-// costs, a quarter of a run over one image. A run therefore starts librhash
-// without libcrypto and hashes its first megabyte with librhash's own code,
-// so that one image of up to 512 KiB (any of Atari's TOS), or a dump and its
-// reference compared, never loads it; past that, librhash is started again
-// with libcrypto's MD5 and SHA-1.
+// mask set before it names. libcrypto's MD5 is a little faster than
+// librhash's, and its SHA-1, on a processor without SHA instructions, half
+// as fast again, so that over about a megabyte they win back the 1 ms that
+// loading libcrypto costs, a third of a run over one image. A run therefore
+// starts librhash without libcrypto and hashes its first megabyte with
+// librhash's own code, so that one image of up to 512 KiB (any of Atari's
+// TOS), or a dump and its reference compared, never loads it; past that,
+// librhash is started again with libcrypto's MD5 and SHA-1. On a processor
+// with SHA instructions SHA-1 comes from the program's own code for them
+// (DigestsShaInstructions.h) from the first byte: as fast as libcrypto's,
+// without loading it.
 // Where libcrypto is missing librhash keeps its own code. The digests are
 // the same whichever code computes them.
 constexpr unsigned long long kBytesBeforeLibcrypto = 1024 * 1024;
@@ -75,13 +79,18 @@ void Take(rhash context, unsigned id, std::array<std::uint8_t, N>& into) {
 
 Digests ComputeDigests(std::span<const std::uint8_t> bytes, DigestChoice choice) {
     Digests digests{};
-    if (!choice.md5 && !choice.sha1) return digests;
-    const std::unique_ptr<rhash_context, ContextFreer> context(Library().NewContext(bytes.size(), choice));
+    DigestChoice fromLibrary = choice;
+    if (choice.sha1 && HaveShaInstructions()) {
+        digests.sha1 = Sha1WithShaInstructions(bytes);
+        fromLibrary.sha1 = false;
+    }
+    if (!fromLibrary.md5 && !fromLibrary.sha1) return digests;
+    const std::unique_ptr<rhash_context, ContextFreer> context(Library().NewContext(bytes.size(), fromLibrary));
     if (!context || rhash_update(context.get(), bytes.data(), bytes.size()) != 0 ||
         rhash_final(context.get(), nullptr) != 0)
         throw std::runtime_error("librhash cannot compute a digest");
-    if (choice.md5) Take(context.get(), RHASH_MD5, digests.md5);
-    if (choice.sha1) Take(context.get(), RHASH_SHA1, digests.sha1);
+    if (fromLibrary.md5) Take(context.get(), RHASH_MD5, digests.md5);
+    if (fromLibrary.sha1) Take(context.get(), RHASH_SHA1, digests.sha1);
     return digests;
 }
 

@@ -34,7 +34,9 @@ Answer Text(std::string_view text, std::string_view md5, std::string_view sha1) 
 // The published answers (RFC 1321 and FIPS 180's examples), in a run's
 // order: a run on Linux hashes its first megabyte with librhash's own code
 // and what follows with libcrypto's, so the same small texts come both
-// before and after the two million bytes that take it past that point.
+// before and after the two million bytes that take it past that point. Its
+// SHA-1 comes from the SHA instructions where the processor has them, and
+// CTest runs these again with them taken away (NoShaInstructions.*).
 TEST(Digests, KnownAnswersBeforeAndAfterALargeInput) {
     const Answer abc = Text("abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d");
     const Answer empty = Text("", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709");
