@@ -11,10 +11,9 @@
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/ReportText.h"
+#include "inspect/dump/WholeInput.h"
 #include "inspect/system/FileServices.h"
-#include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
-#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
@@ -57,41 +56,13 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-class Unreadable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
-// A whole input file, read as the workbench reads its inputs: more than any
-// image is refused unread, and a pipe or a device is refused too.
+// A whole input file, read as every command reads its inputs.
 struct Input {
     std::u16string path;
     std::span<const std::uint8_t> bytes;
     DumpIdentity identity;
 };
-
-// What a file takes in the room: up to the limit and one byte more, which
-// tells a file of the limit from a larger one.
-constexpr std::size_t kReadRoom = kDumpReadLimit + 1;
-
-// Reads the file at `path` into `room`, of kReadRoom bytes.
-Input Read(const std::u16string& path, std::uint8_t* room) {
-    if (IsFolder(path)) throw Unreadable(ShownName(path) + " is a folder, not a file.");
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::Missing)
-        throw Unreadable(ShownName(path) + ": " + kNoSuchFile);
-    if (IsNoFile(path))
-        throw Unreadable(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    std::size_t size = 0;
-    try {
-        size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
-    } catch (const InspectError& error) {
-        throw Unreadable(ShownName(path) + ": " + ReadFailureText(path, error));
-    }
-    if (size > kDumpReadLimit)
-        throw Unreadable(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) +
-                         ", more than any TOS ROM image.");
-    return {path, {room, size}, {}};
-}
 
 // What each file is; a dump with the reference's bytes is what the
 // reference is, found once.
@@ -300,8 +271,8 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         constexpr std::size_t kRoom = 4 * kDumpReadLimit;
         const auto lines = [](std::span<const std::uint8_t> bytes) { return (bytes.size() + 63) / 64 * 64; };
         const ReadRoom room = NewRoom<std::uint8_t>(kRoom);
-        Input dump = Read(paths[0], room.get());
-        Input reference = Read(paths[1], room.get() + lines(dump.bytes));
+        Input dump{paths[0], ReadWholeInput(paths[0], {room.get(), kDumpReadLimit + 1}), {}};
+        Input reference{paths[1], ReadWholeInput(paths[1], {room.get() + lines(dump.bytes), kDumpReadLimit + 1}), {}};
         const std::size_t chipsAt = lines(dump.bytes) + lines(reference.bytes);
         const bool same = std::ranges::equal(dump.bytes, reference.bytes);
         Identify(dump, reference, same);
@@ -310,7 +281,7 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
             .Run();
     } catch (const UsageError& error) {
         err << "quenlow-cli compare: " << error.what() << '\n' << kUsage;
-    } catch (const Unreadable& error) {
+    } catch (const UnreadableInput& error) {
         err << "quenlow-cli compare: " << error.what() << '\n';
     } catch (const OutputFailure& error) {
         err << "quenlow-cli compare: " << error.what() << '\n';

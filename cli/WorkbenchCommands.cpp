@@ -12,13 +12,13 @@
 #include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/dump/WholeInput.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFiles.h"
 #include "inspect/system/PathParts.h"
-#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/workbench/FixChecksums.h"
@@ -201,34 +201,6 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     return command;
 }
 
-// A whole input file: more than any image is refused unread.
-Bytes ReadInput(const std::u16string& path) {
-    if (IsFolder(path)) throw Refusal(ShownName(path) + " is a folder, not a file.");
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::Missing)
-        throw Refusal(ShownName(path) + ": " + kNoSuchFile);
-    // As the load does: a pipe or a device is read without waiting, and
-    // would come cut short.
-    if (IsNoFile(path))
-        throw Refusal(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    Bytes bytes(kDumpReadLimit + 1);
-    try {
-        bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
-    } catch (const InspectError& error) {
-        throw Refusal(ShownName(path) + ": " + ReadFailureText(path, error));
-    }
-    if (bytes.size() > kDumpReadLimit)
-        throw Refusal(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) + ", more than any TOS ROM image.");
-    return bytes;
-}
-
-void RefuseInputsAsOutputs(const std::vector<std::u16string>& outputs, const std::vector<std::u16string>& inputs) {
-    for (const auto& output : outputs)
-        for (const auto& input : inputs)
-            if (output == input || SameFile(output, input))
-                throw Refusal(ShownName(output) + " is one of the inputs: an input is never written over, not even with "
-                                             "--force. Choose another name.");
-}
-
 std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
 
 // Runs one command: what it writes and what it prints.
@@ -253,7 +225,7 @@ public:
 private:
     int Split() {
         std::vector<Bytes> images;
-        for (const auto& input : command_.inputs) images.push_back(ReadInput(input));
+        for (const auto& input : command_.inputs) images.push_back(ReadWholeInput(input));
         const SplitResult split = SplitImages({images.begin(), images.end()}, command_.split);
 
         std::u16string stem;
@@ -302,7 +274,7 @@ private:
 
     int Join() {
         std::vector<Bytes> chips;
-        for (const auto& input : command_.inputs) chips.push_back(ReadInput(input));
+        for (const auto& input : command_.inputs) chips.push_back(ReadWholeInput(input));
         const JoinResult joined = JoinGiven(BankJoined({chips.begin(), chips.end()}));
         const bool reordered = !std::is_sorted(joined.order.begin(), joined.order.end());
         json_["order"] = Json::array();
@@ -364,7 +336,7 @@ private:
     }
 
     int Repair() {
-        const Bytes dump = ReadInput(command_.inputs[0]);
+        const Bytes dump = ReadWholeInput(command_.inputs[0]);
         const RepairResult repaired = RepairDump(dump);
         json_["repair"] = Json::array();
         std::string done;
@@ -376,7 +348,7 @@ private:
     }
 
     int FixCrc() {
-        const Bytes image = ReadInput(command_.inputs[0]);
+        const Bytes image = ReadWholeInput(command_.inputs[0]);
         const Bytes fixed = FixChecksums(image);
         json_["changed"] = fixed != image;
         return Finish(WriteImage(fixed, fixed == image ? "The ROM checksums were good already: wrote the same bytes to "
@@ -424,19 +396,14 @@ private:
                  << Crc32Text(image) << "\n\n";
             MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report, false);
         }
-        // Read back, the file must say what the bytes said before the write.
-        if (!report.problems.empty() || !report.hashes || report.hashes->sha1 != before.hashes->sha1)
-            throw WriteError("the file written, " + ShownName(path) + ", does not read back as written: check the disk");
         return kWritten;
     }
 
-    // Writes `files` into `folder`, made for them when it is missing.
+    // Writes `files` into `folder`, made for them when it is missing, never
+    // over an input, and reads each back.
     void Write(const std::vector<OutputFile>& files, const std::u16string& folder = {}) {
-        std::vector<std::u16string> paths;
-        for (const auto& file : files) paths.push_back(file.path);
-        RefuseInputsAsOutputs(paths, command_.inputs);
-        WriteAllOrNothing(files, command_.force, folder);
-        written_.insert(written_.end(), paths.begin(), paths.end());
+        WriteConfirmed(files, {command_.force, folder, command_.inputs});
+        for (const auto& file : files) written_.push_back(file.path);
     }
 
     // Prints the JSON object, if asked for, and ends the run with `status`;
@@ -481,6 +448,8 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << help->output << kCommonOptions;
         return 2;
     } catch (const Refusal& refusal) {
+        err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';
+    } catch (const UnreadableInput& refusal) {
         err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';
     } catch (const WriteError& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n';
