@@ -228,16 +228,11 @@ private:
         for (const auto& input : command_.inputs) images.push_back(ReadWholeInput(input));
         const SplitResult split = SplitImages({images.begin(), images.end()}, command_.split);
 
-        std::u16string stem;
-        for (const auto& input : command_.inputs) {
-            if (!stem.empty()) stem += u'+';
-            stem += Stem(input);
-        }
         // The image's own folder as the user gave it: a bare name's chips are bare names too.
         const std::u16string folder = command_.output.value_or(FolderPart(command_.inputs[0]));
+        const std::vector<std::u16string> paths = ChipFilePaths(command_.inputs, folder, split);
         std::vector<OutputFile> files;
-        for (const auto& chip : split.chips)
-            files.push_back({PathInFolder(folder, stem + u"-" + Ascii(chip.tag) + u".bin"), chip.bytes});
+        for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], split.chips[i].bytes});
         Write(files, command_.output.value_or(u""));
 
         json_["as_is"] = Json::array();
