@@ -239,7 +239,7 @@ public:
         std::optional<Collected> collected;
         if (command_.collect)
             collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames()), *command_.collect,
-                                    inputs, command_.force);
+                                    FilesRead(inputs, dats_), command_.force);
         if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(*collected->failure) << '\n';
 
         errno = 0;
@@ -455,7 +455,7 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
             err << "quenlow-cli dat: no TOS or EmuTOS image found: nothing was written\n";
             return 1;
         }
-        inputs = PathsOf(given.inputs);
+        inputs = FilesRead(given.inputs);
     }
     const std::u16string& path = *command.output;
     const std::string text = DatText(dat, command.format);

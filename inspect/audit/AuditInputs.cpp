@@ -33,9 +33,10 @@ AuditInputs AuditInputsOf(const std::vector<std::u16string>& paths, bool recursi
     return found;
 }
 
-std::vector<std::u16string> PathsOf(const std::vector<AuditInput>& inputs) {
+std::vector<std::u16string> FilesRead(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats) {
     std::vector<std::u16string> paths;
     for (const auto& input : inputs) paths.push_back(input.path);
+    for (const auto& dat : dats) paths.push_back(dat.path);
     return paths;
 }
 

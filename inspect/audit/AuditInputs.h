@@ -24,7 +24,8 @@ struct AuditInputs {
 // looks the same.
 AuditInputs AuditInputsOf(const std::vector<std::u16string>& paths, bool recursive);
 
-// The paths of `inputs`, which a write never replaces.
-std::vector<std::u16string> PathsOf(const std::vector<AuditInput>& inputs);
+// Every file an audit of `inputs` against `dats` reads: what its writes
+// never replace.
+std::vector<std::u16string> FilesRead(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats = {});
 
 }  // namespace quenlow

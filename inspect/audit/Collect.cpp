@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 
-#include "inspect/audit/AuditInputs.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/OutputFiles.h"
@@ -202,9 +201,8 @@ std::span<const std::uint8_t> PlannedBytes(const AuditResult& audit, const Plann
 }
 
 Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, const std::u16string& folder,
-                      const std::vector<AuditInput>& inputs, bool force) {
+                      const std::vector<std::u16string>& inputs, bool force) {
     Collected collected{folder, {}, {}, plan.refused, {}, false};
-    const std::vector<std::u16string> inputPaths = PathsOf(inputs);
     std::vector<OutputFile> files;
     std::vector<std::size_t> writing;
     for (const auto& file : plan.files) {
@@ -217,7 +215,7 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
                 collected.present.emplace_back(file.item, path);
                 continue;
             }
-            if (auto why = WhyInputKept(path, inputPaths)) {
+            if (auto why = WhyInputKept(path, inputs)) {
                 collected.refused.push_back({file.item, std::move(*why)});
                 continue;
             }
@@ -241,7 +239,7 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
     };
     if (!files.empty()) {
         try {
-            WriteConfirmed(files, {force, folder, inputPaths});
+            WriteConfirmed(files, {force, folder, inputs});
             written({});
         } catch (const UnconfirmedWrite& unconfirmed) {
             written(unconfirmed.paths());

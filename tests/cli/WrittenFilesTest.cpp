@@ -44,6 +44,15 @@ struct ChangedOnDisk {
     ChangedOnDisk& operator=(const ChangedOnDisk&) = delete;
 };
 
+// A clrmamepro DAT whose one rom is `image`, named `rom`.
+Bytes DatNaming(const Bytes& image, const std::string& rom) {
+    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const std::string text = "clrmamepro (\n\tname \"System\"\n)\n\ngame (\n\tname \"TOS\"\n\trom ( name " + rom +
+                             " size " + std::to_string(image.size()) + " crc " + hashes.crc32 + " md5 " + hashes.md5 +
+                             " sha1 " + hashes.sha1 + " )\n)\n";
+    return {text.begin(), text.end()};
+}
+
 TEST(WrittenFiles, AFileThatDoesNotReadBackAsWrittenIsSaidToBeSoByEveryCommand) {
     TempFolder folder;
     const fs::path image = folder.Write("tos206.img", kTos206);
@@ -53,11 +62,7 @@ TEST(WrittenFiles, AFileThatDoesNotReadBackAsWrittenIsSaidToBeSoByEveryCommand) 
     fs::create_directory(roms);
     folder.Write(roms / "tos206.img", kTos206);
     // A DAT that names the image, so that the audit collects it.
-    const DumpHashes hashes = *ReportDump(kTos206, true).hashes;
-    const std::string datText = "clrmamepro (\n\tname \"System\"\n)\n\ngame (\n\tname \"TOS\"\n\trom ( name tos206.img size " +
-                                std::to_string(kTos206.size()) + " crc " + hashes.crc32 + " md5 " + hashes.md5 + " sha1 " +
-                                hashes.sha1 + " )\n)\n";
-    const fs::path dat = folder.Write("System.dat", Bytes(datText.begin(), datText.end()));
+    const fs::path dat = folder.Write("System.dat", DatNaming(kTos206, "tos206.img"));
     const struct {
         const char* name;
         std::vector<fs::path> arguments;
@@ -96,6 +101,22 @@ TEST(WrittenFiles, ADatIsNeverWrittenOverAnInput) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_TRUE(Has(run.err, image.string() + " is one of the inputs: an input is never written over")) << run.err;
     EXPECT_EQ(ReadFile(image), kTos206);
+}
+
+// The DAT an audit matches against is read too: collecting into its folder,
+// with permission to replace files, under a rom name that is the DAT's own,
+// leaves the DAT as it was.
+TEST(WrittenFiles, CollectingNeverWritesOverTheDatItReads) {
+    TempFolder folder;
+    const fs::path roms = folder / "roms", target = folder / "system";
+    fs::create_directories(roms);
+    fs::create_directories(target);
+    folder.Write(roms / "tos206.img", kTos206);
+    const Bytes datBytes = DatNaming(kTos206, "System.dat");
+    const fs::path dat = folder.Write(target / "System.dat", datBytes);
+    const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target, "--force"});
+    EXPECT_TRUE(Has(run.out, dat.string() + " is one of the inputs: an input is never written over")) << run.out;
+    EXPECT_EQ(ReadFile(dat), datBytes);
 }
 
 }  // namespace
