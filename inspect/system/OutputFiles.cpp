@@ -5,7 +5,6 @@
 
 #include "inspect/system/FileServices.h"
 #include "inspect/system/InspectError.h"
-
 #include "inspect/system/OutputFilesSeams.h"
 #include "inspect/system/Text.h"
 
