@@ -11,8 +11,9 @@
 // done with it.
 namespace quenlow {
 
-// An input that cannot be taken, or read at all: the path and why, in a
-// sentence.
+// An input that cannot be taken, or read at all, and why: ReadWholeInput's
+// sentence starts with the path, the audit's reading says the reason alone
+// and names the path beside it.
 class UnreadableInput : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
