@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <stdexcept>
 
-#include "cli/FolderImages.h"
 #include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
 #include "inspect/audit/Audit.h"
+#include "inspect/audit/AuditInputs.h"
 #include "inspect/audit/Collect.h"
 #include "inspect/audit/CollectionDat.h"
 #include "inspect/dat/CatalogueDat.h"
@@ -19,7 +18,6 @@
 #include "inspect/dump/ReportText.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
-#include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFiles.h"
 #include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
@@ -150,32 +148,6 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     return command;
 }
 
-// The audit's inputs: each path's files, in the order given, each with the
-// group of its folder, so that chip files given one by one still make sets.
-std::vector<AuditInput> InputsOf(const Command& command, std::vector<std::pair<std::u16string, std::string>>& unreadable,
-                                 std::vector<std::u16string>& empty) {
-    std::vector<AuditInput> inputs;
-    std::map<std::u16string, std::size_t> groups;
-    const auto add = [&](const std::u16string& path) {
-        const auto [group, added] = groups.emplace(FolderOf(path), groups.size());
-        inputs.push_back({path, group->second});
-    };
-    for (const auto& path : command.paths) {
-        if (!IsFolder(path)) {
-            add(path);
-            continue;
-        }
-        bool allRead = true;
-        const auto files = FilesInFolder(path, command.recursive, [&](const std::u16string& folder, const InspectError& error) {
-            allRead = false;
-            unreadable.emplace_back(folder, "cannot read the folder: " + Utf8(WithFullStop(error.text())));
-        });
-        if (files.empty() && allRead) empty.push_back(path);
-        for (const auto& file : files) add(file);
-    }
-    return inputs;
-}
-
 std::string PartText(const ItemPart& part) {
     std::string text = ShownName(part.path);
     if (part.member) text += " [" + ShownName(*part.member) + "]";
@@ -256,23 +228,22 @@ public:
                 return 2;
             }
         }
-        std::vector<std::pair<std::u16string, std::string>> unreadable;
-        std::vector<std::u16string> empty;
-        const auto inputs = InputsOf(command_, unreadable, empty);
+        const AuditInputs given = AuditInputsOf(command_.paths, command_.recursive);
+        const std::vector<AuditInput>& inputs = given.inputs;
         // An empty folder is an empty collection, read without fault; it is
         // said, for a path typed wrong looks the same.
-        for (const auto& folder : empty)
+        for (const auto& folder : given.empty)
             err_ << "quenlow-cli audit: " << ShownName(folder) << ": no file in this folder"
                  << (command_.recursive ? " or below it" : "") << ": nothing to audit\n";
         AuditResult result = AuditCollection(inputs, dats_, command_.collect.has_value());
-        result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
+        result.unreadable.insert(result.unreadable.begin(), given.unreadable.begin(), given.unreadable.end());
         for (const auto& [path, why] : result.unreadable)
             err_ << "quenlow-cli audit: " << ShownName(path) << ": " << ShownName(why) << '\n';
 
         std::optional<Collected> collected;
         if (command_.collect)
             collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames()), *command_.collect,
-                                    inputs, command_.force);
+                                    FilesRead(inputs, dats_), command_.force);
         if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(FailureText(*collected)) << '\n';
 
         errno = 0;
@@ -474,14 +445,14 @@ private:
 int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     Dat dat;
     int status = 0;
-    std::vector<AuditInput> inputs;
+    std::vector<std::u16string> inputs;
     if (command.paths.empty()) {
         dat = CatalogueDat(KnownDumps());
     } else {
-        std::vector<std::pair<std::u16string, std::string>> unreadable;
-        std::vector<std::u16string> empty;  // told below as no image found
-        inputs = InputsOf(command, unreadable, empty);
-        const AuditResult result = AuditCollection(inputs, {});
+        // An empty folder is told below, as no image found.
+        AuditInputs given = AuditInputsOf(command.paths, command.recursive);
+        const AuditResult result = AuditCollection(given.inputs, {});
+        auto& unreadable = given.unreadable;
         unreadable.insert(unreadable.end(), result.unreadable.begin(), result.unreadable.end());
         for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << ShownName(path) << ": " << ShownName(why) << '\n';
         if (!unreadable.empty()) status = 1;
@@ -490,15 +461,11 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
             err << "quenlow-cli dat: no TOS or EmuTOS image found: nothing was written\n";
             return 1;
         }
+        inputs = FilesRead(given.inputs);
     }
     const std::u16string& path = *command.output;
-    for (const auto& input : inputs)
-        if (SameFile(path, input.path)) {
-            err << "quenlow-cli dat: " << ShownName(path) << " is an input: an input is never written over\n";
-            return 1;
-        }
     const std::string text = DatText(dat, command.format);
-    WriteAllOrNothing({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, command.force);
+    WriteConfirmed({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, {command.force, {}, inputs});
     std::size_t roms = 0;
     for (const auto& game : dat.games) roms += game.roms.size();
     try {

@@ -12,10 +12,9 @@
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/ReportText.h"
+#include "inspect/dump/WholeInput.h"
 #include "inspect/system/FileServices.h"
-#include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
-#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
@@ -58,41 +57,13 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-class Unreadable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
-// A whole input file, read as the workbench reads its inputs: more than any
-// image is refused unread, and a pipe or a device is refused too.
+// A whole input file, read as every command reads its inputs.
 struct Input {
     std::u16string path;
     std::span<const std::uint8_t> bytes;
     DumpIdentity identity;
 };
-
-// What a file takes in the room: up to the limit and one byte more, which
-// tells a file of the limit from a larger one.
-constexpr std::size_t kReadRoom = kDumpReadLimit + 1;
-
-// Reads the file at `path` into `room`, of kReadRoom bytes.
-Input Read(const std::u16string& path, std::uint8_t* room) {
-    if (IsFolder(path)) throw Unreadable(ShownName(path) + " is a folder, not a file.");
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::Missing)
-        throw Unreadable(ShownName(path) + ": " + kNoSuchFile);
-    if (IsNoFile(path))
-        throw Unreadable(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    std::size_t size = 0;
-    try {
-        size = ReadHead(path, {room, kReadRoom}, FileSharing::Readers);
-    } catch (const InspectError& error) {
-        throw Unreadable(ShownName(path) + ": " + ReadFailureText(path, error));
-    }
-    if (size > kDumpReadLimit)
-        throw Unreadable(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) +
-                         ", more than any TOS ROM image.");
-    return {path, {room, size}, {}};
-}
 
 // What each file is; a dump with the reference's bytes is what the
 // reference is, found once.
@@ -138,140 +109,141 @@ const KnownDump* OtherKnownImage(const DumpIdentity& dump) {
     return nullptr;
 }
 
-class Compare {
-public:
-    Compare(Input dump, Input reference, bool same, std::span<std::uint8_t> chipRoom, TextOutput& out, bool json)
-        : dump_(std::move(dump)), reference_(std::move(reference)), same_(same), chipRoom_(chipRoom), json_(json),
-          out_(out) {}
+// What compare finds, once: shown as text or as JSON from it.
+struct Outcome {
+    std::optional<RepairedToReference> repaired;  // the dump is the reference with faults repair undoes
+    const KnownDump* other = nullptr;             // the dump is another image the catalogue knows
+    std::optional<SizeDifference> sizes;          // sizes that tell the files apart, or the other way round
+    std::optional<Comparison> comparison;         // else byte by byte, chip by chip
+    bool Identical() const { return comparison && comparison->Identical(); }
+};
 
-    int Run() {
-        Json result;
-        std::string text = IdentityText("Dump: ", dump_) + IdentityText("Reference: ", reference_);
-        // What repair makes of the dump first: a byte-swapped dump can also
-        // look like a chip read as a larger EPROM, its upper half blank.
-        if (const auto repaired = same_ ? std::nullopt : RepairsToReference(dump_.bytes, reference_.bytes))
-            return Repaired(*repaired, text);
-        const bool chipFile = IsChipOf(dump_.bytes, reference_.bytes);
-        const KnownDump* other = chipFile || same_ ? nullptr : OtherKnownImage(dump_.identity);
-        const bool otherKnown = other != nullptr;
-        if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
-        const bool sizesDiffer = dump_.bytes.size() != reference_.bytes.size();
-        if (!chipFile && (sizesDiffer || IsTheOtherWayRound(dump_.bytes, reference_.bytes))) {
-            const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
-            result = Header(false);
-            result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
-            return Finish(result, text + "Not identical: " + sizes.text + ".\n", kDiffer);
-        }
-        const Comparison comparison = chipFile ? CompareChip(dump_.bytes, reference_.bytes, chipRoom_)
-                                               : CompareImages(dump_.bytes, reference_.bytes, otherKnown, chipRoom_);
-        const ChipLayout& layout = comparison.layout;
-        result = Header(comparison.Identical());
-        // A chip's file larger than the chip is said to be so with the outcome.
-        std::string read;
-        if (comparison.dumpChip) {
-            const std::string tag = ChipTag(layout, *comparison.dumpChip);
-            result["dump_chip"] = {{"chip", tag},
-                                   {"exact", comparison.Identical()},
-                                   {"read", comparison.largerRead ? Json(*comparison.largerRead) : Json()}};
-            text += "The dump is one chip's file, compared with chip " + tag + " of the reference's " +
-                    std::string(layout.set) +
-                    (comparison.Identical() ? ".\n" : ", the one it differs least from: it equals none.\n");
-            if (comparison.largerRead) read = ", " + *comparison.largerRead;
-        }
-        if (comparison.Identical()) return Finish(result, text + "Identical" + read + ".\n", kIdentical);
+Outcome CompareInputs(const Input& dump, const Input& reference, bool same, std::span<std::uint8_t> chipRoom) {
+    Outcome outcome;
+    // What repair makes of the dump first: a byte-swapped dump can also
+    // look like a chip read as a larger EPROM, its upper half blank.
+    if (!same) outcome.repaired = RepairsToReference(dump.bytes, reference.bytes);
+    if (outcome.repaired) return outcome;
+    const bool chipFile = IsChipOf(dump.bytes, reference.bytes);
+    outcome.other = chipFile || same ? nullptr : OtherKnownImage(dump.identity);
+    if (!chipFile && (dump.bytes.size() != reference.bytes.size() || IsTheOtherWayRound(dump.bytes, reference.bytes)))
+        outcome.sizes = CompareSizes(dump.bytes, reference.bytes, chipRoom);
+    else
+        outcome.comparison = chipFile ? CompareChip(dump.bytes, reference.bytes, chipRoom)
+                                      : CompareImages(dump.bytes, reference.bytes, outcome.other != nullptr, chipRoom);
+    return outcome;
+}
 
-        std::size_t bytes = 0;
-        for (const auto& chip : comparison.chips) bytes += chip.bytes;
-        text += "Not identical" + read + ": " + Counted(bytes, "byte differs", "bytes differ");
-        text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of " + SetText(layout) + ".\n"
-                                       : "; the reference's chips are unknown.\n";
-        text += "Ranges:\n";
-        for (std::size_t i = 0; i < comparison.ranges.size(); ++i) {
-            const DifferingRange& range = comparison.ranges[i];
-            const std::size_t lane = range.chip % layout.lanes, block = range.chip / layout.lanes;
-            Json entry = {{"offset", range.imageOffset}, {"length", range.length}};
-            if (comparison.layoutKnown) {
-                entry["chip"] = ChipTag(layout, range.chip);
-                entry["lane"] = lane;
-                entry["block"] = block;
-                entry["chip_offset"] = range.chipOffset;
-                entry["lines"] = LineNames(range.lines);
-            }
-            result["ranges"].push_back(entry);
-            if (i == kRangesShown) text += "  and " + std::to_string(comparison.ranges.size() - i) + " more (--json lists all)\n";
-            if (i >= kRangesShown) continue;
-            text += "  image " + Hex(range.imageOffset) + ": " + Counted(range.length, "byte", "bytes");
-            if (comparison.layoutKnown) {
-                text += " of chip " + ChipTag(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
-                for (const auto& name : LineNames(range.lines)) text += ' ' + name;
-            }
-            text += '\n';
-        }
-        text += "Chips:\n";
-        for (const auto& chip : comparison.chips) {
-            const std::string tag = ChipTag(layout, chip.chip);
-            const std::string said = RemediedText(chip.diagnosis.text, chip.diagnosis.remedy);
-            Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))}, {"text", said}};
-            if (chip.diagnosis.line) diagnosis["line"] = *chip.diagnosis.line;
-            if (chip.diagnosis.value) diagnosis["value"] = *chip.diagnosis.value;
-            result["chips"].push_back({{"chip", tag},
-                                       {"lane", chip.chip % layout.lanes},
-                                       {"block", chip.chip / layout.lanes},
-                                       {"bytes", chip.bytes},
-                                       {"bits", chip.bits},
-                                       {"diagnosis", diagnosis}});
-            text += "  " + tag + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
-                    Counted(chip.bits, "bit", "bits") + "): " +
-                    std::string(CodeOf(chip.diagnosis.fault)) + ": " + said + '\n';
-        }
-        return Finish(result, text, kDiffer);
-    }
+// Why repair writes nothing of a dump that becomes the reference: repair
+// refuses only a repaired image that still has a problem, here the
+// reference's own.
+std::optional<std::string> RepairRefusal(const RepairedToReference& repaired) {
+    if (!repaired.refusedFor) return std::nullopt;
+    return "the reference itself has a problem: " + std::string(NameOf(repaired.refusedFor->code)) + ": " +
+           repaired.refusedFor->text;
+}
 
-private:
-    // A dump that the report's repairs make into the reference: each fault
-    // in the report's words, and what repair does with the dump.
-    int Repaired(const RepairedToReference& repaired, std::string text) {
-        Json result = Header(false);
+Json OutcomeJson(const Input& dump, const Input& reference, const Outcome& outcome) {
+    // Every outcome lists its ranges and chips, empty where nothing differs
+    // on them.
+    Json result{{"identical", outcome.Identical()}, {"dump", Identity(dump)}, {"reference", Identity(reference)},
+                {"ranges", Json::array()},         {"chips", Json::array()}};
+    if (outcome.repaired) {
         Json steps = Json::array();
+        for (const RepairStep& step : outcome.repaired->steps)
+            steps.push_back({{"code", std::string(NameOf(step.fault))}, {"text", step.text}, {"done", step.done}});
+        const auto refusal = RepairRefusal(*outcome.repaired);
+        result["repair"] = {{"steps", steps}, {"refusal", refusal ? Json(*refusal) : Json()}};
+        return result;
+    }
+    if (outcome.sizes) {
+        result["sizes"] = {{"code", std::string(CodeOf(outcome.sizes->relation))}, {"text", outcome.sizes->text}};
+        return result;
+    }
+    const Comparison& comparison = *outcome.comparison;
+    const ChipLayout& layout = comparison.layout;
+    if (comparison.dumpChip)
+        result["dump_chip"] = {{"chip", ChipTag(layout, *comparison.dumpChip)},
+                               {"exact", comparison.Identical()},
+                               {"read", comparison.largerRead ? Json(*comparison.largerRead) : Json()}};
+    for (const DifferingRange& range : comparison.ranges) {
+        Json entry = {{"offset", range.imageOffset}, {"length", range.length}};
+        if (comparison.layoutKnown) {
+            entry["chip"] = ChipTag(layout, range.chip);
+            entry["lane"] = range.chip % layout.lanes;
+            entry["block"] = range.chip / layout.lanes;
+            entry["chip_offset"] = range.chipOffset;
+            entry["lines"] = LineNames(range.lines);
+        }
+        result["ranges"].push_back(entry);
+    }
+    for (const auto& chip : comparison.chips) {
+        Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))},
+                          {"text", RemediedText(chip.diagnosis.text, chip.diagnosis.remedy)}};
+        if (chip.diagnosis.line) diagnosis["line"] = *chip.diagnosis.line;
+        if (chip.diagnosis.value) diagnosis["value"] = *chip.diagnosis.value;
+        result["chips"].push_back({{"chip", ChipTag(layout, chip.chip)},
+                                   {"lane", chip.chip % layout.lanes},
+                                   {"block", chip.chip / layout.lanes},
+                                   {"bytes", chip.bytes},
+                                   {"bits", chip.bits},
+                                   {"diagnosis", diagnosis}});
+    }
+    return result;
+}
+
+std::string OutcomeText(const Input& dump, const Input& reference, const Outcome& outcome) {
+    std::string text = IdentityText("Dump: ", dump) + IdentityText("Reference: ", reference);
+    if (outcome.repaired) {
+        // Each fault in the report's words, and what repair does with the dump.
         std::string done;
         text += "Not identical: the dump is the reference with the faults the report names:\n";
-        for (const RepairStep& step : repaired.steps) {
-            steps.push_back({{"code", std::string(NameOf(step.fault))}, {"text", step.text}, {"done", step.done}});
+        for (const RepairStep& step : outcome.repaired->steps) {
             text += "  " + std::string(NameOf(step.fault)) + ": " + step.text + '\n';
             done += (done.empty() ? "" : ", then ") + step.done;
         }
-        // Repair refuses only a repaired image that still has a problem:
-        // here the reference's own.
-        const std::optional<std::string> refusal =
-            repaired.refusedFor ? std::optional("the reference itself has a problem: " +
-                                                std::string(NameOf(repaired.refusedFor->code)) + ": " +
-                                                repaired.refusedFor->text)
-                                : std::nullopt;
-        result["repair"] = {{"steps", steps}, {"refusal", refusal ? Json(*refusal) : Json()}};
-        text += "Once repaired (" + done + "), it is the reference" +
-                (refusal ? "; quenlow-cli repair refuses it, for " + *refusal + '\n'
-                         : ": quenlow-cli repair writes it.\n");
-        return Finish(result, text, kDiffer);
+        const auto refusal = RepairRefusal(*outcome.repaired);
+        return text + "Once repaired (" + done + "), it is the reference" +
+               (refusal ? "; quenlow-cli repair refuses it, for " + *refusal + '\n' : ": quenlow-cli repair writes it.\n");
     }
-
-    // Every outcome lists its ranges and chips, empty where nothing differs
-    // on them.
-    Json Header(bool identical) const {
-        return {{"identical", identical}, {"dump", Identity(dump_)}, {"reference", Identity(reference_)},
-                {"ranges", Json::array()}, {"chips", Json::array()}};
+    if (outcome.other) text += "The dump is another image the catalogue knows: " + KnownText(*outcome.other) + '\n';
+    if (outcome.sizes) return text + "Not identical: " + outcome.sizes->text + ".\n";
+    const Comparison& comparison = *outcome.comparison;
+    const ChipLayout& layout = comparison.layout;
+    // A chip's file larger than the chip is said to be so with the outcome.
+    std::string read;
+    if (comparison.dumpChip) {
+        text += "The dump is one chip's file, compared with chip " + ChipTag(layout, *comparison.dumpChip) +
+                " of the reference's " + std::string(layout.set) +
+                (comparison.Identical() ? ".\n" : ", the one it differs least from: it equals none.\n");
+        if (comparison.largerRead) read = ", " + *comparison.largerRead;
     }
+    if (comparison.Identical()) return text + "Identical" + read + ".\n";
 
-    int Finish(const Json& result, const std::string& text, int status) {
-        WriteLast(out_, json_ ? result.dump(2, ' ', false, Json::error_handler_t::replace) + '\n' : text);
-        return status;
+    std::size_t bytes = 0;
+    for (const auto& chip : comparison.chips) bytes += chip.bytes;
+    text += "Not identical" + read + ": " + Counted(bytes, "byte differs", "bytes differ");
+    text += comparison.layoutKnown ? " on " + std::to_string(comparison.chips.size()) + " of " + SetText(layout) + ".\n"
+                                   : "; the reference's chips are unknown.\n";
+    text += "Ranges:\n";
+    for (std::size_t i = 0; i < std::min(comparison.ranges.size(), kRangesShown); ++i) {
+        const DifferingRange& range = comparison.ranges[i];
+        text += "  image " + Hex(range.imageOffset) + ": " + Counted(range.length, "byte", "bytes");
+        if (comparison.layoutKnown) {
+            text += " of chip " + ChipTag(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
+            for (const auto& name : LineNames(range.lines)) text += ' ' + name;
+        }
+        text += '\n';
     }
-
-    Input dump_, reference_;
-    bool same_;  // the dump has the reference's bytes
-    std::span<std::uint8_t> chipRoom_;
-    bool json_;
-    TextOutput& out_;
-};
+    if (comparison.ranges.size() > kRangesShown)
+        text += "  and " + std::to_string(comparison.ranges.size() - kRangesShown) + " more (--json lists all)\n";
+    text += "Chips:\n";
+    for (const auto& chip : comparison.chips)
+        text += "  " + ChipTag(layout, chip.chip) + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
+                Counted(chip.bits, "bit", "bits") + "): " + std::string(CodeOf(chip.diagnosis.fault)) + ": " +
+                RemediedText(chip.diagnosis.text, chip.diagnosis.remedy) + '\n';
+    return text;
+}
 
 }  // namespace
 
@@ -309,17 +281,18 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         constexpr std::size_t kRoom = 4 * kDumpReadLimit;
         const auto lines = [](std::span<const std::uint8_t> bytes) { return (bytes.size() + 63) / 64 * 64; };
         const ReadRoom room = NewRoom<std::uint8_t>(kRoom);
-        Input dump = Read(paths[0], room.get());
-        Input reference = Read(paths[1], room.get() + lines(dump.bytes));
+        Input dump{paths[0], ReadWholeInput(paths[0], {room.get(), kDumpReadLimit + 1}), {}};
+        Input reference{paths[1], ReadWholeInput(paths[1], {room.get() + lines(dump.bytes), kDumpReadLimit + 1}), {}};
         const std::size_t chipsAt = lines(dump.bytes) + lines(reference.bytes);
         const bool same = std::ranges::equal(dump.bytes, reference.bytes);
         Identify(dump, reference, same);
-        return Compare(std::move(dump), std::move(reference), same, {room.get() + chipsAt, kRoom - chipsAt}, out,
-                       json)
-            .Run();
+        const Outcome outcome = CompareInputs(dump, reference, same, {room.get() + chipsAt, kRoom - chipsAt});
+        WriteLast(out, json ? OutcomeJson(dump, reference, outcome).dump(2, ' ', false, Json::error_handler_t::replace) + '\n'
+                            : OutcomeText(dump, reference, outcome));
+        return outcome.Identical() ? kIdentical : kDiffer;
     } catch (const UsageError& error) {
         err << "quenlow-cli compare: " << error.what() << '\n' << kUsage;
-    } catch (const Unreadable& error) {
+    } catch (const UnreadableInput& error) {
         err << "quenlow-cli compare: " << error.what() << '\n';
     } catch (const OutputFailure& error) {
         err << "quenlow-cli compare: " << error.what() << '\n';

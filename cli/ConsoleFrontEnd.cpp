@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,13 +9,12 @@
 
 #include "cli/AuditCommand.h"
 #include "cli/CompareCommand.h"
-#include "cli/FolderImages.h"
 #include "cli/ReportFormats.h"
 #include "cli/WorkbenchCommands.h"
-#include "inspect/collection/ArchiveKind.h"
 #include "inspect/collection/ArchiveReading.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/system/FileServices.h"
+#include "inspect/system/FolderImages.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/PathParts.h"
@@ -187,7 +185,7 @@ private:
         InspectionState& state = ProgramInspection();
         std::u16string failure;
         try {
-            if (IsArchive(path)) {
+            if (IsArchiveFile(path)) {
                 Archive(path);
                 return;
             }
@@ -213,21 +211,6 @@ private:
         const LoadFailure told{Utf8(WithFullStop(failure)), PlainCause(TroubleWith(path))};
         Fail(path, Told(told));
         Write([&] { writer_->Failed(path, told); });
-    }
-
-    // Whether `path` is an archive, told by its first bytes; a file named as
-    // an image is taken for one unread, so that an image costs one read as
-    // ever. A file that cannot be read is left to the load, which says why
-    // in its own words.
-    static bool IsArchive(const std::u16string& path) {
-        if (IsRomName(path) || !IsRegularFile(path)) return false;
-        std::array<std::uint8_t, kArchiveHeadSize> head{};
-        try {
-            const std::size_t read = ReadHead(path, head, FileSharing::Readers);
-            return ArchiveKindOf(std::span(head).first(read)) != ArchiveKind::None;
-        } catch (const InspectError&) {
-            return false;
-        }
     }
 
     // Each member of an archive as a file of its own: its name is the

@@ -13,13 +13,13 @@
 #include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/dump/WholeInput.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFiles.h"
 #include "inspect/system/PathParts.h"
-#include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/workbench/FixChecksums.h"
@@ -202,127 +202,162 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     return command;
 }
 
-// A whole input file: more than any image is refused unread.
-Bytes ReadInput(const std::u16string& path) {
-    if (IsFolder(path)) throw Refusal(ShownName(path) + " is a folder, not a file.");
-    if (!IsRegularFile(path) && TroubleWith(path) == PathTrouble::Missing)
-        throw Refusal(ShownName(path) + ": " + kNoSuchFile);
-    // As the load does: a pipe or a device is read without waiting, and
-    // would come cut short.
-    if (IsNoFile(path))
-        throw Refusal(ShownName(path) + " is no regular file (a pipe or a device): save the image to a file first.");
-    Bytes bytes(kDumpReadLimit + 1);
-    try {
-        bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
-    } catch (const InspectError& error) {
-        throw Refusal(ShownName(path) + ": " + ReadFailureText(path, error));
-    }
-    if (bytes.size() > kDumpReadLimit)
-        throw Refusal(ShownName(path) + " is larger than " + SizeText(kDumpReadLimit) + ", more than any TOS ROM image.");
-    return bytes;
-}
-
-void RefuseInputsAsOutputs(const std::vector<std::u16string>& outputs, const std::vector<std::u16string>& inputs) {
-    for (const auto& output : outputs)
-        for (const auto& input : inputs)
-            if (output == input || SameFile(output, input))
-                throw Refusal(ShownName(output) + " is one of the inputs: an input is never written over",
-                              {RemedyKind::ChooseAnotherName});
-}
-
 std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
 
-// Runs one command: what it writes and what it prints.
+const char* OrderCheckName(JoinOrder sureness) {
+    switch (sureness) {
+    case JoinOrder::Confirmed: return "confirmed";
+    case JoinOrder::Checksums: return "checksums";
+    case JoinOrder::HeaderOnly: return "header";
+    case JoinOrder::Unconfirmed: break;
+    }
+    return "unconfirmed";
+}
+
+// What one command did, found once and shown as text or as JSON from it.
+struct Outcome {
+    int status = kWritten;
+    std::vector<std::u16string> written;  // the files in place, in the order written
+    // split: the set, with its chips in the order of `written`
+    std::optional<SplitResult> split;
+    std::size_t banks = 0;
+    // join, repair and fix-crc: the one image written, and what was done
+    Bytes image;
+    std::string saying;  // before the file's name: "Repaired (...) into "
+    std::optional<JoinResult> join;
+    std::vector<RepairStep> repair;
+    std::optional<bool> changed;  // fix-crc: whether the checksums were stored again
+    DetailsFields fields;         // the file written, as the load reads it back
+    DumpReport report;            // and as the dump report does
+};
+
+// The files joined, by their paths, in board order.
+std::vector<std::string> ChipNames(const Command& command, const JoinResult& joined) {
+    std::vector<std::string> names;
+    for (const std::size_t place : joined.order) names.push_back(Utf8(command.inputs[place]));
+    return names;
+}
+
+Json OutcomeJson(const Command& command, const Outcome& outcome) {
+    Json json{{"command", command.name}, {"inputs", Json::array()}, {"written", Json::array()}};
+    for (const auto& input : command.inputs) json["inputs"].push_back(Utf8(input));
+    if (outcome.split) {
+        const SplitResult& split = *outcome.split;
+        for (std::size_t i = 0; i < split.chips.size(); ++i) {
+            const ChipFile& chip = split.chips[i];
+            const std::size_t lane = chip.chip % split.set.lanes;
+            Json written;
+            SetName(written, "path", outcome.written[i]);
+            written.update(Json{{"size", chip.bytes.size()},
+                                {"crc32", Crc32Text(chip.bytes)},
+                                {"chip", chip.tag},
+                                {"block", chip.chip / split.set.lanes},
+                                {"lane", lane},
+                                {"holds", std::string(split.set.laneNames[lane])}});
+            json["written"].push_back(std::move(written));
+        }
+        json["as_is"] = split.problems;
+        return json;
+    }
+    const std::u16string& path = outcome.written.front();
+    Json written;
+    SetName(written, "path", path);
+    written.update(Json{{"size", outcome.image.size()}, {"crc32", Crc32Text(outcome.image)}});
+    json["written"].push_back(std::move(written));
+    if (command.bank) json["bank"] = *command.bank;
+    if (const auto& joined = outcome.join) {
+        json["order"] = ChipNames(command, *joined);
+        json["order_check"] = OrderCheckName(joined->sureness);
+        json["image_check"] = !joined->doubt ? "known" : *joined->doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
+    }
+    if (command.name == "repair") {
+        json["repair"] = Json::array();
+        for (const auto& step : outcome.repair) json["repair"].push_back({{"fault", NameOf(step.fault)}, {"done", step.done}});
+    }
+    if (outcome.changed) json["changed"] = *outcome.changed;
+    json["report"] = LoadedJson(path, outcome.fields, outcome.report);
+    return json;
+}
+
+void WriteOutcomeText(const Command& command, const Outcome& outcome, TextOutput& out) {
+    if (outcome.split) {
+        const SplitResult& split = *outcome.split;
+        if (!split.problems.empty()) {
+            out << "Split as it is (--as-is), though the dump report finds a problem:\n";
+            for (const auto& problem : split.problems) out << "  " << problem << '\n';
+        }
+        out << "Split " << ShownName(command.inputs[0]) << (outcome.banks > 1 ? " and the images after it" : "")
+            << " into " << SetText(split.set) << ":\n";
+        for (std::size_t i = 0; i < split.chips.size(); ++i) {
+            const ChipFile& chip = split.chips[i];
+            const std::size_t block = chip.chip / split.set.lanes, lane = chip.chip % split.set.lanes;
+            out << "  " << ShownName(outcome.written[i]) << ": " << std::string(split.set.laneNames[lane])
+                << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
+                << (outcome.banks > 1 ? ", " + std::to_string(outcome.banks) + " banks" : "") << ", "
+                << Counted(chip.bytes.size(), "byte", "bytes") << ", CRC-32 " << Crc32Text(chip.bytes) << '\n';
+        }
+        return;
+    }
+    const std::u16string& path = outcome.written.front();
+    const auto& joined = outcome.join;
+    if (joined && !std::is_sorted(joined->order.begin(), joined->order.end())) {
+        out << "Joined in another order than given:";
+        for (const std::size_t place : joined->order) out << ' ' << ShownName(command.inputs[place]);
+        out << '\n';
+    }
+    out << outcome.saying << ShownName(path) << ": " << Counted(outcome.image.size(), "byte", "bytes") << ", CRC-32 "
+        << Crc32Text(outcome.image) << "\n\n";
+    MakeReportWriter(ReportFormat::Text, out)->Loaded(path, outcome.fields, outcome.report, false);
+    if (outcome.status != kUnconfirmed) return;
+    if (joined->doubt)
+        out << "\nJoined as they are (--as-is), unconfirmed: " << DoubtText(*joined, ChipNames(command, *joined)) << '\n';
+    if (joined->sureness == JoinOrder::Unconfirmed)
+        out << "\nNothing confirms the order of the blocks: " << Counted(joined->otherOrders, "other order gives", "other orders give")
+            << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart.\n";
+    out << "Check the image on the machine before you burn or keep it.\n";
+}
+
+// Runs one command: what it writes, then what it prints.
 class Workbench {
 public:
-    Workbench(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {
-        json_["command"] = command.name;
-        json_["inputs"] = Json::array();
-        for (const auto& input : command.inputs) json_["inputs"].push_back(Utf8(input));
-        json_["written"] = Json::array();
-    }
+    Workbench(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {}
 
     int Run() {
-        if (command_.name == "split") return Split();
+        if (command_.name == "split") return Finish(Split());
         // Before any work: the one file these commands write is never an input.
         RefuseInputsAsOutputs({*command_.output}, command_.inputs);
-        if (command_.name == "join") return Join();
-        if (command_.name == "repair") return Repair();
-        return FixCrc();
+        if (command_.name == "join") return Finish(Join());
+        if (command_.name == "repair") return Finish(Repair());
+        return Finish(FixCrc());
     }
 
 private:
-    int Split() {
+    Outcome Split() {
         std::vector<Bytes> images;
-        for (const auto& input : command_.inputs) images.push_back(ReadInput(input));
-        const SplitResult split = SplitImages({images.begin(), images.end()}, command_.split);
-
-        std::u16string stem;
-        for (const auto& input : command_.inputs) {
-            if (!stem.empty()) stem += u'+';
-            stem += Stem(input);
-        }
+        for (const auto& input : command_.inputs) images.push_back(ReadWholeInput(input));
+        Outcome outcome;
+        outcome.split = SplitImages({images.begin(), images.end()}, command_.split);
+        outcome.banks = images.size();
         // The image's own folder as the user gave it: a bare name's chips are bare names too.
         const std::u16string folder = command_.output.value_or(FolderPart(command_.inputs[0]));
+        const std::vector<std::u16string> paths = ChipFilePaths(command_.inputs, folder, *outcome.split);
         std::vector<OutputFile> files;
-        for (const auto& chip : split.chips)
-            files.push_back({PathInFolder(folder, stem + u"-" + Ascii(chip.tag) + u".bin"), chip.bytes});
-        Write(files, command_.output.value_or(u""));
-
-        json_["as_is"] = Json::array();
-        for (const auto& problem : split.problems) json_["as_is"].push_back(problem);
-        if (!command_.json) {
-            if (!split.problems.empty()) {
-                out_ << "Split as it is (--as-is), though the dump report finds a problem:\n";
-                for (const auto& problem : split.problems) out_ << "  " << problem << '\n';
-            }
-            out_ << "Split " << ShownName(command_.inputs[0]) << (images.size() > 1 ? " and the images after it" : "")
-                 << " into " << SetText(split.set) << ":\n";
-        }
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const ChipFile& chip = split.chips[i];
-            const std::size_t block = chip.chip / split.set.lanes, lane = chip.chip % split.set.lanes;
-            const std::string crc32 = Crc32Text(chip.bytes);
-            Json written;
-            SetName(written, "path", files[i].path);
-            written.update(Json{{"size", chip.bytes.size()},
-                                 {"crc32", crc32},
-                                 {"chip", chip.tag},
-                                 {"block", block},
-                                 {"lane", lane},
-                                 {"holds", std::string(split.set.laneNames[lane])}});
-            json_["written"].push_back(std::move(written));
-            if (!command_.json)
-                out_ << "  " << ShownName(files[i].path) << ": " << std::string(split.set.laneNames[lane])
-                     << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
-                     << (images.size() > 1 ? ", " + std::to_string(images.size()) + " banks" : "") << ", "
-                     << Counted(chip.bytes.size(), "byte", "bytes") << ", CRC-32 " << crc32 << '\n';
-        }
-        return Finish(kWritten);
+        for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], outcome.split->chips[i].bytes});
+        Write(files, outcome, command_.output.value_or(u""));
+        return outcome;
     }
 
-    int Join() {
+    Outcome Join() {
         std::vector<Bytes> chips;
-        for (const auto& input : command_.inputs) chips.push_back(ReadInput(input));
-        const JoinResult joined = JoinChecked(BankJoined({chips.begin(), chips.end()}), command_.join);
-        const bool reordered = !std::is_sorted(joined.order.begin(), joined.order.end());
-        json_["order"] = Json::array();
-        for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
-        json_["order_check"] = OrderCheckName(joined.sureness);
-        json_["image_check"] = !joined.doubt ? "known" : *joined.doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
-        const std::string saying =
+        for (const auto& input : command_.inputs) chips.push_back(ReadWholeInput(input));
+        Outcome outcome;
+        outcome.join = JoinChecked(BankJoined({chips.begin(), chips.end()}), command_.join);
+        outcome.saying =
             "Joined " + Counted(chips.size(), "chip", "chips") +
             (command_.bank ? " (bank " + std::to_string(*command_.bank) + " of each file)" : std::string()) + " into ";
-        if (joined.sureness != JoinOrder::Unconfirmed && !joined.doubt)
-            return Finish(WriteImage(joined.image, saying, reordered ? &joined : nullptr));
-        WriteImage(joined.image, saying, reordered ? &joined : nullptr);
-        if (!command_.json && joined.doubt)
-            out_ << "\nJoined as they are (--as-is), unconfirmed: " << DoubtText(joined, ChipNames(joined)) << '\n';
-        if (!command_.json && joined.sureness == JoinOrder::Unconfirmed)
-            out_ << "\nNothing confirms the order of the blocks: " << Counted(joined.otherOrders, "other order gives", "other orders give")
-                 << " an image as plausible, and neither the catalogue nor the image's checksums tell them apart.\n";
-        if (!command_.json) out_ << "Check the image on the machine before you burn or keep it.\n";
-        return Finish(kUnconfirmed);
+        WriteImage(outcome.join->image, outcome);
+        if (outcome.join->sureness == JoinOrder::Unconfirmed || outcome.join->doubt) outcome.status = kUnconfirmed;
+        return outcome;
     }
 
     // The chips to join: the files given, or with --bank that bank of each
@@ -343,105 +378,72 @@ private:
                           {RemedyKind::JoinWithoutBank});
         if (*command_.bank >= images.size())
             throw Refusal("The files hold " + std::to_string(images.size()) + " banks.", oneBank);
-        json_["bank"] = *command_.bank;
         return images[*command_.bank];
     }
 
-    // The files joined, by their paths, in board order.
-    std::vector<std::string> ChipNames(const JoinResult& joined) const {
-        std::vector<std::string> names;
-        for (const std::size_t place : joined.order) names.push_back(Utf8(command_.inputs[place]));
-        return names;
-    }
-
-    int Repair() {
-        const Bytes dump = ReadInput(command_.inputs[0]);
-        const RepairResult repaired = RepairDump(dump);
-        json_["repair"] = Json::array();
+    Outcome Repair() {
+        const Bytes dump = ReadWholeInput(command_.inputs[0]);
+        RepairResult repaired = RepairDump(dump);
+        Outcome outcome;
         std::string done;
-        for (const auto& step : repaired.steps) {
-            json_["repair"].push_back({{"fault", NameOf(step.fault)}, {"done", step.done}});
+        for (const auto& step : repaired.steps)
             done += (done.empty() ? "" : ", then ") + std::string(NameOf(step.fault)) + ": " + step.done;
-        }
-        return Finish(WriteImage(repaired.image, "Repaired (" + done + ") into ", nullptr));
+        outcome.saying = "Repaired (" + done + ") into ";
+        outcome.repair = std::move(repaired.steps);
+        WriteImage(repaired.image, outcome);
+        return outcome;
     }
 
-    int FixCrc() {
-        const Bytes image = ReadInput(command_.inputs[0]);
+    Outcome FixCrc() {
+        const Bytes image = ReadWholeInput(command_.inputs[0]);
+        Outcome outcome;
         const Bytes fixed = FixChecksums(image);
-        json_["changed"] = fixed != image;
-        return Finish(WriteImage(fixed, fixed == image ? "The ROM checksums were good already: wrote the same bytes to "
-                                                       : "Stored the ROM checksums again into ",
-                                 nullptr));
-    }
-
-    static const char* OrderCheckName(JoinOrder sureness) {
-        switch (sureness) {
-        case JoinOrder::Confirmed: return "confirmed";
-        case JoinOrder::Checksums: return "checksums";
-        case JoinOrder::HeaderOnly: return "header";
-        case JoinOrder::Unconfirmed: break;
-        }
-        return "unconfirmed";
+        outcome.changed = fixed != image;
+        outcome.saying = *outcome.changed ? "Stored the ROM checksums again into "
+                                          : "The ROM checksums were good already: wrote the same bytes to ";
+        WriteImage(fixed, outcome);
+        return outcome;
     }
 
     // Writes the one image a command makes, checked by the dump report
-    // before, and reports on the file written; `reordered`: a join in
-    // another order than given.
-    int WriteImage(const Bytes& image, const std::string& saying, const JoinResult* reordered) {
+    // before, and reads the file written as the report does.
+    void WriteImage(const Bytes& image, Outcome& outcome) {
         const DumpReport before = ReportDump(image, true);
         if (!before.problems.empty())
             throw Refusal("The result would have a problem, and nothing was written: " +
                           std::string(NameOf(before.problems.front().code)) + ": " + before.problems.front().text);
         const std::u16string& path = *command_.output;
-        Write({{path, image}});
-        if (!command_.json && reordered) {
-            out_ << "Joined in another order than given:";
-            for (const std::size_t place : reordered->order) out_ << ' ' << ShownName(command_.inputs[place]);
-            out_ << '\n';
-        }
-        Json written;
-        SetName(written, "path", path);
-        written.update(Json{{"size", image.size()}, {"crc32", Crc32Text(image)}});
-        json_["written"].push_back(std::move(written));
-
+        Write({{path, image}}, outcome);
+        outcome.image = image;
         InspectionState& state = ProgramInspection();
         LoadRomFile(state, path, FileSharing::Readers);
+        outcome.fields = state.fields;
         DumpBuffer buffer;
-        const DumpReport report = ReportDumpOfFile(path, buffer);
-        json_["report"] = LoadedJson(path, state.fields, report);
-        if (!command_.json) {
-            out_ << saying << ShownName(path) << ": " << Counted(image.size(), "byte", "bytes") << ", CRC-32 "
-                 << Crc32Text(image) << "\n\n";
-            MakeReportWriter(ReportFormat::Text, out_)->Loaded(path, state.fields, report, false);
-        }
-        // Read back, the file must say what the bytes said before the write.
-        if (!report.problems.empty() || !report.hashes || report.hashes->sha1 != before.hashes->sha1)
-            throw WriteError("the file written, " + ShownName(path) + ", does not read back as written: check the disk");
-        return kWritten;
+        outcome.report = ReportDumpOfFile(path, buffer);
     }
 
-    // Writes `files` into `folder`, made for them when it is missing.
-    void Write(const std::vector<OutputFile>& files, const std::u16string& folder = {}) {
-        std::vector<std::u16string> paths;
-        for (const auto& file : files) paths.push_back(file.path);
-        RefuseInputsAsOutputs(paths, command_.inputs);
-        WriteAllOrNothing(files, command_.force, folder);
-        written_.insert(written_.end(), paths.begin(), paths.end());
+    // Writes `files` into `folder`, made for them when it is missing, never
+    // over an input, and reads each back.
+    void Write(const std::vector<OutputFile>& files, Outcome& outcome, const std::u16string& folder = {}) {
+        WriteConfirmed(files, {command_.force, folder, command_.inputs});
+        for (const auto& file : files) outcome.written.push_back(file.path);
     }
 
-    // Prints the JSON object, if asked for, and ends the run with `status`;
-    // when the output refused the report, the files written are kept and
-    // named on standard error, with a status of their own.
-    int Finish(int status) {
+    // Prints the outcome as text or JSON and ends the run with its status;
+    // when the output refused it, the files written are kept and named on
+    // standard error, with a status of their own.
+    int Finish(const Outcome& outcome) {
         errno = 0;
-        if (command_.json) out_ << json_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-        if (out_.Flush()) return status;
+        if (command_.json)
+            out_ << OutcomeJson(command_, outcome).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+        else
+            WriteOutcomeText(command_, outcome, out_);
+        if (out_.Flush()) return outcome.status;
         const OutputFailure failure(errno);
-        err_ << "quenlow-cli " << command_.name << ": " << WrittenUnreported(written_, failure)
-             << (status == kUnconfirmed ? "; nothing confirms the image: check it on the machine before you burn "
-                                          "or keep it"
-                                        : "")
+        err_ << "quenlow-cli " << command_.name << ": " << WrittenUnreported(outcome.written, failure)
+             << (outcome.status == kUnconfirmed ? "; nothing confirms the image: check it on the machine before you burn "
+                                                  "or keep it"
+                                                : "")
              << '\n';
         return kUnreported;
     }
@@ -449,8 +451,6 @@ private:
     const Command& command_;
     TextOutput& out_;
     TextOutput& err_;
-    Json json_;
-    std::vector<std::u16string> written_;  // the files in place, in the order written
 };
 
 }  // namespace
@@ -474,6 +474,8 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
     } catch (const ErrorWithRemedy& error) {
         // A refusal or a failed write.
         err << "quenlow-cli " << help->name << ": " << RemediedText(error) << '\n';
+    } catch (const UnreadableInput& refusal) {
+        err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';
     } catch (const OutputFailure& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n';
     } catch (const InspectError& error) {

@@ -4,20 +4,15 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "inspect/dump/DumpReport.h"
+// UnreadableInput: a file or archive that could not be read at all; what was
+// read of it before stays.
+#include "inspect/dump/WholeInput.h"
 
 // Reading what an audit audits: a loose file, or each member of an archive.
 namespace quenlow {
-
-// A file or archive that could not be read at all; what was read of it
-// before stays.
-class UnreadableInput : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A file's bytes, or a member's: the whole of them when `complete`, else the
 // first kDumpReadLimit bytes of more.

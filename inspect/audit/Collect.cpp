@@ -5,9 +5,7 @@
 #include <map>
 
 #include "inspect/dump/DumpReport.h"
-#include "inspect/system/FileServices.h"
 #include "inspect/system/FolderListing.h"
-#include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFiles.h"
 #include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
@@ -46,17 +44,6 @@ std::optional<Offer> OfferOf(const AuditResult& audit, std::size_t index) {
         if (!item.repaired || item.repaired->known.empty() || !item.repaired->hashes) return std::nullopt;
         return Offer{index, true, &item.repaired->known, &*item.repaired->hashes, item.repaired->size};
     default: return std::nullopt;
-    }
-}
-
-// Whether the file at `path` holds exactly `bytes`.
-bool Holds(const std::u16string& path, std::span<const std::uint8_t> bytes, DumpBuffer& buffer) {
-    if (!IsRegularFile(path)) return false;
-    try {
-        const std::size_t read = ReadHead(path, buffer.Bytes(), FileSharing::Readers);
-        return read == bytes.size() && std::equal(bytes.begin(), bytes.end(), buffer.Bytes().begin());
-    } catch (const InspectError&) {
-        return false;
     }
 }
 
@@ -214,9 +201,8 @@ std::span<const std::uint8_t> PlannedBytes(const AuditResult& audit, const Plann
 }
 
 Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, const std::u16string& folder,
-                      const std::vector<AuditInput>& inputs, bool force) {
+                      const std::vector<std::u16string>& inputs, bool force) {
     Collected collected{folder, {}, {}, plan.refused, {}, {}, false};
-    DumpBuffer buffer;
     std::vector<OutputFile> files;
     std::vector<std::size_t> writing;
     for (const auto& file : plan.files) {
@@ -225,12 +211,12 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
         if (const Target target = TargetAt(path); target != Target::Missing) {
             // A file that holds the image already needs no write, so that
             // it is an input too is no obstacle.
-            if (Holds(path, image, buffer)) {
+            if (FileHolds(path, image)) {
                 collected.present.emplace_back(file.item, path);
                 continue;
             }
-            if (std::ranges::any_of(inputs, [&](const AuditInput& input) { return SameFile(path, input.path); })) {
-                collected.refused.push_back({file.item, ShownName(path) + " is an input: an input is never written over"});
+            if (auto why = WhyInputKept(path, inputs)) {
+                collected.refused.push_back({file.item, std::move(*why), {RemedyKind::ChooseAnotherName}});
                 continue;
             }
             if (const auto why = WhyNotReplaced(path, target)) {
@@ -246,16 +232,18 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
         writing.push_back(file.item);
     }
     std::ranges::sort(collected.refused, {}, &NotCollected::item);
+    const auto written = [&](const std::vector<std::u16string>& unconfirmed) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (std::ranges::find(unconfirmed, files[i].path) == unconfirmed.end())
+                collected.written.emplace_back(writing[i], files[i].path);
+    };
     if (!files.empty()) {
         try {
-            WriteAllOrNothing(files, force, folder);
-            // What is on disk now is checked, not what was meant to be.
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                if (Holds(files[i].path, files[i].bytes, buffer))
-                    collected.written.emplace_back(writing[i], files[i].path);
-                else
-                    collected.failure = ShownName(files[i].path) + " does not read back as written: check the disk";
-            }
+            WriteConfirmed(files, {force, folder, inputs});
+            written({});
+        } catch (const UnconfirmedWrite& unconfirmed) {
+            written(unconfirmed.paths());
+            collected.failure = unconfirmed.what();
         } catch (const WriteError& error) {
             collected.failure = error.reason() + "; nothing was collected";
             collected.failureRemedy = error.remedy();

@@ -71,10 +71,11 @@ struct Collected {
 
 // Writes `plan`'s files into `folder`, made when missing, all or nothing. A
 // file there that holds the image already is left as it is (present, though
-// it be one of `inputs`); an input, what is not a file or may not be
-// replaced, and without `force` a file with other bytes, are refused. Each
-// file written is read back before it counts as written.
+// it be one of `inputs`: every file the audit read, the DAT files too); an
+// input, what is not a file or may not be replaced, and without `force` a
+// file with other bytes, are refused. Each file written is read back before
+// it counts as written.
 Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, const std::u16string& folder,
-                      const std::vector<AuditInput>& inputs, bool force);
+                      const std::vector<std::u16string>& inputs, bool force);
 
 }  // namespace quenlow

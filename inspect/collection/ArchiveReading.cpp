@@ -10,6 +10,8 @@
 
 #include "inspect/collection/ArchiveFile.h"
 #include "inspect/collection/LibArchive.h"
+#include "inspect/system/FileServices.h"
+#include "inspect/system/FolderImages.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
@@ -287,6 +289,17 @@ void ArchiveReader::StopExpanding() {
 
 void ArchiveReader::ThrowDamaged() const {
     throw InspectError(u"Cannot read archive \"" + path_ + u"\". " + LibarchiveText(archive_.get()));
+}
+
+bool IsArchiveFile(const std::u16string& path) {
+    if (IsRomName(path) || !IsRegularFile(path)) return false;
+    std::array<std::uint8_t, kArchiveHeadSize> head{};
+    try {
+        const std::size_t read = ReadHead(path, head, FileSharing::Readers);
+        return ArchiveKindOf(std::span(head).first(read)) != ArchiveKind::None;
+    } catch (const InspectError&) {
+        return false;
+    }
 }
 
 }  // namespace quenlow

@@ -111,4 +111,10 @@ private:
     std::u16string stopReason_;
 };
 
+// Whether the file at `path` is an archive, told by its first bytes; a file
+// named as an image is taken for one unread, so that an image costs one read
+// as ever. A file that cannot be read is no archive here: its load says why
+// in its own words.
+bool IsArchiveFile(const std::u16string& path);
+
 }  // namespace quenlow

@@ -9,7 +9,7 @@
 // PathInFolder: a listed name inside its folder.
 #include "inspect/system/PathParts.h"
 
-// What the console front end needs to find the images in a folder: one side
+// What a walk over a folder needs to find the images in it: one side
 // for Windows, one for POSIX systems, chosen at build time.
 namespace quenlow {
 

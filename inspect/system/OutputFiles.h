@@ -68,4 +68,43 @@ std::optional<std::string> WhyNotReplaced(const std::u16string& path, Target tar
 // interrupted.
 void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder = {});
 
+// Why `output` is never written, or nothing: it is one of `inputs`, by its
+// spelling or, through links and other spellings, as a file. No permission
+// to replace lets a command write over what it reads.
+std::optional<std::string> WhyInputKept(const std::u16string& output, const std::vector<std::u16string>& inputs);
+
+// Throws WriteError, before anything is written, when one of `outputs` is
+// one of `inputs`.
+void RefuseInputsAsOutputs(const std::vector<std::u16string>& outputs, const std::vector<std::u16string>& inputs);
+
+// Whether the file at `path` is a regular file that holds exactly `bytes`;
+// false when it cannot be read.
+bool FileHolds(const std::u16string& path, std::span<const std::uint8_t> bytes);
+
+// Files of a set that were put in place but do not read back as written:
+// they are left where they are for the user to check, and the rest of the
+// set counts as written.
+class UnconfirmedWrite : public WriteError {
+public:
+    explicit UnconfirmedWrite(std::vector<std::u16string> paths);
+    const std::vector<std::u16string>& paths() const { return paths_; }
+
+private:
+    std::vector<std::u16string> paths_;
+};
+
+// How a command's set of files is written.
+struct WriteRules {
+    bool replace = false;                // an existing file may be replaced
+    std::u16string folder;               // the files' folder, made when missing (see WriteAllOrNothing)
+    std::vector<std::u16string> inputs;  // the files the command read: never written over
+};
+
+// Writes `files` as WriteAllOrNothing does, after refusing the set when a
+// file is one of the inputs, then reads each file back: what is on the disk
+// is checked, not what was meant to be. Throws WriteError when nothing was
+// written, UnconfirmedWrite when the set is in place but a file does not
+// read back as written.
+void WriteConfirmed(const std::vector<OutputFile>& files, const WriteRules& rules);
+
 }  // namespace quenlow

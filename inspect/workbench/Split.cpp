@@ -4,6 +4,8 @@
 
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpReport.h"
+#include "inspect/system/PathParts.h"
+#include "inspect/system/Text.h"
 #include "inspect/workbench/Refusal.h"
 
 namespace quenlow {
@@ -69,6 +71,15 @@ SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images
         if (options.swapWords) SwapWords(file.bytes);
     }
     return result;
+}
+
+std::vector<std::u16string> ChipFilePaths(const std::vector<std::u16string>& images, const std::u16string& folder,
+                                          const SplitResult& split) {
+    std::u16string stem;
+    for (const auto& image : images) stem += (stem.empty() ? u"" : u"+") + Stem(image);
+    std::vector<std::u16string> paths;
+    for (const auto& chip : split.chips) paths.push_back(PathInFolder(folder, stem + u"-" + Ascii(chip.tag) + u".bin"));
+    return paths;
 }
 
 }  // namespace quenlow

@@ -41,4 +41,11 @@ struct SplitResult {
 // not suit the chips' width, or a chip's bytes do not fit the EPROM.
 SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options);
 
+// Where each chip's file of `split` goes: in `folder`, named after the
+// images split (the stems of `images`, their paths, joined by '+') and the
+// chip (tos206-HI.bin, a+b-lane0.bin), so that the files of one set stand
+// together beside their image.
+std::vector<std::u16string> ChipFilePaths(const std::vector<std::u16string>& images, const std::u16string& folder,
+                                          const SplitResult& split);
+
 }  // namespace quenlow

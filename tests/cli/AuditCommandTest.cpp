@@ -157,7 +157,7 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
     EXPECT_TRUE(Has(twice.out, "Collected into " + target.string() + ": 0 written, 1 there already\n")) << twice.out;
     // Only the unknown image is not collected, for what it is.
     EXPECT_TRUE(Has(twice.out, "Not collected:\n  item 2: an image nothing lists: it has no name to take\n")) << twice.out;
-    EXPECT_FALSE(Has(twice.out, "is an input")) << twice.out;
+    EXPECT_FALSE(Has(twice.out, "is one of the inputs")) << twice.out;
     EXPECT_EQ(ReadFile(target / "tos.img"), kTos206);
 
     // Collecting into the folder audited: the faulty input named tos.img is
@@ -167,7 +167,7 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
     folder.Write(inputs / "tos.img", ByteSwapped(kTos206));
     const CliRun input = Cli({"audit", inputs, "--dat", dat, "--collect", inputs, "--repair", "--force"});
     EXPECT_EQ(input.status, 0) << input.err;
-    EXPECT_TRUE(Has(input.out, "is an input")) << input.out;
+    EXPECT_TRUE(Has(input.out, "is one of the inputs")) << input.out;
     EXPECT_EQ(ReadFile(inputs / "tos.img"), ByteSwapped(kTos206));
 }
 

@@ -87,6 +87,25 @@ TEST_F(CompareCommand, ImagesOfTheLargestSizeAreComparedToTheirLastByte) {
     EXPECT_EQ(result["ranges"][0]["length"], 1);
 }
 
+// A dump with more differing ranges than the text lists: the text shows the
+// first hundred and counts the rest, the JSON holds every one.
+TEST_F(CompareCommand, TheTextListsAHundredRangesAndTheJsonAll) {
+    Bytes dump = kTos206;
+    // 150 bytes 64 apart, each a range of its own, past the header.
+    for (std::size_t i = 0; i < 150; ++i) dump[0x4000 + i * 64] ^= 0x01;
+    const fs::path bad = folder.Write("bad.img", dump);
+    const CliRun text = Cli({"compare", bad, good});
+    EXPECT_EQ(text.status, 1) << text.err;
+    std::size_t listed = 0;
+    for (std::size_t at = text.out.find("\n  image "); at != std::string::npos; at = text.out.find("\n  image ", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 100u) << text.out;
+    EXPECT_TRUE(Has(text.out, "  and 50 more (--json lists all)\nChips:\n")) << text.out;
+    const CliRun json = Cli({"compare", "--json", bad, good});
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(Json::parse(json.out)["ranges"].size(), 150u);
+}
+
 TEST_F(CompareCommand, APatchInTextAndJson) {
     const fs::path patched = folder.Write("patched.img", Patched());
     const CliRun text = Cli({"compare", patched, good});

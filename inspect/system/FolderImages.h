@@ -6,6 +6,9 @@
 
 #include "inspect/system/InspectError.h"
 
+// The ROM images a folder holds, and the wildcards that the shells of Windows
+// leave to a program: how the report, the audit and the collection's DAT
+// find the files they are given by a folder's or a pattern's name.
 namespace quenlow {
 
 // Whether a file's name marks a ROM image: it ends in .img, .rom or .bin, in

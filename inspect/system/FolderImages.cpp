@@ -1,4 +1,4 @@
-#include "cli/FolderImages.h"
+#include "inspect/system/FolderImages.h"
 
 #include <algorithm>
 #include <array>
