@@ -95,9 +95,9 @@ Input Read(const std::u16string& path, std::uint8_t* room) {
 
 // What each file is; a dump with the reference's bytes is what the
 // reference is, found once.
-void Identify(Input& dump, Input& reference, bool same) {
-    reference.identity = IdentifyDump(reference.bytes);
-    dump.identity = same ? reference.identity : IdentifyDump(dump.bytes);
+void Identify(const Catalogue& catalogue, Input& dump, Input& reference, bool same) {
+    reference.identity = IdentifyDump(catalogue, reference.bytes);
+    dump.identity = same ? reference.identity : IdentifyDump(catalogue, dump.bytes);
 }
 
 std::string Hex(std::size_t value, int digits = 6) { return "0x" + HexDigits(value, digits); }
@@ -139,30 +139,32 @@ const KnownDump* OtherKnownImage(const DumpIdentity& dump) {
 
 class Compare {
 public:
-    Compare(Input dump, Input reference, bool same, std::span<std::uint8_t> chipRoom, TextOutput& out, bool json)
-        : dump_(std::move(dump)), reference_(std::move(reference)), same_(same), chipRoom_(chipRoom), json_(json),
-          out_(out) {}
+    Compare(const Catalogue& catalogue, Input dump, Input reference, bool same, std::span<std::uint8_t> chipRoom,
+            TextOutput& out, bool json)
+        : catalogue_(catalogue), dump_(std::move(dump)), reference_(std::move(reference)), same_(same),
+          chipRoom_(chipRoom), json_(json), out_(out) {}
 
     int Run() {
         Json result;
         std::string text = IdentityText("Dump: ", dump_) + IdentityText("Reference: ", reference_);
         // What repair makes of the dump first: a byte-swapped dump can also
         // look like a chip read as a larger EPROM, its upper half blank.
-        if (const auto repaired = same_ ? std::nullopt : RepairsToReference(dump_.bytes, reference_.bytes))
+        if (const auto repaired = same_ ? std::nullopt : RepairsToReference(catalogue_, dump_.bytes, reference_.bytes))
             return Repaired(*repaired, text);
         const bool chipFile = IsChipOf(dump_.bytes, reference_.bytes);
         const KnownDump* other = chipFile || same_ ? nullptr : OtherKnownImage(dump_.identity);
         const bool otherKnown = other != nullptr;
         if (otherKnown) text += "The dump is another image the catalogue knows: " + KnownText(*other) + '\n';
         const bool sizesDiffer = dump_.bytes.size() != reference_.bytes.size();
-        if (!chipFile && (sizesDiffer || IsTheOtherWayRound(dump_.bytes, reference_.bytes))) {
-            const SizeDifference sizes = CompareSizes(dump_.bytes, reference_.bytes, chipRoom_);
+        if (!chipFile && (sizesDiffer || IsTheOtherWayRound(catalogue_, dump_.bytes, reference_.bytes))) {
+            const SizeDifference sizes = CompareSizes(catalogue_, dump_.bytes, reference_.bytes, chipRoom_);
             result = Header(false);
             result["sizes"] = {{"code", std::string(CodeOf(sizes.relation))}, {"text", sizes.text}};
             return Finish(result, text + "Not identical: " + sizes.text + ".\n", kDiffer);
         }
-        const Comparison comparison = chipFile ? CompareChip(dump_.bytes, reference_.bytes, chipRoom_)
-                                               : CompareImages(dump_.bytes, reference_.bytes, otherKnown, chipRoom_);
+        const Comparison comparison =
+            chipFile ? CompareChip(catalogue_, dump_.bytes, reference_.bytes, chipRoom_)
+                     : CompareImages(catalogue_, dump_.bytes, reference_.bytes, otherKnown, chipRoom_);
         const ChipLayout& layout = comparison.layout;
         result = Header(comparison.Identical());
         // A chip's file larger than the chip is said to be so with the outcome.
@@ -257,6 +259,7 @@ private:
         return status;
     }
 
+    const Catalogue& catalogue_;
     Input dump_, reference_;
     bool same_;  // the dump has the reference's bytes
     std::span<std::uint8_t> chipRoom_;
@@ -266,8 +269,8 @@ private:
 
 }  // namespace
 
-std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
-                                     TextOutput& err) {
+std::optional<int> RunCompareCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
+                                     TextOutput& out, TextOutput& err) {
     if (arguments.empty() || arguments[0] != u"compare") return std::nullopt;
     try {
         std::vector<std::u16string> paths;
@@ -304,8 +307,9 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         Input reference = Read(paths[1], room.get() + lines(dump.bytes));
         const std::size_t chipsAt = lines(dump.bytes) + lines(reference.bytes);
         const bool same = std::ranges::equal(dump.bytes, reference.bytes);
-        Identify(dump, reference, same);
-        return Compare(std::move(dump), std::move(reference), same, {room.get() + chipsAt, kRoom - chipsAt}, out,
+        Identify(catalogue, dump, reference, same);
+        return Compare(catalogue, std::move(dump), std::move(reference), same, {room.get() + chipsAt, kRoom - chipsAt},
+                       out,
                        json)
             .Run();
     } catch (const UsageError& error) {

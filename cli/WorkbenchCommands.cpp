@@ -234,7 +234,8 @@ std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Cr
 // Runs one command: what it writes and what it prints.
 class Workbench {
 public:
-    Workbench(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {
+    Workbench(const Catalogue& catalogue, const Command& command, TextOutput& out, TextOutput& err)
+        : catalogue_(catalogue), command_(command), out_(out), err_(err) {
         json_["command"] = command.name;
         json_["inputs"] = Json::array();
         for (const auto& input : command.inputs) json_["inputs"].push_back(Utf8(input));
@@ -254,7 +255,7 @@ private:
     int Split() {
         std::vector<Bytes> images;
         for (const auto& input : command_.inputs) images.push_back(ReadInput(input));
-        const SplitResult split = SplitImages({images.begin(), images.end()}, command_.split);
+        const SplitResult split = SplitImages(catalogue_, {images.begin(), images.end()}, command_.split);
 
         std::u16string stem;
         for (const auto& input : command_.inputs) {
@@ -349,7 +350,7 @@ private:
     // join them as they are.
     JoinResult JoinGiven(const ChipSpans& chips) {
         try {
-            return JoinChecked(chips, command_.join);
+            return JoinChecked(catalogue_, chips, command_.join);
         } catch (const UnconfirmedJoin& refusal) {
             throw Refusal(std::string(refusal.what()) +
                           " If you know they are one image's (your own patched TOS, say), add --as-is to join them as they are.");
@@ -365,7 +366,7 @@ private:
 
     int Repair() {
         const Bytes dump = ReadInput(command_.inputs[0]);
-        const RepairResult repaired = RepairDump(dump);
+        const RepairResult repaired = RepairDump(catalogue_, dump);
         json_["repair"] = Json::array();
         std::string done;
         for (const auto& step : repaired.steps) {
@@ -398,7 +399,7 @@ private:
     // before, and reports on the file written; `reordered`: a join in
     // another order than given.
     int WriteImage(const Bytes& image, const std::string& saying, const JoinResult* reordered) {
-        const DumpReport before = ReportDump(image, true);
+        const DumpReport before = ReportDump(catalogue_, image, true);
         if (!before.problems.empty())
             throw Refusal("The result would have a problem, and nothing was written: " +
                           std::string(NameOf(before.problems.front().code)) + ": " + before.problems.front().text);
@@ -417,7 +418,7 @@ private:
         InspectionState& state = ProgramInspection();
         LoadRomFile(state, path, FileSharing::Readers);
         DumpBuffer buffer;
-        const DumpReport report = ReportDumpOfFile(path, buffer);
+        const DumpReport report = ReportDumpOfFile(catalogue_, path, buffer);
         json_["report"] = LoadedJson(path, state.fields, report);
         if (!command_.json) {
             out_ << saying << ShownName(path) << ": " << Counted(image.size(), "byte", "bytes") << ", CRC-32 "
@@ -455,6 +456,7 @@ private:
         return kUnreported;
     }
 
+    const Catalogue& catalogue_;
     const Command& command_;
     TextOutput& out_;
     TextOutput& err_;
@@ -464,8 +466,8 @@ private:
 
 }  // namespace
 
-std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
-                                       TextOutput& err) {
+std::optional<int> RunWorkbenchCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
+                                       TextOutput& out, TextOutput& err) {
     if (arguments.empty()) return std::nullopt;
     const auto help = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandHelp& row) { return Ascii(row.name) == arguments[0]; });
@@ -476,7 +478,7 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
             WriteLast(out, std::string(help->usage) + help->output + kCommonOptions);
             return 0;
         }
-        return Workbench(command, out, err).Run();
+        return Workbench(catalogue, command, out, err).Run();
     } catch (const UsageError& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << help->output << kCommonOptions;
         return 2;

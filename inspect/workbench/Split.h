@@ -9,6 +9,7 @@
 
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/KnownDumps.h"
 #include "inspect/workbench/ChipSets.h"
 
 // Splitting images into the files an EPROM programmer burns: one file per
@@ -39,6 +40,7 @@ struct SplitResult {
 // Refusal when an image has a problem the dump report names (unless
 // `asIs`), the images differ in size, no set fits, --swap or the EPROM does
 // not suit the chips' width, or a chip's bytes do not fit the EPROM.
-SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options);
+SplitResult SplitImages(const Catalogue& catalogue, const std::vector<std::span<const std::uint8_t>>& images,
+                        const SplitOptions& options);
 
 }  // namespace quenlow
