@@ -230,8 +230,7 @@ private:
 
     Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete, Place place) {
         Entry entry{std::move(part), group, ReportDump(rows_.Searched(), bytes, complete), bytes.size(), {}, {}, {},
-                    {}, {},
-                    place};
+                    {}, {}, place};
         // A chip whose own checksum fails was read badly: joined, it would fail the set.
         if (Has(entry.report, Problem::SplitChip) && entry.report.romCrc != RomCrc::Bad)
             entry.chipBytes.assign(bytes.begin(), bytes.end());
