@@ -217,7 +217,8 @@ std::string FailureText(const Collected& collected) { return RemediedText(*colle
 
 class AuditRun {
 public:
-    AuditRun(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {}
+    AuditRun(const Catalogue& catalogue, const Command& command, TextOutput& out, TextOutput& err)
+        : catalogue_(catalogue), command_(command), out_(out), err_(err) {}
 
     int Run() {
         for (const auto& path : command_.dats) {
@@ -235,14 +236,14 @@ public:
         for (const auto& folder : given.empty)
             err_ << "quenlow-cli audit: " << ShownName(folder) << ": no file in this folder"
                  << (command_.recursive ? " or below it" : "") << ": nothing to audit\n";
-        AuditResult result = AuditCollection(inputs, dats_, command_.collect.has_value());
+        AuditResult result = AuditCollection(catalogue_, inputs, dats_, command_.collect.has_value());
         result.unreadable.insert(result.unreadable.begin(), given.unreadable.begin(), given.unreadable.end());
         for (const auto& [path, why] : result.unreadable)
             err_ << "quenlow-cli audit: " << ShownName(path) << ": " << ShownName(why) << '\n';
 
         std::optional<Collected> collected;
         if (command_.collect)
-            collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames()), *command_.collect,
+            collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames(catalogue_)), *command_.collect,
                                     FilesRead(inputs, dats_), command_.force);
         if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(FailureText(*collected)) << '\n';
 
@@ -436,13 +437,14 @@ private:
             out_ << "  item " << entry.item << ": " << ShownName(RemediedText(entry.reason, entry.remedy)) << '\n';
     }
 
+    const Catalogue& catalogue_;
     const Command& command_;
     TextOutput& out_;
     TextOutput& err_;
     std::vector<AuditDat> dats_;
 };
 
-int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
+int WriteDat(const Catalogue& catalogue, const Command& command, TextOutput& out, TextOutput& err) {
     Dat dat;
     int status = 0;
     std::vector<std::u16string> inputs;
@@ -451,12 +453,12 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
     } else {
         // An empty folder is told below, as no image found.
         AuditInputs given = AuditInputsOf(command.paths, command.recursive);
-        const AuditResult result = AuditCollection(given.inputs, {});
+        const AuditResult result = AuditCollection(catalogue, given.inputs, {});
         auto& unreadable = given.unreadable;
         unreadable.insert(unreadable.end(), result.unreadable.begin(), result.unreadable.end());
         for (const auto& [path, why] : unreadable) err << "quenlow-cli dat: " << ShownName(path) << ": " << ShownName(why) << '\n';
         if (!unreadable.empty()) status = 1;
-        dat = CollectionDat(result);
+        dat = CollectionDat(catalogue, result);
         if (dat.games.empty()) {
             err << "quenlow-cli dat: no TOS or EmuTOS image found: nothing was written\n";
             return 1;
@@ -480,7 +482,8 @@ int WriteDat(const Command& command, TextOutput& out, TextOutput& err) {
 
 }  // namespace
 
-std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
+std::optional<int> RunAuditCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
+                                   TextOutput& out, TextOutput& err) {
     if (arguments.empty() || (arguments[0] != u"audit" && arguments[0] != u"dat")) return std::nullopt;
     const std::string name = Utf8(arguments[0]);
     const char* usage = name == "audit" ? kAuditUsage : kDatUsage;
@@ -490,8 +493,8 @@ std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments,
             WriteLast(out, usage);
             return 0;
         }
-        if (name == "audit") return AuditRun(command, out, err).Run();
-        return WriteDat(command, out, err);
+        if (name == "audit") return AuditRun(catalogue, command, out, err).Run();
+        return WriteDat(catalogue, command, out, err);
     } catch (const UsageError& error) {
         err << "quenlow-cli " << name << ": " << error.what() << '\n' << usage;
         return 2;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/TextOutput.h"
+#include "inspect/dump/KnownDumps.h"
 
 // The console front end's collection commands: audit, which says what each
 // file and archive member of a collection is and how the collection covers
@@ -17,6 +18,7 @@ namespace quenlow {
 // path could not be read or a write failed, 2 for a wrong command line or a
 // DAT file that cannot be read, kWrittenUnreported when files were written
 // but not their report.
-std::optional<int> RunAuditCommand(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err);
+std::optional<int> RunAuditCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
+                                   TextOutput& out, TextOutput& err);
 
 }  // namespace quenlow

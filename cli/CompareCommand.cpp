@@ -67,9 +67,9 @@ struct Input {
 
 // What each file is; a dump with the reference's bytes is what the
 // reference is, found once.
-void Identify(Input& dump, Input& reference, bool same) {
-    reference.identity = IdentifyDump(reference.bytes);
-    dump.identity = same ? reference.identity : IdentifyDump(dump.bytes);
+void Identify(const Catalogue& catalogue, Input& dump, Input& reference, bool same) {
+    reference.identity = IdentifyDump(catalogue, reference.bytes);
+    dump.identity = same ? reference.identity : IdentifyDump(catalogue, dump.bytes);
 }
 
 std::string Hex(std::size_t value, int digits = 6) { return "0x" + HexDigits(value, digits); }
@@ -118,19 +118,19 @@ struct Outcome {
     bool Identical() const { return comparison && comparison->Identical(); }
 };
 
-Outcome CompareInputs(const Input& dump, const Input& reference, bool same, std::span<std::uint8_t> chipRoom) {
+Outcome CompareInputs(const Catalogue& catalogue, const Input& dump, const Input& reference, bool same, std::span<std::uint8_t> chipRoom) {
     Outcome outcome;
     // What repair makes of the dump first: a byte-swapped dump can also
     // look like a chip read as a larger EPROM, its upper half blank.
-    if (!same) outcome.repaired = RepairsToReference(dump.bytes, reference.bytes);
+    if (!same) outcome.repaired = RepairsToReference(catalogue, dump.bytes, reference.bytes);
     if (outcome.repaired) return outcome;
     const bool chipFile = IsChipOf(dump.bytes, reference.bytes);
     outcome.other = chipFile || same ? nullptr : OtherKnownImage(dump.identity);
-    if (!chipFile && (dump.bytes.size() != reference.bytes.size() || IsTheOtherWayRound(dump.bytes, reference.bytes)))
-        outcome.sizes = CompareSizes(dump.bytes, reference.bytes, chipRoom);
+    if (!chipFile && (dump.bytes.size() != reference.bytes.size() || IsTheOtherWayRound(catalogue, dump.bytes, reference.bytes)))
+        outcome.sizes = CompareSizes(catalogue, dump.bytes, reference.bytes, chipRoom);
     else
-        outcome.comparison = chipFile ? CompareChip(dump.bytes, reference.bytes, chipRoom)
-                                      : CompareImages(dump.bytes, reference.bytes, outcome.other != nullptr, chipRoom);
+        outcome.comparison = chipFile ? CompareChip(catalogue, dump.bytes, reference.bytes, chipRoom)
+                                      : CompareImages(catalogue, dump.bytes, reference.bytes, outcome.other != nullptr, chipRoom);
     return outcome;
 }
 
@@ -247,8 +247,8 @@ std::string OutcomeText(const Input& dump, const Input& reference, const Outcome
 
 }  // namespace
 
-std::optional<int> RunCompareCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
-                                     TextOutput& err) {
+std::optional<int> RunCompareCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
+                                     TextOutput& out, TextOutput& err) {
     if (arguments.empty() || arguments[0] != u"compare") return std::nullopt;
     try {
         std::vector<std::u16string> paths;
@@ -285,8 +285,8 @@ std::optional<int> RunCompareCommand(const std::vector<std::u16string>& argument
         Input reference{paths[1], ReadWholeInput(paths[1], {room.get() + lines(dump.bytes), kDumpReadLimit + 1}), {}};
         const std::size_t chipsAt = lines(dump.bytes) + lines(reference.bytes);
         const bool same = std::ranges::equal(dump.bytes, reference.bytes);
-        Identify(dump, reference, same);
-        const Outcome outcome = CompareInputs(dump, reference, same, {room.get() + chipsAt, kRoom - chipsAt});
+        Identify(catalogue, dump, reference, same);
+        const Outcome outcome = CompareInputs(catalogue, dump, reference, same, {room.get() + chipsAt, kRoom - chipsAt});
         WriteLast(out, json ? OutcomeJson(dump, reference, outcome).dump(2, ' ', false, Json::error_handler_t::replace) + '\n'
                             : OutcomeText(dump, reference, outcome));
         return outcome.Identical() ? kIdentical : kDiffer;

@@ -29,7 +29,8 @@ namespace {
 // The commands, each the first word of its command line, and who runs it.
 struct CommandRow {
     std::u16string_view name;
-    std::optional<int> (*run)(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err);
+    std::optional<int> (*run)(const Catalogue& catalogue, const std::vector<std::u16string>& arguments, TextOutput& out,
+                              TextOutput& err);
 };
 
 constexpr CommandRow kCommands[] = {
@@ -118,8 +119,8 @@ std::string CurrentFailure() {
 // inspection state and one buffer for the dump report's reads.
 class Run {
 public:
-    Run(const CommandLine& command, TextOutput& out, TextOutput& err)
-        : command_(command), out_(out), err_(err) {
+    Run(const Catalogue& catalogue, const CommandLine& command, TextOutput& out, TextOutput& err)
+        : catalogue_(catalogue), command_(command), out_(out), err_(err) {
         Write([&] { writer_ = MakeReportWriter(command.format, out); });
     }
 
@@ -192,7 +193,7 @@ private:
             // The window refuses a time its date field cannot hold; the
             // console reports the file all the same and says so.
             const std::optional<InspectError> timeFailure = LoadRomFileAnyTime(state, path, FileSharing::Readers);
-            const DumpReport dump = ReportDumpAfterLoad(state, buffer_);
+            const DumpReport dump = ReportDumpAfterLoad(catalogue_, state, buffer_);
             if (!timeFailure) {
                 Write([&] { writer_->Loaded(path, state.fields, dump, found); });
                 return;
@@ -232,7 +233,7 @@ private:
                 err_ << "quenlow-cli: " << where << "passed over: " << ShownName(member->skipReason) << '\n';
             else {
                 const DetailsFields fields = FieldsOfBytes(Utf16(member->name), time, member->bytes);
-                const DumpReport dump = ReportDump(member->bytes, true);
+                const DumpReport dump = ReportDump(catalogue_, member->bytes, true);
                 Write([&] { writer_->Loaded(path, fields, dump, true, passedOver ? &*passedOver : nullptr); });
             }
         }
@@ -261,6 +262,7 @@ private:
         CheckWritten(out_);
     }
 
+    const Catalogue& catalogue_;
     const CommandLine& command_;
     TextOutput& out_;
     TextOutput& err_;
@@ -315,7 +317,8 @@ const CommandRow* CommandMeant(const std::vector<std::u16string>& arguments) {
     return nearest;
 }
 
-int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
+int RunCommandLine(const Catalogue& catalogue, const std::vector<std::u16string>& arguments, TextOutput& out,
+                   TextOutput& err) {
     CommandLine command;
     bool optionsEnded = false;
     bool formatChosen = false;
@@ -351,22 +354,23 @@ int RunCommandLine(const std::vector<std::u16string>& arguments, TextOutput& out
         err << Usage();
         return 2;
     }
-    return Run(command, out, err).Over(command.paths);
+    return Run(catalogue, command, out, err).Over(command.paths);
 }
 
 }  // namespace
 
-int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err) {
+int RunConsoleFrontEnd(const Catalogue& catalogue, const std::vector<std::u16string>& arguments, TextOutput& out,
+                       TextOutput& err) {
     try {
         if (!arguments.empty())
             for (const auto& command : kCommands)
-                if (arguments[0] == command.name) return command.run(arguments, out, err).value();
+                if (arguments[0] == command.name) return command.run(catalogue, arguments, out, err).value();
         if (const CommandRow* meant = CommandMeant(arguments)) {
             err << "quenlow-cli: " << ShownName(arguments[0]) << " is no command or file; did you mean "
                 << Utf8(meant->name) << "?\n";
             return 2;
         }
-        return RunCommandLine(arguments, out, err);
+        return RunCommandLine(catalogue, arguments, out, err);
     } catch (...) {
         err << "quenlow-cli: " << CurrentFailure() << '\n';
         return 1;

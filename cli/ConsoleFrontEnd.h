@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/TextOutput.h"
+#include "inspect/dump/KnownDumps.h"
 
 namespace quenlow {
 
@@ -13,7 +14,8 @@ namespace quenlow {
 // completed, 1 when any failed or `out` could not take the report, 2 for a
 // wrong command line (a first word one or two letters from a command's name
 // that names no file too); a command's own otherwise. Throws nothing:
-// whatever goes wrong is told on `err`.
-int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, TextOutput& out, TextOutput& err);
+// whatever goes wrong is told on `err`. Every file is searched in `catalogue`.
+int RunConsoleFrontEnd(const Catalogue& catalogue, const std::vector<std::u16string>& arguments, TextOutput& out,
+                       TextOutput& err);
 
 }  // namespace quenlow

@@ -320,7 +320,8 @@ void WriteOutcomeText(const Command& command, const Outcome& outcome, TextOutput
 // Runs one command: what it writes, then what it prints.
 class Workbench {
 public:
-    Workbench(const Command& command, TextOutput& out, TextOutput& err) : command_(command), out_(out), err_(err) {}
+    Workbench(const Catalogue& catalogue, const Command& command, TextOutput& out, TextOutput& err)
+        : catalogue_(catalogue), command_(command), out_(out), err_(err) {}
 
     int Run() {
         if (command_.name == "split") return Finish(Split());
@@ -336,7 +337,7 @@ private:
         std::vector<Bytes> images;
         for (const auto& input : command_.inputs) images.push_back(ReadWholeInput(input));
         Outcome outcome;
-        outcome.split = SplitImages({images.begin(), images.end()}, command_.split);
+        outcome.split = SplitImages(catalogue_, {images.begin(), images.end()}, command_.split);
         outcome.banks = images.size();
         // The image's own folder as the user gave it: a bare name's chips are bare names too.
         const std::u16string folder = command_.output.value_or(FolderPart(command_.inputs[0]));
@@ -351,7 +352,7 @@ private:
         std::vector<Bytes> chips;
         for (const auto& input : command_.inputs) chips.push_back(ReadWholeInput(input));
         Outcome outcome;
-        outcome.join = JoinChecked(BankJoined({chips.begin(), chips.end()}), command_.join);
+        outcome.join = JoinChecked(catalogue_, BankJoined({chips.begin(), chips.end()}), command_.join);
         outcome.saying =
             "Joined " + Counted(chips.size(), "chip", "chips") +
             (command_.bank ? " (bank " + std::to_string(*command_.bank) + " of each file)" : std::string()) + " into ";
@@ -383,7 +384,7 @@ private:
 
     Outcome Repair() {
         const Bytes dump = ReadWholeInput(command_.inputs[0]);
-        RepairResult repaired = RepairDump(dump);
+        RepairResult repaired = RepairDump(catalogue_, dump);
         Outcome outcome;
         std::string done;
         for (const auto& step : repaired.steps)
@@ -408,7 +409,7 @@ private:
     // Writes the one image a command makes, checked by the dump report
     // before, and reads the file written as the report does.
     void WriteImage(const Bytes& image, Outcome& outcome) {
-        const DumpReport before = ReportDump(image, true);
+        const DumpReport before = ReportDump(catalogue_, image, true);
         if (!before.problems.empty())
             throw Refusal("The result would have a problem, and nothing was written: " +
                           std::string(NameOf(before.problems.front().code)) + ": " + before.problems.front().text);
@@ -419,7 +420,7 @@ private:
         LoadRomFile(state, path, FileSharing::Readers);
         outcome.fields = state.fields;
         DumpBuffer buffer;
-        outcome.report = ReportDumpOfFile(path, buffer);
+        outcome.report = ReportDumpOfFile(catalogue_, path, buffer);
     }
 
     // Writes `files` into `folder`, made for them when it is missing, never
@@ -448,6 +449,7 @@ private:
         return kUnreported;
     }
 
+    const Catalogue& catalogue_;
     const Command& command_;
     TextOutput& out_;
     TextOutput& err_;
@@ -455,8 +457,8 @@ private:
 
 }  // namespace
 
-std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
-                                       TextOutput& err) {
+std::optional<int> RunWorkbenchCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
+                                       TextOutput& out, TextOutput& err) {
     if (arguments.empty()) return std::nullopt;
     const auto help = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandHelp& row) { return Ascii(row.name) == arguments[0]; });
@@ -467,7 +469,7 @@ std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& argume
             WriteLast(out, std::string(help->usage) + help->output + kCommonOptions);
             return 0;
         }
-        return Workbench(command, out, err).Run();
+        return Workbench(catalogue, command, out, err).Run();
     } catch (const UsageError& error) {
         err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << help->output << kCommonOptions;
         return 2;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/TextOutput.h"
+#include "inspect/dump/KnownDumps.h"
 
 // The console front end's workbench: split, join, repair and fix-crc, each a
 // word before its arguments. Each checks its result with the dump report
@@ -17,7 +18,7 @@ namespace quenlow {
 // is good, 1 when the command refused or a write failed, 2 for a wrong
 // command line, 3 when join wrote an image whose order nothing confirms,
 // kWrittenUnreported when the files were written but not their report.
-std::optional<int> RunWorkbenchCommand(const std::vector<std::u16string>& arguments, TextOutput& out,
-                                       TextOutput& err);
+std::optional<int> RunWorkbenchCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
+                                       TextOutput& out, TextOutput& err);
 
 }  // namespace quenlow

@@ -13,7 +13,7 @@ template <typename TakeArguments>
 int Main(TakeArguments take) noexcept {
     try {
         quenlow::FileOutput out(stdout), err(stderr);
-        return quenlow::RunConsoleFrontEnd(take(), out, err);
+        return quenlow::RunConsoleFrontEnd(quenlow::BuiltInCatalogue(), take(), out, err);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quenlow-cli: %s\n", error.what());
     } catch (...) {

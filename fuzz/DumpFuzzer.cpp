@@ -99,8 +99,8 @@ void Check(const std::vector<std::uint8_t>& bytes, const DumpReport& report, boo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> bytes = Spread(data, size);
-    Check(bytes, ReportDump(bytes, true), true);
+    Check(bytes, ReportDump(BuiltInCatalogue(), bytes, true), true);
     // The same bytes as the head of a file too large to read whole.
-    Check(bytes, ReportDump(bytes, false), false);
+    Check(bytes, ReportDump(BuiltInCatalogue(), bytes, false), false);
     return 0;
 }

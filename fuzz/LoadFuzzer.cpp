@@ -121,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(state.LastRomDir == Utf16(g_folder + "/"));
         // The dump report reads the same file whole, as the console front end does after a load.
         static DumpBuffer dumpBuffer;
-        const DumpReport dump = ReportDumpOfFile(path, dumpBuffer);
-        const DumpReport fromBytes = ReportDump(std::span<const std::uint8_t>(data, size), true);
+        const DumpReport dump = ReportDumpOfFile(BuiltInCatalogue(), path, dumpBuffer);
+        const DumpReport fromBytes = ReportDump(BuiltInCatalogue(), std::span<const std::uint8_t>(data, size), true);
         Require(dump.hashes && fromBytes.hashes && dump.hashes->sha1 == fromBytes.hashes->sha1);
         Require(dump.kind == fromBytes.kind && dump.problems.size() == fromBytes.problems.size());
         const std::size_t held = std::min(size, kRomBufferSize);

@@ -46,14 +46,14 @@ void SplitAndJoin(const Bytes& image) {
                                                             BlankFilledImageSize(image).value_or(image.size())));
     for (const std::size_t chips : {2, 4, 6}) {
         try {
-            const SplitResult split = SplitImages({image}, {.chips = chips, .asIs = true});
+            const SplitResult split = SplitImages(BuiltInCatalogue(), {image}, {.chips = chips, .asIs = true});
             ChipSpans spans;
             for (const auto& chip : split.chips) spans.push_back(chip.bytes);
             const Bytes joined = JoinChips(spans);
             if (joined == expected) continue;
             // Chips whose ends are blank or copies were cut to their start.
             Require(joined.size() < expected.size());
-            const SplitResult again = SplitImages({joined}, {.chips = chips, .asIs = true});
+            const SplitResult again = SplitImages(BuiltInCatalogue(), {joined}, {.chips = chips, .asIs = true});
             for (std::size_t i = 0; i < again.chips.size(); ++i)
                 Require(std::equal(again.chips[i].bytes.begin(), again.chips[i].bytes.end(), split.chips[i].bytes.begin()));
         } catch (const Refusal&) {
@@ -63,12 +63,12 @@ void SplitAndJoin(const Bytes& image) {
 
 void Repair(const Bytes& dump) {
     try {
-        const RepairResult repaired = RepairDump(dump);
+        const RepairResult repaired = RepairDump(BuiltInCatalogue(), dump);
         Require(!repaired.steps.empty() && repaired.image.size() <= dump.size());
         Bytes start = dump;
         if (repaired.steps.front().fault == Problem::ByteSwapped) SwapWords(start);
         Require(std::equal(repaired.image.begin(), repaired.image.end(), start.begin()));
-        Require(ReportDump(repaired.image, true).problems.empty());
+        Require(ReportDump(BuiltInCatalogue(), repaired.image, true).problems.empty());
     } catch (const Refusal&) {
     }
 }
@@ -76,7 +76,7 @@ void Repair(const Bytes& dump) {
 void FixCrc(const Bytes& image) {
     try {
         const Bytes fixed = FixChecksums(image);
-        Require(fixed.size() == image.size() && ReportDump(fixed, true).romCrc == RomCrc::Good);
+        Require(fixed.size() == image.size() && ReportDump(BuiltInCatalogue(), fixed, true).romCrc == RomCrc::Good);
     } catch (const Refusal&) {
     }
 }

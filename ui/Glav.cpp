@@ -98,7 +98,7 @@ void TMain::ShowVerdict() {
         // After the load, from the bytes it read, or one more read of a
         // larger file: the window's own fields never wait for it.
         DumpBuffer buffer;
-        dump = ReportDumpAfterLoad(state_, buffer);
+        dump = ReportDumpAfterLoad(BuiltInCatalogue(), state_, buffer);
     } catch (const std::exception&) {
         // Gone or locked since the load: there is no verdict to show.
         ForgetVerdict();

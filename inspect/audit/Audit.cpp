@@ -6,7 +6,6 @@
 #include <iterator>
 #include <map>
 #include <numeric>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -22,17 +21,14 @@
 namespace quenlow {
 namespace {
 
-// The DAT files' roms as rows of the catalogue for the run, and for each row
-// the DAT, game and rom it came from.
+// The catalogue of the run: the one given, then the DAT files' roms as its
+// rows; and for each of those the DAT, game and rom it came from.
 class DatRows {
 public:
-    explicit DatRows(const std::vector<AuditDat>& dats) {
-        std::size_t count = 0;
-        for (const auto& dat : dats)
-            for (const auto& game : dat.dat.games) count += game.roms.size();
-        rows_.reserve(count);  // the rows' addresses are handed out
-        sources_.reserve(dats.size());
-        for (const auto& dat : dats) sources_.push_back(Utf8(dat.path));
+    DatRows(const Catalogue& catalogue, const std::vector<AuditDat>& dats) {
+        std::vector<std::string> sources;
+        for (const auto& dat : dats) sources.push_back(Utf8(dat.path));
+        std::vector<KnownDump> rows;
         for (std::size_t d = 0; d < dats.size(); ++d)
             for (const auto& game : dats[d].dat.games)
                 for (const auto& rom : game.roms) {
@@ -44,19 +40,22 @@ public:
                     row.crc32 = rom.crc32;
                     row.md5 = rom.md5;
                     row.sha1 = rom.sha1;
-                    row.source = sources_[d];
+                    row.source = sources[d];
                     row.note = game.name;
                     row.badDump = rom.status == RomStatus::BadDump;
-                    rows_.push_back(row);
+                    rows.push_back(row);
                     origins_.push_back({d, &game, &rom});
                 }
+        catalogue_ = catalogue.With(rows);
     }
 
-    std::span<const KnownDump> Rows() const { return rows_; }
+    // The catalogue every report of the run is made with.
+    const Catalogue& Searched() const { return catalogue_; }
 
     ItemMatch MatchOf(const KnownDump* row) const {
-        if (rows_.empty() || row < rows_.data() || row >= rows_.data() + rows_.size()) return {row, {}, {}, {}, {}};
-        const Origin& origin = origins_[static_cast<std::size_t>(row - rows_.data())];
+        const auto rows = catalogue_.AddedRows().last(origins_.size());
+        if (rows.empty() || row < rows.data() || row >= rows.data() + rows.size()) return {row, {}, {}, {}, {}};
+        const Origin& origin = origins_[static_cast<std::size_t>(row - rows.data())];
         return {row, origin.dat, origin.game->name, origin.rom->name, {}};
     }
 
@@ -77,9 +76,8 @@ private:
         const DatGame* game;
         const DatRom* rom;
     };
-    std::vector<std::string> sources_;
-    std::vector<KnownDump> rows_;
-    std::vector<Origin> origins_;
+    Catalogue catalogue_;
+    std::vector<Origin> origins_;  // of the last rows added to `catalogue_`, in their order
 };
 
 std::vector<ItemMatch> MatchesOf(const DatRows& rows, const std::vector<const KnownDump*>& known) {
@@ -166,17 +164,14 @@ private:
 
 class Auditor {
 public:
-    Auditor(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats, bool keepImages)
-        : inputs_(inputs), dats_(dats), rowsKept_(std::make_shared<DatRows>(dats)), rows_(*rowsKept_), keeper_(keepImages) {
-        // The catalogue takes one set of added rows at a time: none when no
-        // DAT adds any.
-        if (!rows_.Rows().empty()) added_.emplace(rows_.Rows());
-    }
+    Auditor(const Catalogue& catalogue, const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats,
+            bool keepImages)
+        : inputs_(inputs), dats_(dats), rows_(catalogue, dats), keeper_(keepImages) {}
 
     AuditResult Run() {
         ReadAll();
         AuditResult result;
-        result.datRows = rowsKept_;
+        result.catalogue = rows_.Searched();
         for (const auto& input : results_) {
             result.skipped.insert(result.skipped.end(), input.skipped.begin(), input.skipped.end());
         }
@@ -234,14 +229,15 @@ private:
     }
 
     Entry Report(ItemPart part, std::size_t group, std::span<const std::uint8_t> bytes, bool complete, Place place) {
-        Entry entry{std::move(part), group, ReportDump(bytes, complete), bytes.size(), {}, {}, {}, {}, {}, place};
+        Entry entry{std::move(part), group, ReportDump(rows_.Searched(), bytes, complete), bytes.size(), {}, {}, {},
+                    {}, {}, place};
         // A chip whose own checksum fails was read badly: joined, it would fail the set.
         if (Has(entry.report, Problem::SplitChip) && entry.report.romCrc != RomCrc::Bad)
             entry.chipBytes.assign(bytes.begin(), bytes.end());
         if (complete && IsRepairable(entry.report)) {
             try {
-                RepairResult repair = RepairDump(bytes);
-                const DumpReport repaired = ReportDump(repair.image, true);
+                RepairResult repair = RepairDump(rows_.Searched(), bytes);
+                const DumpReport repaired = ReportDump(rows_.Searched(), repair.image, true);
                 entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes,
                                             repair.image.size()};
                 if (!repaired.known.empty() && repaired.hashes) {
@@ -293,7 +289,7 @@ private:
                         chips.push_back(entries_[fitting[i]].chipBytes);
                     }
                 try {
-                    JoinResult joined = JoinChecked(chips, {.anyOrder = true});
+                    JoinResult joined = JoinChecked(rows_.Searched(), chips, {.anyOrder = true});
                     // A DAT's game that lists every chip makes them one set, though
                     // nothing tells the order of their blocks: the set is the game's,
                     // and its image, which nothing lists, is never collected.
@@ -495,7 +491,7 @@ private:
             partMatches_.push_back(MatchesOf(rows_, entry.report.known));
         }
         item.status = ItemStatus::ChipSet;
-        item.report = ReportDump(joined.image, true);
+        item.report = ReportDump(rows_.Searched(), joined.image, true);
         item.known = MatchesOf(rows_, item.report.known);
         std::ranges::move(GamesOfChips(std::span(partMatches_).last(item.parts.size())), std::back_inserter(item.known));
         item.size = joined.image.size();
@@ -634,9 +630,7 @@ private:
 
     const std::vector<AuditInput>& inputs_;
     const std::vector<AuditDat>& dats_;
-    std::shared_ptr<const DatRows> rowsKept_;
-    const DatRows& rows_;
-    std::optional<AddedKnownDumps> added_;  // while the audit runs
+    const DatRows rows_;
     ImageKeeper keeper_;
     std::vector<InputResult> results_;
     std::vector<Entry> entries_;
@@ -647,8 +641,9 @@ private:
 
 }  // namespace
 
-AuditResult AuditCollection(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats, bool keepImages) {
-    return Auditor(inputs, dats, keepImages).Run();
+AuditResult AuditCollection(const Catalogue& catalogue, const std::vector<AuditInput>& inputs,
+                            const std::vector<AuditDat>& dats, bool keepImages) {
+    return Auditor(catalogue, inputs, dats, keepImages).Run();
 }
 
 }  // namespace quenlow

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,17 +113,19 @@ struct AuditResult {
     std::vector<DatCoverage> dats;                                    // in the order given
     // Items that are one image, by index; a spare copy of a set's chip goes with the set.
     std::vector<std::vector<std::size_t>> duplicates;
-    std::shared_ptr<const void> datRows;  // the DAT files' roms as catalogue rows: ItemMatch::row points into them
+    // The catalogue searched: the one given, then the DAT files' roms as its
+    // rows. ItemMatch::row points into it.
+    Catalogue catalogue;
 };
 
-// Audits `inputs`, two at a time, against the catalogue and `dats`, and
+// Audits `inputs`, two at a time, against `catalogue` and `dats`, and
 // keeps, when `keepImages`, the bytes of each image worth collecting (a known
 // dump, the image a set of chips makes, a repaired dump), once per image:
 // one item that stands for it, whichever the reading threads found first,
 // holds them in `image`, and a set a DAT lists chip by chip holds its chips'
-// bytes in its parts too. The matches of DAT rows hold texts of `dats`,
-// which must outlive the result. Throws only when the system fails.
-AuditResult AuditCollection(const std::vector<AuditInput>& inputs, const std::vector<AuditDat>& dats,
-                            bool keepImages = false);
+// bytes in its parts too. The result holds the rows its matches point to.
+// Throws only when the system fails.
+AuditResult AuditCollection(const Catalogue& catalogue, const std::vector<AuditInput>& inputs,
+                            const std::vector<AuditDat>& dats, bool keepImages = false);
 
 }  // namespace quenlow

@@ -130,8 +130,8 @@ DatGame GameOf(const Listed& listed, const std::optional<std::string>& catalogue
 
 }  // namespace
 
-Dat CollectionDat(const AuditResult& result) {
-    const CatalogueNames catalogue;
+Dat CollectionDat(const Catalogue& catalogue, const AuditResult& result) {
+    const CatalogueNames catalogueNames(catalogue);
     Dat dat;
     dat.header.name = "Quenlow collection";
     dat.header.description = "The TOS ROM images of a collection, as Quenlow's audit found them";
@@ -141,8 +141,8 @@ Dat CollectionDat(const AuditResult& result) {
     for (const auto& item : result.items) {
         const auto listed = ListedOf(item);
         if (!listed || !seen.insert(listed->hashes->sha1).second) continue;
-        images.emplace_back(*listed, catalogue.NameOf({listed->size, listed->hashes->crc32, listed->hashes->md5,
-                                                       listed->hashes->sha1}));
+        images.emplace_back(*listed, catalogueNames.NameOf({listed->size, listed->hashes->crc32,
+                                                            listed->hashes->md5, listed->hashes->sha1}));
     }
     // The images the catalogue names take their names first, so that a file
     // named like one never moves the catalogue's name aside.

@@ -130,7 +130,8 @@ private:
 
 // The ranges and counts of one chip, whose differing chip offsets are
 // `differing`, and its diagnosis: `given` where set, else the one it shows.
-void AddChip(Comparison& comparison, std::size_t chip, std::span<const std::uint32_t> differing,
+void AddChip(const Catalogue& catalogue, Comparison& comparison, std::size_t chip,
+             std::span<const std::uint32_t> differing,
              std::span<const std::uint8_t> dumpChip, std::span<const std::uint8_t> referenceChip,
              std::span<const std::span<const std::uint8_t>> referenceChips,
              std::span<const std::span<const std::uint8_t>> dumpChips,
@@ -153,7 +154,8 @@ void AddChip(Comparison& comparison, std::size_t chip, std::span<const std::uint
     }
     difference.diagnosis =
         given ? *given
-              : Diagnose({layout, chip, dumpChip, referenceChip, referenceChips, dumpChips, differing, ranges});
+              : Diagnose({layout, chip, dumpChip, referenceChip, referenceChips, dumpChips, differing, ranges,
+                          catalogue});
     comparison.chips.push_back(std::move(difference));
 }
 
@@ -164,7 +166,8 @@ std::size_t DifferingBytes(std::span<const std::uint8_t> a, std::span<const std:
 }
 
 // The comparison seen through one layout's chips.
-Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<const std::uint8_t> dump,
+Comparison CompareThrough(const Catalogue& catalogue, const ChipLayout& layout, bool layoutKnown,
+                          std::span<const std::uint8_t> dump,
                           std::span<const std::uint8_t> reference, bool dumpIsOtherKnown,
                           std::span<std::uint8_t> chipRoom) {
     Comparison comparison{layout, layoutKnown, {}, {}, {}, {}};
@@ -179,7 +182,8 @@ Comparison CompareThrough(const ChipLayout& layout, bool layoutKnown, std::span<
     const auto referenceChips = chips.Of(0), dumpChips = chips.Of(1);
     for (std::size_t chip = 0; chip < differing.Chips(); ++chip)
         if (!differing.Of(chip).empty())
-            AddChip(comparison, chip, differing.Of(chip), dumpChips[chip], referenceChips[chip], referenceChips,
+            AddChip(catalogue, comparison, chip, differing.Of(chip), dumpChips[chip], referenceChips[chip],
+                    referenceChips,
                     dumpChips, given);
     return comparison;
 }
@@ -198,17 +202,19 @@ std::tuple<std::size_t, std::size_t, std::size_t> Fit(const Comparison& comparis
 
 }  // namespace
 
-Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                         bool dumpIsOtherKnown, std::span<std::uint8_t> chipRoom) {
+Comparison CompareImages(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                         std::span<const std::uint8_t> reference, bool dumpIsOtherKnown,
+                         std::span<std::uint8_t> chipRoom) {
     const auto layouts = LayoutsAtSize(reference);
     if (layouts.empty())
-        return CompareThrough(WholeImage(reference.size()), false, dump, reference, dumpIsOtherKnown, chipRoom);
+        return CompareThrough(catalogue, WholeImage(reference.size()), false, dump, reference, dumpIsOtherKnown,
+                              chipRoom);
     // Some images lie on more than one board's chips (six chips or two for
     // TOS 1.0x): the one that explains the differences best is the board
     // the dump was most likely read from.
     std::optional<Comparison> best;
     for (const ChipLayout* layout : layouts) {
-        Comparison comparison = CompareThrough(*layout, true, dump, reference, dumpIsOtherKnown, chipRoom);
+        Comparison comparison = CompareThrough(catalogue, *layout, true, dump, reference, dumpIsOtherKnown, chipRoom);
         if (comparison.Identical()) return comparison;
         if (!best || Fit(comparison) < Fit(*best)) best = std::move(comparison);
     }
@@ -221,7 +227,7 @@ bool IsChipOf(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> 
                        [&](const ChipLayout* layout) { return !ChipFileOf(dump, *layout).empty(); });
 }
 
-std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8_t> dump,
+std::optional<RepairedToReference> RepairsToReference(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
                                                       std::span<const std::uint8_t> reference) {
     // Repair swaps the bytes of each word of a dump that starts 2E 60, and
     // cuts the end off: any other dump is spared the report's digests.
@@ -233,12 +239,12 @@ std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8
         return !result.steps.empty() && std::ranges::equal(result.image, reference);
     };
     try {
-        RepairResult repaired = RepairDump(dump);
+        RepairResult repaired = RepairDump(catalogue, dump);
         if (!gives(repaired)) return std::nullopt;
         return RepairedToReference{std::move(repaired.steps), std::nullopt};
     } catch (const RepairLeavesProblem& refusal) {
         // Undone, the dump may be the reference, whose own problem repair will not write.
-        RepairResult undone = UndoFaults(dump);
+        RepairResult undone = UndoFaults(catalogue, dump);
         if (!gives(undone)) return std::nullopt;
         return RepairedToReference{std::move(undone.steps), refusal.Left()};
     } catch (const Refusal&) {
@@ -246,18 +252,19 @@ std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8
     }
 }
 
-bool IsTheOtherWayRound(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference) {
-    return IsChipOf(reference, dump) || RepairsToReference(reference, dump).has_value();
+bool IsTheOtherWayRound(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                        std::span<const std::uint8_t> reference) {
+    return IsChipOf(reference, dump) || RepairsToReference(catalogue, reference, dump).has_value();
 }
 
-SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                            std::span<std::uint8_t> chipRoom) {
+SizeDifference CompareSizes(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                            std::span<const std::uint8_t> reference, std::span<std::uint8_t> chipRoom) {
     const auto bytes = [](std::size_t count) { return Counted(count, "byte", "bytes"); };
     const std::string otherWayRound = "the files are the other way round; give a chip's file first, as DUMP, and the image second";
     // A 16-bit chip's read, padded or swapped, that repair makes into the
     // dump: the reference's first bytes may be the dump's, as a truncated
     // dump's are.
-    if (const auto repaired = RepairsToReference(reference, dump)) {
+    if (const auto repaired = RepairsToReference(catalogue, reference, dump)) {
         std::string done;
         for (const auto& step : repaired->steps) done += (done.empty() ? "" : ", then ") + step.done;
         return {SizeRelation::Reversed, "the reference becomes the dump once repaired (" + done +
@@ -291,7 +298,7 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
     // A chip's file and its image given the other way round: the chip read
     // as a larger EPROM may be as large as the image, or larger.
     if (IsChipOf(reference, dump)) {
-        const Comparison chip = CompareChip(reference, dump, chipRoom);
+        const Comparison chip = CompareChip(catalogue, reference, dump, chipRoom);
         const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
         const std::string swap = "give a chip's file first, as DUMP, and the image second";
         if (chip.Identical())
@@ -317,8 +324,8 @@ std::string_view CodeOf(SizeRelation relation) {
     return "unrelated";
 }
 
-Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                       std::span<std::uint8_t> chipRoom) {
+Comparison CompareChip(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                       std::span<const std::uint8_t> reference, std::span<std::uint8_t> chipRoom) {
     const ChipLayout* bestLayout = nullptr;
     std::span<const std::uint8_t> bestPart;  // the chip the dump holds through the best layout
     std::size_t bestChip = 0, bestBank = 0, banks = 0, fewest = dump.size() + 1;
@@ -346,7 +353,7 @@ Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::
     std::vector<std::uint32_t> differing;
     for (std::size_t at = 0; at < bestPart.size(); ++at)
         if (bestPart[at] != referenceChip[at]) differing.push_back(static_cast<std::uint32_t>(at));
-    AddChip(comparison, bestChip, differing, bestPart, referenceChip, referenceChips, {}, std::nullopt);
+    AddChip(catalogue, comparison, bestChip, differing, bestPart, referenceChip, referenceChips, {}, std::nullopt);
     return comparison;
 }
 

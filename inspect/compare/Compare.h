@@ -55,8 +55,9 @@ struct Comparison {
 // Compares two images of one size. `dumpIsOtherKnown`: the dump is a known
 // image other than the reference, so that every differing chip is only
 // "different".
-Comparison CompareImages(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                         bool dumpIsOtherKnown, std::span<std::uint8_t> chipRoom);
+Comparison CompareImages(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                         std::span<const std::uint8_t> reference, bool dumpIsOtherKnown,
+                         std::span<std::uint8_t> chipRoom);
 
 // Whether `dump` is one chip's file of a layout of `reference`, as the dump
 // report tells one (ChipFileOf): the chip's size, or a larger EPROM's read.
@@ -71,7 +72,7 @@ struct RepairedToReference {
     std::optional<DumpProblem> refusedFor;
 };
 
-std::optional<RepairedToReference> RepairsToReference(std::span<const std::uint8_t> dump,
+std::optional<RepairedToReference> RepairsToReference(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
                                                       std::span<const std::uint8_t> reference);
 
 // How a dump of another size than the reference, and no chip of it, stands
@@ -96,12 +97,13 @@ struct SizeDifference {
 // Whether the reference is a file read from the dump's chips, given in
 // place of the dump: one of its chips' files, or its one 16-bit chip read
 // swapped or from a larger EPROM, which repair makes into the dump.
-bool IsTheOtherWayRound(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference);
+bool IsTheOtherWayRound(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                        std::span<const std::uint8_t> reference);
 
 // Also for a dump of the reference's size when the reference is the other
 // way round (IsTheOtherWayRound).
-SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                            std::span<std::uint8_t> chipRoom);
+SizeDifference CompareSizes(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                            std::span<const std::uint8_t> reference, std::span<std::uint8_t> chipRoom);
 
 // The short code of a relation in the output: "truncated", ...
 std::string_view CodeOf(SizeRelation relation);
@@ -110,7 +112,7 @@ std::string_view CodeOf(SizeRelation relation);
 // the one it equals, found by trying every chip of every layout of the
 // reference's size, else the one it differs least from. A file read as a
 // larger EPROM is compared by the chip it holds.
-Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,
-                       std::span<std::uint8_t> chipRoom);
+Comparison CompareChip(const Catalogue& catalogue, std::span<const std::uint8_t> dump,
+                       std::span<const std::uint8_t> reference, std::span<std::uint8_t> chipRoom);
 
 }  // namespace quenlow

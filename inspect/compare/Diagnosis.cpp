@@ -142,7 +142,7 @@ std::optional<Diagnosis> OtherChip(const ChipPair& pair) {
     const std::string tag = ChipTag(pair.layout, pair.chip);
     // Known by every hash a row of its size lists, not its CRC-32 alone: a
     // CRC-32 is easy to forge.
-    for (const KnownDump* row : IdentifyDump(pair.dump).known) {
+    for (const KnownDump* row : IdentifyDump(pair.catalogue, pair.dump).known) {
         if (row->part == "whole") continue;
         return Diagnosis{Fault::OtherChip,
                          "chip " + tag + " is the " + std::string(row->part) +

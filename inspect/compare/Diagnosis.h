@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/KnownDumps.h"
 #include "inspect/system/Remedy.h"
 
 // What kind of fault makes a chip of a dump differ from the same chip of a
@@ -49,6 +50,7 @@ struct ChipPair {
     std::span<const std::span<const std::uint8_t>> dumpChips;
     std::span<const std::uint32_t> differing;  // chip offsets that differ, in order
     std::size_t ranges;                         // how many differing ranges the chip has
+    const Catalogue& catalogue;                 // where a chip of another image is looked up
 };
 
 Diagnosis Diagnose(const ChipPair& pair);

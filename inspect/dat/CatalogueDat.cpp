@@ -210,7 +210,7 @@ Dat CatalogueDat(std::span<const KnownDump> rows) {
     return dat;
 }
 
-CatalogueNames::CatalogueNames() : dat_(CatalogueDat(EveryKnownDump())) {}
+CatalogueNames::CatalogueNames(const Catalogue& catalogue) : dat_(CatalogueDat(catalogue.Rows())) {}
 
 std::optional<std::string> CatalogueNames::NameOf(const SizeAndHashes& file) const {
     for (const DatGame& game : dat_.games)

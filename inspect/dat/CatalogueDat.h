@@ -35,9 +35,8 @@ Dat CatalogueDat(std::span<const KnownDump> rows);
 // catalogue's own DAT name an image alike.
 class CatalogueNames {
 public:
-    // Of the catalogue as it is when made: the built-in rows, then those
-    // added.
-    CatalogueNames();
+    // Of every row of `catalogue`: the built-in rows, then those added.
+    explicit CatalogueNames(const Catalogue& catalogue);
 
     // The rom name of the image a file of that size and those hashes is, by
     // SameImage: "tos206de.img", "tos10xde-hi0.img"; none when the catalogue

@@ -93,8 +93,9 @@ DumpHashes HashesOf(std::span<const std::uint8_t> bytes, std::string crc32, Dige
     return {std::move(crc32), choice.md5 ? lowercase(digests.md5) : "", choice.sha1 ? lowercase(digests.sha1) : ""};
 }
 
-std::vector<const KnownDump*> KnownDumpsOf(std::span<const std::uint8_t> bytes, const DumpHashes& hashes) {
-    return FindKnownDumps(bytes.size(), hashes.crc32, hashes.md5, hashes.sha1);
+std::vector<const KnownDump*> KnownDumpsOf(const Catalogue& catalogue, std::span<const std::uint8_t> bytes,
+                                           const DumpHashes& hashes) {
+    return catalogue.Find(bytes.size(), hashes.crc32, hashes.md5, hashes.sha1);
 }
 
 // The size of the image a file repeats to fill its size, if it does.
@@ -190,8 +191,9 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
 std::string CutText(std::size_t size) { return "cut to its first " + std::to_string(size) + " bytes"; }
 
 // The known dumps `repaired` is, the file once its fault `code` is undone.
-void FindRepaired(std::span<const std::uint8_t> repaired, Problem code, std::string how, DumpReport& report) {
-    auto known = KnownDumpsOf(repaired, HashesOf(repaired, Crc32Text(repaired)));
+void FindRepaired(const Catalogue& catalogue, std::span<const std::uint8_t> repaired, Problem code, std::string how,
+                  DumpReport& report) {
+    auto known = KnownDumpsOf(catalogue, repaired, HashesOf(repaired, Crc32Text(repaired)));
     if (!known.empty()) report.knownRepaired = RepairedMatch{code, std::move(how), std::move(known)};
 }
 
@@ -210,7 +212,7 @@ void ReportHeader(std::span<const std::uint8_t> bytes, DumpReport& report) {
 }
 
 // The image a file with a header holds, its checksums and its size.
-void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpReport& report) {
+void DiagnoseImage(const Catalogue& catalogue, std::span<const std::uint8_t> bytes, bool complete, DumpReport& report) {
     const auto head = HeaderOf(bytes);
     const auto repeated = complete ? RepeatedImageSize(bytes) : std::nullopt;
     const auto filled = complete && !repeated ? BlankFilledImageSize(bytes) : std::nullopt;
@@ -230,12 +232,13 @@ void DiagnoseImage(std::span<const std::uint8_t> bytes, bool complete, DumpRepor
     if (!report.badChips.empty()) report.problems.push_back(BadRomCrc(report.badChips, *checked));
     if (image.size() < bytes.size()) report.heldImageSize = image.size();
     if (image.size() < bytes.size())
-        FindRepaired(image, repeated ? Problem::OverDump : Problem::BlankFill, "once " + CutText(image.size()), report);
+        FindRepaired(catalogue, image, repeated ? Problem::OverDump : Problem::BlankFill,
+                     "once " + CutText(image.size()), report);
 }
 
 }  // namespace
 
-DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
+DumpReport ReportDump(const Catalogue& catalogue, std::span<const std::uint8_t> bytes, bool complete) {
     DumpReport report;
     report.kind = KindOf(bytes);
     const bool hasHeader = report.kind == RomKind::Tos || report.kind == RomKind::EmuTos;
@@ -243,9 +246,9 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
 
     if (complete) {
         report.hashes = HashesOf(bytes, Crc32Text(bytes));
-        report.known = KnownDumpsOf(bytes, *report.hashes);
+        report.known = KnownDumpsOf(catalogue, bytes, *report.hashes);
     }
-    if (hasHeader) DiagnoseImage(bytes, complete, report);
+    if (hasHeader) DiagnoseImage(catalogue, bytes, complete, report);
     if (!complete)
         report.problems.push_back({Problem::TooLarge, "The file is larger than " + SizeText(kDumpReadLimit) + ", more than "
                                                 "any TOS ROM image: it was neither hashed nor checked."});
@@ -257,7 +260,7 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
         // Swapped back, the file is reported as repair sees it next: a
         // 16-bit chip read swapped from a larger EPROM is then an image
         // followed by blank fill, known once cut as well.
-        DumpReport unswapped = ReportDump(swapped, true);
+        DumpReport unswapped = ReportDump(catalogue, swapped, true);
         if (!unswapped.known.empty())
             report.knownRepaired = RepairedMatch{Problem::ByteSwapped, "once swapped back", std::move(unswapped.known)};
         else if (unswapped.knownRepaired)
@@ -274,10 +277,10 @@ DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete) {
     return report;
 }
 
-DumpIdentity IdentifyDump(std::span<const std::uint8_t> bytes) {
+DumpIdentity IdentifyDump(const Catalogue& catalogue, std::span<const std::uint8_t> bytes) {
     std::string crc32 = Crc32Text(bytes);
-    const DigestChoice needed = DigestsToTell(bytes.size(), crc32);
-    return {KindOf(bytes), KnownDumpsOf(bytes, HashesOf(bytes, std::move(crc32), needed))};
+    const DigestChoice needed = catalogue.DigestsToTell(bytes.size(), crc32);
+    return {KindOf(bytes), KnownDumpsOf(catalogue, bytes, HashesOf(bytes, std::move(crc32), needed))};
 }
 
 Verdict VerdictOf(const DumpReport& report) {
@@ -287,17 +290,18 @@ Verdict VerdictOf(const DumpReport& report) {
 
 DumpBuffer::DumpBuffer() : bytes_(NewRoom<std::uint8_t>(kDumpReadLimit + 1)) {}
 
-DumpReport ReportDumpOfFile(const std::u16string& path, DumpBuffer& buffer) {
+DumpReport ReportDumpOfFile(const Catalogue& catalogue, const std::u16string& path, DumpBuffer& buffer) {
     const std::span<std::uint8_t> bytes = buffer.Bytes();
     const std::size_t read = ReadHead(path, bytes, FileSharing::Readers);
     const bool complete = read <= kDumpReadLimit;
-    return ReportDump(bytes.first(complete ? read : kDumpReadLimit), complete);
+    return ReportDump(catalogue, bytes.first(complete ? read : kDumpReadLimit), complete);
 }
 
-DumpReport ReportDumpAfterLoad(const InspectionState& state, DumpBuffer& buffer) {
+DumpReport ReportDumpAfterLoad(const Catalogue& catalogue, const InspectionState& state, DumpBuffer& buffer) {
     if (state.romBytesWritten < state.RomBuffer.size())
-        return ReportDump(std::span<const std::uint8_t>(state.RomBuffer.data(), state.romBytesWritten), true);
-    return ReportDumpOfFile(state.LastRomPath, buffer);
+        return ReportDump(catalogue, std::span<const std::uint8_t>(state.RomBuffer.data(), state.romBytesWritten),
+                          true);
+    return ReportDumpOfFile(catalogue, state.LastRomPath, buffer);
 }
 
 }  // namespace quenlow

@@ -65,7 +65,8 @@ Verdict VerdictOf(const DumpReport& report);
 
 // The report on a dump: `bytes` is the whole file when `complete`, otherwise
 // the first kDumpReadLimit bytes of a larger one. Any bytes give a report.
-DumpReport ReportDump(std::span<const std::uint8_t> bytes, bool complete);
+// Its known dumps are rows of `catalogue`, which must outlive it.
+DumpReport ReportDump(const Catalogue& catalogue, std::span<const std::uint8_t> bytes, bool complete);
 
 // What a whole file is, its report's kind and known dumps, at less cost:
 // its MD5 and SHA-1 are computed only when its size and CRC-32 leave a row
@@ -74,7 +75,7 @@ struct DumpIdentity {
     RomKind kind = RomKind::Unknown;
     std::vector<const KnownDump*> known;
 };
-DumpIdentity IdentifyDump(std::span<const std::uint8_t> bytes);
+DumpIdentity IdentifyDump(const Catalogue& catalogue, std::span<const std::uint8_t> bytes);
 
 // Room for kDumpReadLimit bytes and one more, which tells a file of the
 // limit from a larger one: what ReportDumpOfFile reads a file into, kept by
@@ -92,11 +93,11 @@ private:
 
 // Reads the file at `path` once, into `buffer`, and reports on it. Throws
 // CannotOpenError as the load's read does.
-DumpReport ReportDumpOfFile(const std::u16string& path, DumpBuffer& buffer);
+DumpReport ReportDumpOfFile(const Catalogue& catalogue, const std::u16string& path, DumpBuffer& buffer);
 
 // The report on the file that `state` has just loaded. A load that read less
 // than its buffer holds read the whole file, and the report takes those
 // bytes: nearly every dump is 512 KiB or less. A larger file is read again.
-DumpReport ReportDumpAfterLoad(const InspectionState& state, DumpBuffer& buffer);
+DumpReport ReportDumpAfterLoad(const Catalogue& catalogue, const InspectionState& state, DumpBuffer& buffer);
 
 }  // namespace quenlow

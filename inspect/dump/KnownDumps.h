@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -40,29 +41,44 @@ SizeAndHashes SizeAndHashesOf(const KnownDump& row);
 // disagrees. The one rule by which the program tells an image by its hashes.
 bool SameImage(const SizeAndHashes& first, const SizeAndHashes& second);
 
-// Rows that join the catalogue while this object lives, searched after the
-// built-in ones: a collection's own list, or a test's. Their texts must
-// outlive it. One at a time.
-class AddedKnownDumps {
+// The catalogue a file is searched in: the built-in rows, then rows added
+// for a run (a collection's DAT files, a test's synthetic dumps). A value:
+// it owns the added rows and their texts, copies share them, and a row
+// found stays valid while any copy lives. Catalogues with different rows
+// can be searched at once, and one with added rows changes no search in
+// another.
+class Catalogue {
 public:
-    explicit AddedKnownDumps(std::span<const KnownDump> rows);
-    ~AddedKnownDumps();
-    AddedKnownDumps(const AddedKnownDumps&) = delete;
-    AddedKnownDumps& operator=(const AddedKnownDumps&) = delete;
+    // The built-in rows alone, as BuiltInCatalogue() is.
+    Catalogue() = default;
+
+    // This catalogue's rows, then `rows`, their texts copied.
+    Catalogue With(std::span<const KnownDump> rows) const;
+
+    // The rows added to the built-in ones, in their order.
+    std::span<const KnownDump> AddedRows() const;
+
+    // Every row: the built-in ones, then those added.
+    std::vector<KnownDump> Rows() const;
+
+    // The rows that a file of `size` with the hashes given (lowercase
+    // hexadecimal; empty when not given) is, by SameImage, in the
+    // catalogue's order. Several sources may list one image.
+    std::vector<const KnownDump*> Find(std::uint64_t size, std::string_view crc32, std::string_view md5,
+                                       std::string_view sha1) const;
+
+    // The digests that tell which rows of `size` the file whose CRC-32 is
+    // `crc32` is: those listed by any row it may be, one whose CRC-32
+    // agrees or that lists none. The rows found with only these are those
+    // all of them find.
+    DigestChoice DigestsToTell(std::uint64_t size, std::string_view crc32) const;
+
+private:
+    struct Added;
+    std::shared_ptr<const Added> added_;  // owned, shared by copies; none for the built-in rows alone
 };
 
-// The rows FindKnownDumps searches: the built-in ones, then those added.
-std::vector<KnownDump> EveryKnownDump();
-
-// The rows that a file of `size` with the hashes given (lowercase
-// hexadecimal; empty when not given) is, by SameImage, in the catalogue's
-// order. Several sources may list one image.
-std::vector<const KnownDump*> FindKnownDumps(std::uint64_t size, std::string_view crc32, std::string_view md5,
-                                             std::string_view sha1);
-
-// The digests that tell which rows of `size` the file whose CRC-32 is
-// `crc32` is: those listed by any row it may be, one whose CRC-32 agrees or
-// that lists none. The rows found with only these are those all of them find.
-DigestChoice DigestsToTell(std::uint64_t size, std::string_view crc32);
+// The catalogue built into the program, that the front ends search.
+const Catalogue& BuiltInCatalogue();
 
 }  // namespace quenlow

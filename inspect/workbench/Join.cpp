@@ -127,8 +127,8 @@ Joined JoinReads(const ChipSpans& reads, const std::vector<std::size_t>& sizes) 
 }
 
 // The rows that list `chip` as a chip of an image.
-std::vector<const KnownDump*> ChipRowsOf(std::span<const std::uint8_t> chip) {
-    std::vector<const KnownDump*> rows = IdentifyDump(chip).known;
+std::vector<const KnownDump*> ChipRowsOf(const Catalogue& catalogue, std::span<const std::uint8_t> chip) {
+    std::vector<const KnownDump*> rows = IdentifyDump(catalogue, chip).known;
     std::erase_if(rows, [](const KnownDump* row) { return row->part == "whole"; });
     return rows;
 }
@@ -245,9 +245,9 @@ void AddOnce(std::vector<Candidate>& candidates, Candidate candidate) {
 }
 
 // The join in the order of `candidate`, with what confirms its image.
-JoinResult ResultOf(const Candidate& candidate, JoinOrder sureness) {
+JoinResult ResultOf(const Catalogue& catalogue, const Candidate& candidate, JoinOrder sureness) {
     JoinResult result{candidate.joined.image, candidate.order, sureness, 0, std::nullopt, candidate.checksumsHold, {}};
-    for (const auto& chip : candidate.joined.chips) result.chipRows.push_back(ChipRowsOf(chip));
+    for (const auto& chip : candidate.joined.chips) result.chipRows.push_back(ChipRowsOf(catalogue, chip));
     if (!candidate.known) {
         if (sureness == JoinOrder::Confirmed) result.sureness = JoinOrder::Checksums;
         result.doubt = DoubtOf(result.chipRows);
@@ -282,7 +282,7 @@ std::string DoubtText(const JoinResult& joined, const std::vector<std::string>& 
                   "one image's chips and not a mixture of two images'.";
 }
 
-JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
+JoinResult JoinChecked(const Catalogue& catalogue, const ChipSpans& reads, const JoinOptions& options) {
     CheckSizes(reads);
     const ChipLayout set = JoinedChipSet(reads.size(), reads[0].size());
 
@@ -297,7 +297,7 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
         // Most orders give no header: told from the image's first bytes alone.
         if (!StartsImage(Interleaved(InOrder(reads, order), kHeadSize))) continue;
         Joined joined = JoinReads(InOrder(reads, order), sizes);
-        const DumpReport report = ReportDump(joined.image, true);
+        const DumpReport report = ReportDump(catalogue, joined.image, true);
         const JoinVerdict verdict = Judge(joined.image, report);
         if (order == given) givenVerdict = verdict;
         Candidate candidate{order, std::move(joined), !report.known.empty(), report.romCrc == RomCrc::Good};
@@ -314,7 +314,7 @@ JoinResult JoinChecked(const ChipSpans& reads, const JoinOptions& options) {
         if (only.order != given && !options.anyOrder)
             throw Refusal("The chips give no TOS image in the order given; they do in the order " +
                           OrderText(set, only.order) + ".", {RemedyKind::JoinInAnyOrder});
-        return ResultOf(only, sureness);
+        return ResultOf(catalogue, only, sureness);
     };
     // The one order to join in, as the verdicts of all orders tell.
     const auto judged = [&]() -> JoinResult {

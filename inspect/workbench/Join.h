@@ -65,9 +65,10 @@ struct JoinOptions {
 // order gives a better one; when it gives none and exactly one other order
 // does, as above. Throws Refusal when no order gives an image, or several
 // equally good ones where the order given gives none. The image joined is
-// confirmed only when the catalogue knows it, or knows each chip as a chip of
-// one image: otherwise throws UnconfirmedJoin, unless `asIs`.
-JoinResult JoinChecked(const ChipSpans& chips, const JoinOptions& options = {});
+// confirmed only when `catalogue` knows it, or knows each chip as a chip of
+// one image: otherwise throws UnconfirmedJoin, unless `asIs`. The result's
+// rows are rows of `catalogue`, which must outlive it.
+JoinResult JoinChecked(const Catalogue& catalogue, const ChipSpans& chips, const JoinOptions& options = {});
 
 // Why the image `joined` makes is not confirmed, in a sentence or two that
 // name each chip by `chipNames` (in board order) and what the catalogue

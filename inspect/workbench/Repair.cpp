@@ -44,13 +44,13 @@ struct Undone {
     DumpReport report;
 };
 
-Undone Undo(std::span<const std::uint8_t> dump) {
-    Undone undone{{{dump.begin(), dump.end()}, {}}, ReportDump(dump, true)};
+Undone Undo(const Catalogue& catalogue, std::span<const std::uint8_t> dump) {
+    Undone undone{{{dump.begin(), dump.end()}, {}}, ReportDump(catalogue, dump, true)};
     for (int i = 0; i < kMostSteps; ++i) {
         auto step = UndoOne(undone.report, undone.result.image);
         if (!step) break;
         undone.result.steps.push_back(std::move(*step));
-        undone.report = ReportDump(undone.result.image, true);
+        undone.report = ReportDump(catalogue, undone.result.image, true);
     }
     return undone;
 }
@@ -72,10 +72,12 @@ Undone Undo(std::span<const std::uint8_t> dump) {
 
 }  // namespace
 
-RepairResult UndoFaults(std::span<const std::uint8_t> dump) { return Undo(dump).result; }
+RepairResult UndoFaults(const Catalogue& catalogue, std::span<const std::uint8_t> dump) {
+    return Undo(catalogue, dump).result;
+}
 
-RepairResult RepairDump(std::span<const std::uint8_t> dump) {
-    auto [result, report] = Undo(dump);
+RepairResult RepairDump(const Catalogue& catalogue, std::span<const std::uint8_t> dump) {
+    auto [result, report] = Undo(catalogue, dump);
     if (result.steps.empty()) RefuseUnrepairable(report);
     if (!report.problems.empty()) {
         std::string done;

@@ -9,6 +9,7 @@
 
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/DumpTables.h"
+#include "inspect/dump/KnownDumps.h"
 #include "inspect/workbench/Refusal.h"
 
 // Mending a faulty dump where the fault the report names can be undone:
@@ -31,13 +32,13 @@ struct RepairResult {
 // The faults the report names undone in turn, as RepairDump undoes them,
 // and nothing checked: no step when none can be undone, and a result that
 // may still have a problem.
-RepairResult UndoFaults(std::span<const std::uint8_t> dump);
+RepairResult UndoFaults(const Catalogue& catalogue, std::span<const std::uint8_t> dump);
 
 // Throws Refusal, saying why and what to do instead, for a dump with no fault
 // that can be undone (a good image, missing bytes, one chip of a set, copies
 // that differ or other data after the image, a bad checksum, no image at
 // all), and for one whose repaired image still has a problem.
-RepairResult RepairDump(std::span<const std::uint8_t> dump);
+RepairResult RepairDump(const Catalogue& catalogue, std::span<const std::uint8_t> dump);
 
 // A repair refused because the image, once repaired, still has a problem:
 // the problem, for a caller that tells it in its own words.

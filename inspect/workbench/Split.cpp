@@ -12,10 +12,11 @@ namespace quenlow {
 namespace {
 
 // What the dump report finds wrong with each image, in its words.
-std::vector<std::string> ProblemsOf(const std::vector<std::span<const std::uint8_t>>& images) {
+std::vector<std::string> ProblemsOf(const Catalogue& catalogue,
+                                    const std::vector<std::span<const std::uint8_t>>& images) {
     std::vector<std::string> problems;
     for (std::size_t i = 0; i < images.size(); ++i)
-        for (const DumpProblem& problem : ReportDump(images[i], true).problems)
+        for (const DumpProblem& problem : ReportDump(catalogue, images[i], true).problems)
             problems.push_back((images.size() > 1 ? "image " + std::to_string(i + 1) + ": " : "") +
                                std::string(NameOf(problem.code)) + ": " + problem.text);
     return problems;
@@ -23,13 +24,14 @@ std::vector<std::string> ProblemsOf(const std::vector<std::span<const std::uint8
 
 }  // namespace
 
-SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options) {
+SplitResult SplitImages(const Catalogue& catalogue, const std::vector<std::span<const std::uint8_t>>& images,
+                        const SplitOptions& options) {
     if (images.empty()) throw Refusal("No image to split.");
     for (const auto& image : images)
         if (image.size() != images[0].size())
             throw Refusal("The images differ in size (" + SizeText(images[0].size()) + " and " + SizeText(image.size()) +
                           "): banks of one EPROM set hold images of one size.");
-    std::vector<std::string> problems = ProblemsOf(images);
+    std::vector<std::string> problems = ProblemsOf(catalogue, images);
     if (!problems.empty() && !options.asIs) {
         std::string text = "The image has a problem, and its chips would carry it:";
         for (const auto& problem : problems) text += "\n  " + problem;

@@ -9,6 +9,7 @@
 
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/dump/KnownDumps.h"
 #include "inspect/workbench/ChipSets.h"
 
 // Splitting images into the files an EPROM programmer burns: one file per
@@ -39,7 +40,8 @@ struct SplitResult {
 // Refusal when an image has a problem the dump report names (unless
 // `asIs`), the images differ in size, no set fits, swapping or the EPROM does
 // not suit the chips' width, or a chip's bytes do not fit the EPROM.
-SplitResult SplitImages(const std::vector<std::span<const std::uint8_t>>& images, const SplitOptions& options);
+SplitResult SplitImages(const Catalogue& catalogue, const std::vector<std::span<const std::uint8_t>>& images,
+                        const SplitOptions& options);
 
 // Where each chip's file of `split` goes: in `folder`, named after the
 // images split (the stems of `images`, their paths, joined by '+') and the

@@ -37,7 +37,7 @@ const Bytes kTos306 = SealChips(TosImage(512 * kKiB, {.version = 0x0306}), 4);
 Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string RomLine(const Bytes& image, const std::string& name) {
-    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), image, true).hashes;
     return "\trom ( name " + name + " size " + std::to_string(image.size()) + " crc " + hashes.crc32 + " sha1 " +
            hashes.sha1 + " )\n";
 }

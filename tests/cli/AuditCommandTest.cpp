@@ -30,7 +30,7 @@ const Bytes kTos162 = TosImage(256 * kKiB, {.version = 0x0162});
 
 // A clrmamepro DAT, as an emulator's front end lists the one file it wants.
 std::string FrontEndDat(const Bytes& image, const std::string& rom) {
-    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), image, true).hashes;
     return "clrmamepro (\n\tname \"System\"\n)\n\ngame (\n\tname \"Atari - ST\"\n\trom ( name " + rom + " size " +
            std::to_string(image.size()) + " crc " + hashes.crc32 + " md5 " + hashes.md5 + " sha1 " + hashes.sha1 +
            " )\n)\n";
@@ -180,13 +180,14 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
 TEST_F(AuditCommand, CollectingWithForceReplacesNoFileNamedAfterAnotherImage) {
     const Bytes byMd5 = kTos206;
     const Bytes byCrcAndSha1 = SealChips(TosImage(256 * kKiB, {.version = 0x0206, .osConf = 0x0007}), 2);
-    const DumpHashes md5Side = *ReportDump(byMd5, true).hashes, crcSide = *ReportDump(byCrcAndSha1, true).hashes;
+    const DumpHashes md5Side = *ReportDump(BuiltInCatalogue(), byMd5, true).hashes,
+                     crcSide = *ReportDump(BuiltInCatalogue(), byCrcAndSha1, true).hashes;
     const KnownDump rows[] = {
         {"9.01", "NO", "STE", byMd5.size(), "whole", "", "", md5Side.md5, "a test, by MD5", "", false},
         {"9.02", "NO", "STE", byCrcAndSha1.size(), "whole", crcSide.crc32, crcSide.sha1, "", "a test, by CRC-32 and SHA-1",
          "", false},
     };
-    const AddedKnownDumps added(rows);
+    const Catalogue catalogue = BuiltInCatalogue().With(rows);
 
     const fs::path target = folder / "collected";
     fs::create_directory(target);
@@ -200,7 +201,7 @@ TEST_F(AuditCommand, CollectingWithForceReplacesNoFileNamedAfterAnotherImage) {
     folder.Write(inputs / "a.img", byMd5);
     folder.Write(inputs / "b.img", byCrcAndSha1);
 
-    const CliRun run = Cli({"audit", inputs, "--collect", target, "--force", "--json"});
+    const CliRun run = Cli({"audit", inputs, "--collect", target, "--force", "--json"}, catalogue);
     ASSERT_EQ(run.status, 0) << run.err;
     const Json collected = Json::parse(run.out)["collected"];
     ASSERT_EQ(collected["present"].size(), 1u) << run.out;
@@ -212,7 +213,7 @@ TEST_F(AuditCommand, CollectingWithForceReplacesNoFileNamedAfterAnotherImage) {
 
     // A DAT of the inputs names their games alike.
     const fs::path written = folder / "inputs.dat";
-    const CliRun dat = Cli({"dat", inputs, "-o", written});
+    const CliRun dat = Cli({"dat", inputs, "-o", written}, catalogue);
     ASSERT_EQ(dat.status, 0) << dat.err;
     std::vector<std::string> games;
     for (const DatGame& game : ReadDatFile(written.u16string()).games) games.push_back(game.name);
@@ -333,7 +334,7 @@ TEST_F(AuditCommand, ASetADatListsByItsChipsIsCollectedAsItsChips) {
     folder.Write(chips / "img-HI.bin", hi);
     folder.Write(chips / "img-LO.bin", lo);
     const auto romLine = [](const std::string& name, const Bytes& bytes) {
-        const DumpHashes hashes = *ReportDump(bytes, true).hashes;
+        const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), bytes, true).hashes;
         return "<rom name=\"" + name + "\" size=\"" + std::to_string(bytes.size()) + "\" crc=\"" + hashes.crc32 + "\"/>";
     };
     const fs::path sets = folder.Write("sets.dat", Text("<?xml version=\"1.0\"?>\n<datafile><header><name>sets</name></header>"

@@ -177,8 +177,8 @@ TEST_F(CompareCommand, ADumpThatIsAnotherKnownImageSaysSoFirst) {
     Bytes other = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206, .osConf = 0x0005}), 2);
     const std::string crc32 = HexDigits(Crc32(other), 8, "0123456789abcdef");
     const KnownDump row{"2.06", "FR", "STE/Mega STE", other.size(), "whole", crc32, "", "", "a test", "", false};
-    const AddedKnownDumps added({&row, 1});
-    const CliRun run = Cli({"compare", folder.Write("fr.img", other), good});
+    const Catalogue catalogue = BuiltInCatalogue().With({&row, 1});
+    const CliRun run = Cli({"compare", folder.Write("fr.img", other), good}, catalogue);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Has(run.out, "known dump: 2.06 FR STE/Mega STE")) << run.out;
     EXPECT_TRUE(Has(run.out, "The dump is another image the catalogue knows: 2.06")) << run.out;
@@ -195,8 +195,8 @@ TEST_F(CompareCommand, AKnownBadDumpIsDiagnosedAsItsFault) {
     bad[0x30001] ^= 0x80;
     const std::string crc32 = HexDigits(Crc32(bad), 8, "0123456789abcdef");
     const KnownDump row{"2.06", "UK", "STE/Mega STE", bad.size(), "whole", crc32, "", "", "a test", "", true};
-    const AddedKnownDumps added({&row, 1});
-    const CliRun run = Cli({"compare", folder.Write("bad.img", bad), good});
+    const Catalogue catalogue = BuiltInCatalogue().With({&row, 1});
+    const CliRun run = Cli({"compare", folder.Write("bad.img", bad), good}, catalogue);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Has(run.out, "known dump: 2.06 UK")) << run.out;
     EXPECT_FALSE(Has(run.out, "another image")) << run.out;

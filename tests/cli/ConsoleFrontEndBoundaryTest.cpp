@@ -51,7 +51,7 @@ protected:
         std::vector<std::u16string> wide;
         for (const auto& argument : arguments) wide.push_back(U16(argument));
         testing::StringOutput out, err;
-        const int status = RunConsoleFrontEnd(wide, out, err);
+        const int status = RunConsoleFrontEnd(BuiltInCatalogue(), wide, out, err);
         return {status, out.str(), err.str()};
     }
 

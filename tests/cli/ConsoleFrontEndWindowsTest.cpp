@@ -30,7 +30,7 @@ struct CliRun {
 
 CliRun Cli(const std::vector<std::u16string>& arguments) {
     testing::StringOutput out, err;
-    const int status = RunConsoleFrontEnd(arguments, out, err);
+    const int status = RunConsoleFrontEnd(BuiltInCatalogue(), arguments, out, err);
     return {status, out.str(), err.str()};
 }
 

@@ -172,8 +172,8 @@ std::ostream& operator<<(std::ostream& out, const Ran& ran) {
                << "\n  stdout: " << ran.run.out.substr(0, kShown) << (ran.run.out.size() > kShown ? "..." : "");
 }
 
-Ran RunCli(const std::vector<fs::path>& arguments) {
-    Ran ran{"quenlow-cli", testing::Cli(arguments), {}};
+Ran RunCli(const std::vector<fs::path>& arguments, const Catalogue& catalogue = BuiltInCatalogue()) {
+    Ran ran{"quenlow-cli", testing::Cli(arguments, catalogue), {}};
     for (const auto& argument : arguments) ran.line += " " + argument.string();
     ran.json = Json::parse(ran.run.out, nullptr, false);
     return ran;
@@ -240,7 +240,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     const bool oneChip = chips == 1, repairable = oneChip && (padded || c.swap);
 
     const Bytes image = ImageOf(layout);
-    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), image, true).hashes;
     const testing::TempFolder folder;
     const fs::path imagePath = folder.Write("rom.img", image);
     const fs::path chipFolder = folder / "chips", collected = folder / "collected";
@@ -258,7 +258,6 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     const KnownDump addedRow{version, layout.family == RomFamily::EmuTos ? "all" : "UK", "", image.size(), "whole",
                              hashes.crc32, hashes.sha1, hashes.md5, "cross-command suite", "", false};
     const KnownDump* row = &addedRow;
-    std::optional<AddedKnownDumps> added;
     std::optional<std::pair<std::string, std::string>> catalogueName;  // its game and rom in `dat -o`'s DAT
     if (realRow) {
         const auto real = std::find_if(KnownDumps().begin(), KnownDumps().end(), [](const KnownDump& known) {
@@ -268,9 +267,8 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
         row = &*real;
         catalogueName = GameOf(*catalogueDat_, image.size(), hashes);
         ASSERT_TRUE(catalogueName) << "the catalogue's DAT holds no rom of the image";
-    } else {
-        added.emplace(std::span<const KnownDump>(&addedRow, 1));
     }
+    const Catalogue catalogue = realRow ? BuiltInCatalogue() : BuiltInCatalogue().With({&addedRow, 1});
 
     // split: one file per chip, each the chip's bytes as the board holds
     // them, for every EPROM type of the size; the set named always, as an
@@ -286,7 +284,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
         if (eprom) split.insert(split.end(), {"--eprom", eprom->name});
         if (c.swap) split.push_back("--swap");
         fs::create_directory(into);
-        Ran splitRun = RunCli(split);
+        Ran splitRun = RunCli(split, catalogue);
         ASSERT_EQ(splitRun.run.status, 0) << splitRun;
         ASSERT_FALSE(splitRun.json.is_discarded()) << splitRun;
         Json& written = splitRun.json["written"];
@@ -312,7 +310,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     // repaired.
     std::vector<fs::path> report{"--json"};
     report.insert(report.end(), chipFiles.begin(), chipFiles.end());
-    Ran reportRun = RunCli(report);
+    Ran reportRun = RunCli(report, catalogue);
     ASSERT_FALSE(reportRun.json.is_discarded()) << reportRun;
     ASSERT_EQ(reportRun.json.size(), chips) << reportRun;
     const std::string setText = SetText(layout);
@@ -349,7 +347,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     // compare calls each file identical to its chip of the image; a swapped
     // one byte-swapped.
     for (std::size_t chip = 0; chip < chips; ++chip) {
-        Ran compare = RunCli({"compare", chipFiles[chip], imagePath, "--json"});
+        Ran compare = RunCli({"compare", chipFiles[chip], imagePath, "--json"}, catalogue);
         ASSERT_FALSE(compare.json.is_discarded()) << compare;
         if (c.swap) {
             EXPECT_TRUE(MentionsValue(compare.json, "byte-swapped")) << "compare does not say byte-swapped" << compare;
@@ -373,7 +371,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     // name the catalogue's DAT gives its rom.
     std::vector<fs::path> collect{"audit", chipFolder, "--collect", collected, "--json"};
     if (repairable) collect.push_back("--repair");
-    Ran audit = RunCli(collect);
+    Ran audit = RunCli(collect, catalogue);
     ASSERT_FALSE(audit.json.is_discarded()) << audit;
     EXPECT_EQ(audit.run.status, 0) << audit;
     ASSERT_EQ(audit.json["items"].size(), 1u) << "audit finds other than one item" << audit;
@@ -400,12 +398,12 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
         std::vector<fs::path> join{"join"};
         join.insert(join.end(), chipFiles.begin(), chipFiles.end());
         join.insert(join.end(), {"-o", joined, "--json"});
-        Ran joinRun = RunCli(join);
+        Ran joinRun = RunCli(join, catalogue);
         EXPECT_EQ(joinRun.run.status, 0) << joinRun;
         EXPECT_EQ(joinRun.json.is_discarded() ? Json() : joinRun.json["order_check"], "confirmed") << joinRun;
         EXPECT_TRUE(testing::ReadFile(joined) == image) << "join does not give the image back" << joinRun;
     } else if (repairable) {
-        Ran repair = RunCli({"repair", chipFiles[0], "-o", joined, "--json"});
+        Ran repair = RunCli({"repair", chipFiles[0], "-o", joined, "--json"}, catalogue);
         EXPECT_EQ(repair.run.status, 0) << repair;
         EXPECT_TRUE(testing::ReadFile(joined) == image) << "repair does not give the image back" << repair;
     }
@@ -422,7 +420,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     // each file with its own hashes; a file to repair is no image as it is,
     // so it is listed as the image it is once repaired, the one to look for.
     const fs::path collectionDat = folder / "collection.dat";
-    Ran datRun = RunCli({"dat", chipFolder, "-o", collectionDat});
+    Ran datRun = RunCli({"dat", chipFolder, "-o", collectionDat}, catalogue);
     ASSERT_EQ(datRun.run.status, 0) << datRun;
     const Dat dat = ReadDatFile(collectionDat.u16string());
     ASSERT_EQ(dat.games.size(), 1u) << datRun;
@@ -433,7 +431,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
                 << rom.name << " is none of the chips' files" << datRun;
     }
     const fs::path collectedDat = folder / "collected.dat";
-    Ran collectedDatRun = RunCli({"dat", collected, "-o", collectedDat});
+    Ran collectedDatRun = RunCli({"dat", collected, "-o", collectedDat}, catalogue);
     ASSERT_EQ(collectedDatRun.run.status, 0) << collectedDatRun;
     const Dat ofCollected = ReadDatFile(collectedDat.u16string());
     ASSERT_EQ(ofCollected.games.size(), 1u) << collectedDatRun;
@@ -450,7 +448,6 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     // every file matches a rom of its one game, and the game is complete.
     // Whether chips the catalogue does not know make a set is the audit's
     // own judgement of their order, not the DAT's.
-    added.reset();
     for (const auto& [files, written] : {std::pair{chipFolder, collectionDat}, std::pair{collected, collectedDat}}) {
         const Dat read = ReadDatFile(written.u16string());
         Ran again = RunCli({"audit", files, "--dat", written, "--json"});
@@ -523,7 +520,7 @@ TEST(CrossCommandSets, AnUnknownSetOfSixIsOneSetOnlyWhereADatListsIt) {
 
     std::string roms;
     for (const fs::path& file : chipFiles) {
-        const DumpHashes hashes = *ReportDump(testing::ReadFile(file), true).hashes;
+        const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), testing::ReadFile(file), true).hashes;
         roms += "<rom name=\"" + file.filename().string() + "\" size=\"" + std::to_string(ChipSize(layout)) + "\" crc=\"" +
                 hashes.crc32 + "\" md5=\"" + hashes.md5 + "\" sha1=\"" + hashes.sha1 + "\"/>";
     }

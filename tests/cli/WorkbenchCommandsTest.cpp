@@ -50,8 +50,8 @@ protected:
 };
 
 TEST_F(WorkbenchCommands, SplitThenJoinGivesTheImageBack) {
-    const testing::InTheCatalogue listed(kTos206);
-    const CliRun split = Cli({"split", image, "--eprom", "27C020", "--json"});
+    const Catalogue catalogue = testing::CatalogueWith(kTos206);
+    const CliRun split = Cli({"split", image, "--eprom", "27C020", "--json"}, catalogue);
     ASSERT_EQ(split.status, 0) << split.err;
     const Json splitJson = Json::parse(split.out);
     EXPECT_EQ(splitJson["command"], "split");
@@ -65,7 +65,8 @@ TEST_F(WorkbenchCommands, SplitThenJoinGivesTheImageBack) {
     EXPECT_EQ(hi[1], 0x02);
     EXPECT_EQ(hi[128 * kKiB], 0xFF);
 
-    const CliRun join = Cli({"join", folder / "tos206-HI.bin", folder / "tos206-LO.bin", "-o", folder / "joined.img"});
+    const CliRun join = Cli({"join", folder / "tos206-HI.bin", folder / "tos206-LO.bin", "-o", folder / "joined.img"},
+                            catalogue);
     ASSERT_EQ(join.status, 0) << join.err;
     EXPECT_EQ(testing::ReadFile(folder / "joined.img"), kTos206);
     EXPECT_NE(join.out.find("ROM checksum: good"), std::string::npos) << join.out;
@@ -73,10 +74,10 @@ TEST_F(WorkbenchCommands, SplitThenJoinGivesTheImageBack) {
 }
 
 TEST_F(WorkbenchCommands, AJoinInTheWrongOrderWritesNothingUnlessTold) {
-    const testing::InTheCatalogue listed(kTos206);
-    ASSERT_EQ(Cli({"split", image}).status, 0);
+    const Catalogue catalogue = testing::CatalogueWith(kTos206);
+    ASSERT_EQ(Cli({"split", image}, catalogue).status, 0);
     const fs::path hi = folder / "tos206-HI.bin", lo = folder / "tos206-LO.bin", joined = folder / "joined.img";
-    const CliRun refused = Cli({"join", lo, hi, "-o", joined});
+    const CliRun refused = Cli({"join", lo, hi, "-o", joined}, catalogue);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("The chips give no TOS image in the order given; they do in the order HI = file 2, LO = "
                                "file 1. Give them in that order, or add --any-order."),
@@ -84,7 +85,7 @@ TEST_F(WorkbenchCommands, AJoinInTheWrongOrderWritesNothingUnlessTold) {
         << refused.err;
     EXPECT_FALSE(fs::exists(joined));
 
-    const CliRun told = Cli({"join", lo, hi, "-o", joined, "--any-order", "--json"});
+    const CliRun told = Cli({"join", lo, hi, "-o", joined, "--any-order", "--json"}, catalogue);
     ASSERT_EQ(told.status, 0) << told.err;
     EXPECT_EQ(testing::ReadFile(joined), kTos206);
     EXPECT_EQ(Json::parse(told.out)["order"][0], Utf8(hi.u16string()));
@@ -247,25 +248,25 @@ TEST_F(WorkbenchCommands, AMixtureOfTwoImagesChipsIsJoinedOnlyAsItIs) {
             if (c.chipsListed)
                 listings.push_back({chip, lane < lanes / 2 ? "first" : "second", "UK", ChipTag(*c.layout, lane)});
         }
-        const testing::InTheCatalogue listed(listings);
+        const Catalogue catalogue = testing::CatalogueWith(listings);
         const fs::path joined = folder / "joined.img";
         arguments.insert(arguments.end(), {"-o", joined});
 
-        const CliRun refused = Cli(arguments);
+        const CliRun refused = Cli(arguments, catalogue);
         EXPECT_EQ(refused.status, 1);
         for (const char* text : c.says) EXPECT_NE(refused.err.find(text), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("add --as-is to join them as they are"), std::string::npos) << refused.err;
         EXPECT_FALSE(fs::exists(joined));
 
         arguments.push_back("--as-is");
-        const CliRun asIs = Cli(arguments);
+        const CliRun asIs = Cli(arguments, catalogue);
         EXPECT_EQ(asIs.status, 3) << asIs.err;
         EXPECT_NE(asIs.out.find("Joined as they are (--as-is), unconfirmed: "), std::string::npos) << asIs.out;
         EXPECT_NE(asIs.out.find("Per-chip checksums cannot tell one image's chip from another's"), std::string::npos) << asIs.out;
         EXPECT_EQ(testing::ReadFile(joined), mixture);
 
         arguments.insert(arguments.end(), {"--json", "--force"});
-        const CliRun json = Cli(arguments);
+        const CliRun json = Cli(arguments, catalogue);
         EXPECT_EQ(json.status, 3);
         EXPECT_EQ(Json::parse(json.out)["image_check"], c.imageCheck);
         EXPECT_EQ(Json::parse(json.out)["order_check"], c.orderCheck);
@@ -308,7 +309,7 @@ TEST_F(WorkbenchCommands, WhatIsNotAFileIsNeverWrittenOver) {
     const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
     ASSERT_EQ(Cli({"split", image, "-o", folder / "chips"}).status, 0);
     // Known, so that join refuses only for the target.
-    const testing::InTheCatalogue listed(kTos206);
+    const Catalogue catalogue = testing::CatalogueWith(kTos206);
     const struct {
         const char* command;
         NodeKind kind;
@@ -338,7 +339,7 @@ TEST_F(WorkbenchCommands, WhatIsNotAFileIsNeverWrittenOver) {
                 arguments.insert(arguments.end(), {folder / "chips" / "tos206-HI.bin", folder / "chips" / "tos206-LO.bin", "-o", target});
             if (command == "split") arguments.push_back(image);
             if (force) arguments.push_back("--force");
-            const CliRun run = Cli(arguments);
+            const CliRun run = Cli(arguments, catalogue);
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, "quenlow-cli " + command + ": " + target.string() + " is " + c.is +
                                    ", not a file: name a file\n");
@@ -348,10 +349,10 @@ TEST_F(WorkbenchCommands, WhatIsNotAFileIsNeverWrittenOver) {
         fs::remove(target);
     }
     // The system's own, without --force only.
-    const CliRun null = Cli({"repair", swapped, "-o", "/dev/null"});
+    const CliRun null = Cli({"repair", swapped, "-o", "/dev/null"}, catalogue);
     EXPECT_EQ(null.status, 1);
     EXPECT_EQ(null.err, "quenlow-cli repair: /dev/null is a device, not a file: name a file\n");
-    const CliRun split = Cli({"split", image, "-o", "/dev/null"});
+    const CliRun split = Cli({"split", image, "-o", "/dev/null"}, catalogue);
     EXPECT_EQ(split.status, 2);
     EXPECT_TRUE(testing::Has(split.err, "-o /dev/null is a device: split writes its chips' files into a folder"))
         << split.err;
@@ -459,15 +460,15 @@ TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
 // neither success nor 1, which says that nothing was written. An existing
 // file replaced with --force is replaced all the same.
 TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOwn) {
-    const testing::InTheCatalogue listed(kTos206);
-    ASSERT_EQ(Cli({"split", image}).status, 0);
+    const Catalogue catalogue = testing::CatalogueWith(kTos206);
+    ASSERT_EQ(Cli({"split", image}, catalogue).status, 0);
     const fs::path hi = folder / "tos206-HI.bin", lo = folder / "tos206-LO.bin";
     const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
     const fs::path old = folder.Write("old.img", Bytes(10, 0x77));
     // Six chips of an image nothing lists, joined as they are, which alone
     // would exit 3.
     const fs::path tos104 = folder.Write("tos104.img", testing::TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000}));
-    ASSERT_EQ(Cli({"split", tos104, "--chips", "6"}).status, 0);
+    ASSERT_EQ(Cli({"split", tos104, "--chips", "6"}, catalogue).status, 0);
     const fs::path unordered = folder / "unordered.img";
     std::vector<fs::path> join{"join"};
     for (const char* chip : {"block0-HI", "block0-LO", "block1-HI", "block1-LO", "block2-HI", "block2-LO"})
@@ -496,7 +497,7 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = testing::CliToFullOutput(c.arguments);
+        const CliRun run = testing::CliToFullOutput(c.arguments, catalogue);
         EXPECT_EQ(run.status, kWrittenUnreported);
         EXPECT_EQ(run.err, c.err);
     }
@@ -511,24 +512,24 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
 TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
     const ChipLayout& layout = testing::LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
     const Bytes other = testing::UnlikeInEveryChip(kTos206, layout);
-    const testing::InTheCatalogue listed({{kTos206}, {other, "test", "DE"}});
+    const Catalogue catalogue = testing::CatalogueWith({{kTos206}, {other, "test", "DE"}});
     const fs::path second = folder.Write("other.img", other);
-    ASSERT_EQ(Cli({"split", image, second, "-o", folder / "banks"}).status, 0);
+    ASSERT_EQ(Cli({"split", image, second, "-o", folder / "banks"}, catalogue).status, 0);
     const fs::path hi = folder / "banks" / "tos206+other-HI.bin", lo = folder / "banks" / "tos206+other-LO.bin";
 
-    const CliRun report = Cli({hi});
+    const CliRun report = Cli({hi}, catalogue);
     EXPECT_TRUE(testing::Has(report.out, "Problem: split-chip: The file holds one chip of a ROM split over several chips: "
                                          "chip HI (even bytes, D15-D8) of the two 128 KiB chips of a 256 KiB TOS 2.05 or "
                                          "2.06 image, in a bank file of 2 images' chips"))
         << report.out;
-    const CliRun audit = Cli({"audit", folder / "banks"});
+    const CliRun audit = Cli({"audit", folder / "banks"}, catalogue);
     EXPECT_FALSE(testing::Has(audit.out, "not-tos")) << audit.out;
-    const CliRun compare = Cli({"compare", lo, second});
+    const CliRun compare = Cli({"compare", lo, second}, catalogue);
     EXPECT_EQ(compare.status, 0) << compare.out;
     EXPECT_TRUE(testing::Has(compare.out, "Identical, in bank 1 of 2 (bytes 0x20000-0x3FFFF) of a bank file.\n")) << compare.out;
 
     const fs::path joined = folder / "joined.img";
-    const CliRun whole = Cli({"join", hi, lo, "-o", joined});
+    const CliRun whole = Cli({"join", hi, lo, "-o", joined}, catalogue);
     EXPECT_EQ(whole.status, 1);
     EXPECT_TRUE(testing::Has(whole.err, "Join one image at a time, with --bank 0 to --bank 1.")) << whole.err;
     EXPECT_FALSE(fs::exists(joined));
@@ -539,7 +540,7 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
     } cases[] = {{"0", 0, &kTos206}, {"1", 0, &other}, {"2", 1, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bank);
-        const CliRun run = Cli({"join", hi, lo, "-o", joined, "--bank", c.bank, "--force"});
+        const CliRun run = Cli({"join", hi, lo, "-o", joined, "--bank", c.bank, "--force"}, catalogue);
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.image) {
             EXPECT_EQ(testing::ReadFile(joined), *c.image);
@@ -547,9 +548,9 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
         }
         else EXPECT_TRUE(testing::Has(run.err, "The files hold 2 banks. Join one image at a time, with --bank 0 to --bank 1.")) << run.err;
     }
-    const CliRun notBanks = Cli({"join", image, lo, "-o", joined, "--bank", "0", "--force"});
+    const CliRun notBanks = Cli({"join", image, lo, "-o", joined, "--bank", "0", "--force"}, catalogue);
     EXPECT_EQ(notBanks.status, 1);
-    EXPECT_EQ(Cli({"join", hi, lo, "-o", joined, "--bank", "x"}).status, 2);
+    EXPECT_EQ(Cli({"join", hi, lo, "-o", joined, "--bank", "x"}, catalogue).status, 2);
 }
 
 // The chips of an image given by its bare name are named as the user would

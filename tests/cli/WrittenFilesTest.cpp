@@ -46,7 +46,7 @@ struct ChangedOnDisk {
 
 // A clrmamepro DAT whose one rom is `image`, named `rom`.
 Bytes DatNaming(const Bytes& image, const std::string& rom) {
-    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), image, true).hashes;
     const std::string text = "clrmamepro (\n\tname \"System\"\n)\n\ngame (\n\tname \"TOS\"\n\trom ( name " + rom +
                              " size " + std::to_string(image.size()) + " crc " + hashes.crc32 + " md5 " + hashes.md5 +
                              " sha1 " + hashes.sha1 + " )\n)\n";

@@ -16,24 +16,27 @@ struct CliRun {
     std::string out, err;
 };
 
-inline int Cli(const std::vector<std::filesystem::path>& arguments, TextOutput& out, StringOutput& err) {
+inline int Cli(const std::vector<std::filesystem::path>& arguments, TextOutput& out, StringOutput& err,
+               const Catalogue& catalogue = BuiltInCatalogue()) {
     std::vector<std::u16string> texts;
     for (const auto& argument : arguments) texts.push_back(argument.u16string());
-    return RunConsoleFrontEnd(texts, out, err);
+    return RunConsoleFrontEnd(catalogue, texts, out, err);
 }
 
-inline CliRun Cli(const std::vector<std::filesystem::path>& arguments) {
+inline CliRun Cli(const std::vector<std::filesystem::path>& arguments,
+                  const Catalogue& catalogue = BuiltInCatalogue()) {
     StringOutput out, err;
-    const int status = Cli(arguments, out, err);
+    const int status = Cli(arguments, out, err, catalogue);
     return {status, out.str(), err.str()};
 }
 
 // quenlow-cli run with a standard output that takes nothing, as a full disk:
 // its status and its errors.
-inline CliRun CliToFullOutput(const std::vector<std::filesystem::path>& arguments) {
+inline CliRun CliToFullOutput(const std::vector<std::filesystem::path>& arguments,
+                              const Catalogue& catalogue = BuiltInCatalogue()) {
     RefusingOutput out;
     StringOutput err;
-    const int status = Cli(arguments, out, err);
+    const int status = Cli(arguments, out, err, catalogue);
     return {status, "", err.str()};
 }
 

@@ -149,14 +149,17 @@ void ForceCrc32(Bytes& bytes, std::size_t at, std::uint32_t wanted) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(difference >> (8 * i));
 }
 
-InTheCatalogue::InTheCatalogue(std::vector<Listing> listings) : listings_(std::move(listings)) {
-    for (const Listing& listing : listings_) hashes_.push_back(*ReportDump(listing.bytes, true).hashes);
-    for (std::size_t i = 0; i < listings_.size(); ++i) {
-        const Listing& listing = listings_[i];
-        rows_.push_back({listing.version, listing.country, "ST", listing.bytes.size(), listing.part, hashes_[i].crc32,
-                         hashes_[i].sha1, hashes_[i].md5, "a test", "", false});
+Catalogue CatalogueWith(const std::vector<Listing>& listings) {
+    std::vector<DumpHashes> hashes;  // the rows' texts, until the catalogue copies them
+    for (const Listing& listing : listings)
+        hashes.push_back(*ReportDump(BuiltInCatalogue(), listing.bytes, true).hashes);
+    std::vector<KnownDump> rows;
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        const Listing& listing = listings[i];
+        rows.push_back({listing.version, listing.country, "ST", listing.bytes.size(), listing.part, hashes[i].crc32,
+                        hashes[i].sha1, hashes[i].md5, "a test", "", false});
     }
-    added_.emplace(rows_);
+    return BuiltInCatalogue().With(rows);
 }
 
 }  // namespace quenlow::testing

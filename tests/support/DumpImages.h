@@ -70,18 +70,9 @@ struct Listing {
     std::string version = "test", country = "UK", part = "whole";
 };
 
-// Rows of the catalogue for synthetic dumps while the object lives, each
-// listing its dump by all three hashes.
-class InTheCatalogue {
-public:
-    explicit InTheCatalogue(std::vector<Listing> listings);
-    explicit InTheCatalogue(const Bytes& image) : InTheCatalogue(std::vector<Listing>{{image}}) {}
-
-private:
-    std::vector<Listing> listings_;    // the rows' texts
-    std::vector<DumpHashes> hashes_;   // the rows' texts
-    std::vector<KnownDump> rows_;
-    std::optional<AddedKnownDumps> added_;
-};
+// The built-in catalogue and a row for each synthetic dump, listing it by
+// all three hashes.
+Catalogue CatalogueWith(const std::vector<Listing>& listings);
+inline Catalogue CatalogueWith(const Bytes& image) { return CatalogueWith(std::vector<Listing>{{image}}); }
 
 }  // namespace quenlow::testing

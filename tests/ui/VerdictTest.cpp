@@ -70,7 +70,7 @@ std::wstring Wide(const std::string& text) {
 // What the console program prints for `file`, as its text report.
 std::string ConsoleReport(const fs::path& file) {
     quenlow::testing::StringOutput out, err;
-    RunConsoleFrontEnd({U16(file)}, out, err);
+    RunConsoleFrontEnd(BuiltInCatalogue(), {U16(file)}, out, err);
     return out.str();
 }
 

@@ -22,7 +22,7 @@ namespace {
 using namespace testing;
 
 DatRom RomOf(const std::string& name, const Bytes& bytes, RomStatus status = RomStatus::Good) {
-    const DumpReport report = ReportDump(bytes, true);
+    const DumpReport report = ReportDump(BuiltInCatalogue(), bytes, true);
     return {name, bytes.size(), report.hashes->crc32, report.hashes->md5, report.hashes->sha1, status};
 }
 
@@ -74,6 +74,7 @@ TEST_F(AuditOfAFolder, TellsEachKindOfItemAndJoinsTheChipsOfASet) {
     folder.Write("h-bad.img", Noise(256 * kKiB, 9));
     const std::vector<AuditDat> dats{TestDat()};
     const AuditResult result = AuditCollection(
+        BuiltInCatalogue(),
         InputsIn(folder, {"a-tos206.img", "b-swapped.img", "c-lo.bin", "d-hi.bin", "e-lane2.bin", "f-tos162.img",
                           "g-readme.txt", "h-bad.img"}),
         dats);
@@ -97,7 +98,7 @@ TEST_F(AuditOfAFolder, TellsEachKindOfItemAndJoinsTheChipsOfASet) {
     EXPECT_EQ(set.parts[1].chip, "LO");
     EXPECT_FALSE(set.parts[0].block);
     EXPECT_EQ(set.size, 256 * kKiB);
-    EXPECT_EQ(set.report.hashes->sha1, ReportDump(other206, true).hashes->sha1);
+    EXPECT_EQ(set.report.hashes->sha1, ReportDump(BuiltInCatalogue(), other206, true).hashes->sha1);
 
     EXPECT_TRUE(result.unreadable.empty());
     ASSERT_EQ(result.dats.size(), 1u);
@@ -115,7 +116,7 @@ TEST_F(AuditOfAFolder, ChipsOfOneSetInDifferentFoldersStayChips) {
     folder.Write("lo.bin", Lane(other206, 2, 1));
     auto inputs = InputsIn(folder, {"hi.bin", "lo.bin"});
     inputs[1].group = 1;
-    EXPECT_EQ(Statuses(AuditCollection(inputs, {})), (std::vector<std::string>{"chip", "chip"}));
+    EXPECT_EQ(Statuses(AuditCollection(BuiltInCatalogue(), inputs, {})), (std::vector<std::string>{"chip", "chip"}));
 }
 
 // A chip whose stored checksum fails joins no set: told alone (HI), it is a
@@ -129,7 +130,8 @@ TEST_F(AuditOfAFolder, AChipReadBadlyIsABadDumpAndJoinsNoSet) {
         lanes[bad][5000] ^= 4;
         chips.Write("hi.bin", lanes[0]);
         chips.Write("lo.bin", lanes[1]);
-        const AuditResult result = AuditCollection(InputsIn(chips, {"hi.bin", "lo.bin"}), {TestDat()});
+        const AuditResult result =
+            AuditCollection(BuiltInCatalogue(), InputsIn(chips, {"hi.bin", "lo.bin"}), {TestDat()});
         std::vector<std::string> expected{"chip", "chip"};
         if (bad == 0) expected[bad] = "bad-dump";
         EXPECT_EQ(Statuses(result), expected);
@@ -148,7 +150,7 @@ TEST_F(AuditOfAFolder, ChipsReadAsEpromsOfTwoSizesMakeTheirSet) {
     hi.resize(256 * kKiB, 0xFF);
     folder.Write("hi.bin", hi);
     folder.Write("lo.bin", Lane(tos206, 2, 1));
-    const AuditResult result = AuditCollection(InputsIn(folder, {"hi.bin", "lo.bin"}), {TestDat()});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), InputsIn(folder, {"hi.bin", "lo.bin"}), {TestDat()});
     EXPECT_EQ(Statuses(result), std::vector<std::string>{"chip-set"});
     ASSERT_EQ(result.dats.size(), 1u);
     EXPECT_EQ(std::ranges::count(result.dats[0].complete, "TOS 2.06"), 1);
@@ -175,9 +177,9 @@ TEST_F(AuditOfAFolder, FindsEachSetAmongTheChipsOfSeveralBoardsWhereNothingIsAmb
         std::ranges::sort(sha1s);
         return sha1s;
     };
-    const auto sha1 = [](const Bytes& image) { return ReportDump(image, true).hashes->sha1; };
+    const auto sha1 = [](const Bytes& image) { return ReportDump(BuiltInCatalogue(), image, true).hashes->sha1; };
 
-    const AuditResult unlisted = AuditCollection(InputsIn(folder, names), {});
+    const AuditResult unlisted = AuditCollection(BuiltInCatalogue(), InputsIn(folder, names), {});
     EXPECT_EQ(Statuses(unlisted), std::vector<std::string>(8, "chip"));
     for (const auto& item : unlisted.items) {
         ASSERT_TRUE(item.notJoined) << Utf8(item.parts[0].path);
@@ -190,7 +192,7 @@ TEST_F(AuditOfAFolder, FindsEachSetAmongTheChipsOfSeveralBoardsWhereNothingIsAmb
     // A DAT that lists both images of TOS 2.06 and the TT's pairs the chips rightly.
     AuditDat dat{u"pairs.dat", {}};
     dat.dat.games.push_back({"a", "", {RomOf("a.img", tos206), RomOf("b.img", other206), RomOf("tt.img", tt)}});
-    const AuditResult listed = AuditCollection(InputsIn(folder, names), {dat});
+    const AuditResult listed = AuditCollection(BuiltInCatalogue(), InputsIn(folder, names), {dat});
     EXPECT_EQ(Statuses(listed), (std::vector<std::string>{"chip-set", "chip-set", "chip-set"}));
     std::vector<std::string> wanted{sha1(tos206), sha1(other206), sha1(tt)};
     std::ranges::sort(wanted);
@@ -231,7 +233,7 @@ TEST_F(AuditOfAFolder, AMixtureOfTwoImagesChipsStaysChips) {
             dat.dat.games[0].roms.push_back(RomOf("first.img", first));
             dat.dat.games[1].roms.push_back(RomOf("second.img", second));
         }
-        const AuditResult result = AuditCollection(inputs, {dat});
+        const AuditResult result = AuditCollection(BuiltInCatalogue(), inputs, {dat});
         EXPECT_EQ(Statuses(result), std::vector<std::string>(lanes, "chip"));
         for (const auto& item : result.items) {
             ASSERT_TRUE(item.notJoined);
@@ -281,7 +283,7 @@ TEST_F(AuditOfAFolder, SpareCopiesOfAChipAreDuplicatesOfTheSet) {
         const TempFolder here;
         std::vector<AuditInput> inputs;
         for (const auto& [name, bytes] : c.files) inputs.push_back({here.Write(name, bytes).u16string(), 0});
-        const AuditResult result = AuditCollection(inputs, dats, true);
+        const AuditResult result = AuditCollection(BuiltInCatalogue(), inputs, dats, true);
         EXPECT_EQ(Statuses(result), c.statuses);
         EXPECT_EQ(result.duplicates, c.duplicates);
         const auto set = std::ranges::find(result.items, ItemStatus::ChipSet, &AuditItem::status);
@@ -289,7 +291,7 @@ TEST_F(AuditOfAFolder, SpareCopiesOfAChipAreDuplicatesOfTheSet) {
         std::vector<std::string> joined;
         for (const auto& part : set->parts) joined.push_back(std::filesystem::path(part.path).filename().string());
         EXPECT_EQ(joined, c.joined);
-        EXPECT_EQ(set->report.hashes->sha1, ReportDump(tos206, true).hashes->sha1);
+        EXPECT_EQ(set->report.hashes->sha1, ReportDump(BuiltInCatalogue(), tos206, true).hashes->sha1);
         EXPECT_EQ(set->image, tos206) << "collected once";
         for (const auto& item : result.items) {
             if (item.status != ItemStatus::Chip) continue;
@@ -316,7 +318,7 @@ TEST_F(AuditOfAFolder, ALaneLeftOutIsSaidWithTheLanesNamedAsItIs) {
                                          Lane(image == std::string("tos306a") ? first : second, 4, lane))
                                   .u16string(),
                               0});
-    const AuditResult result = AuditCollection(inputs, {});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), inputs, {});
     ASSERT_EQ(Statuses(result), std::vector<std::string>(8, "chip"));
     for (const auto& item : result.items) {
         const std::string name = std::filesystem::path(item.parts[0].path).filename().string();
@@ -332,7 +334,8 @@ TEST_F(AuditOfAFolder, ALaneLeftOutIsSaidWithTheLanesNamedAsItIs) {
 TEST_F(AuditOfAFolder, AFileThatCannotBeReadIsSaidAndTheRestAudited) {
     folder.Write("tos206.img", tos206);
     std::filesystem::create_directory(folder / "a-folder");
-    const AuditResult result = AuditCollection(InputsIn(folder, {"missing.img", "a-folder", "tos206.img"}), {TestDat()});
+    const AuditResult result =
+        AuditCollection(BuiltInCatalogue(), InputsIn(folder, {"missing.img", "a-folder", "tos206.img"}), {TestDat()});
     ASSERT_EQ(result.unreadable.size(), 2u);
     EXPECT_EQ(Utf8(result.unreadable[0].first), (folder / "missing.img").string());
     EXPECT_EQ(Statuses(result), (std::vector<std::string>{"known"}));
@@ -343,7 +346,8 @@ TEST_F(AuditOfAFolder, KeepsEachImageToCollectOnce) {
     folder.Write("2.img", tos206);
     folder.Write("3.img", ByteSwapped(tos206));
     folder.Write("4.img", unknown162);
-    const AuditResult result = AuditCollection(InputsIn(folder, {"1.img", "2.img", "3.img", "4.img"}), {TestDat()}, true);
+    const AuditResult result =
+        AuditCollection(BuiltInCatalogue(), InputsIn(folder, {"1.img", "2.img", "3.img", "4.img"}), {TestDat()}, true);
     // The first copy in the folder's order, whichever thread read it: every
     // run collects from the same file.
     EXPECT_EQ(result.items[0].image, tos206);
@@ -388,8 +392,9 @@ TEST_F(AuditOfAFolder, CollectionPlanNamesFromTheDatRefusesClashesAndRepairsOnly
     AuditDat dat = TestDat();
     // Two images the DAT names alike, in letters' case only.
     dat.dat.games.push_back({"Other", "", {RomOf("TOS306.IMG", other206)}});
-    const AuditResult result = AuditCollection(InputsIn(folder, {"swapped.img", "tt.img", "other.img"}), {dat}, true);
-    const CatalogueNames byCatalogue;
+    const AuditResult result =
+        AuditCollection(BuiltInCatalogue(), InputsIn(folder, {"swapped.img", "tt.img", "other.img"}), {dat}, true);
+    const CatalogueNames byCatalogue(BuiltInCatalogue());
 
     const CollectionPlan plain = PlanCollection(result, false, byCatalogue);
     EXPECT_TRUE(plain.files.empty());
@@ -410,12 +415,12 @@ TEST_F(AuditOfAFolder, CollectionPlanNamesFromTheDatRefusesClashesAndRepairsOnly
 TEST_F(AuditOfAFolder, CollectionPlanTakesTheCatalogueNameWhereNoDatNamesTheImage) {
     folder.Write("tos206.img", tos206);
     // A catalogue row for the image, as the built-in catalogue would give it.
-    const DumpReport report = ReportDump(tos206, true);
+    const DumpReport report = ReportDump(BuiltInCatalogue(), tos206, true);
     const KnownDump row{"2.06", "NO", "STE/Mega STE", tos206.size(), "whole", report.hashes->crc32, report.hashes->sha1,
                         report.hashes->md5, "test", "", false};
-    const AddedKnownDumps added({&row, 1});
-    const AuditResult result = AuditCollection(InputsIn(folder, {"tos206.img"}), {}, true);
-    const CollectionPlan plan = PlanCollection(result, false, CatalogueNames());
+    const Catalogue catalogue = BuiltInCatalogue().With({&row, 1});
+    const AuditResult result = AuditCollection(catalogue, InputsIn(folder, {"tos206.img"}), {}, true);
+    const CollectionPlan plan = PlanCollection(result, false, CatalogueNames(catalogue));
     ASSERT_EQ(plan.files.size(), 1u);
     EXPECT_EQ(plan.files[0].name, "tos206no.img");
     EXPECT_EQ(result.items[0].image, tos206);
@@ -427,16 +432,16 @@ TEST_F(AuditOfAFolder, CollectionPlanTakesTheCatalogueNameWhereNoDatNamesTheImag
 // rom of that DAT: it takes no name the DAT would reject.
 TEST_F(AuditOfAFolder, CollectionPlanRefusesAnImageNoRomOfTheCatalogueDatIs) {
     folder.Write("tos206.img", tos206);
-    const DumpHashes hashes = *ReportDump(tos206, true).hashes;
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), tos206, true).hashes;
     const std::string otherSha1(40, 'e');
     const KnownDump rows[] = {
         {"2.06", "NO", "STE", tos206.size(), "whole", hashes.crc32, "", hashes.md5, "by MD5", "", false},
         {"2.06", "NO", "STE", tos206.size(), "whole", hashes.crc32, otherSha1, "", "by another SHA-1", "", false},
     };
-    const AddedKnownDumps added(rows);
-    const AuditResult result = AuditCollection(InputsIn(folder, {"tos206.img"}), {}, true);
+    const Catalogue catalogue = BuiltInCatalogue().With(rows);
+    const AuditResult result = AuditCollection(catalogue, InputsIn(folder, {"tos206.img"}), {}, true);
     ASSERT_EQ(result.items.at(0).known.size(), 1u);
-    const CollectionPlan plan = PlanCollection(result, false, CatalogueNames());
+    const CollectionPlan plan = PlanCollection(result, false, CatalogueNames(catalogue));
     EXPECT_TRUE(plan.files.empty());
     ASSERT_EQ(plan.refused.size(), 1u);
     EXPECT_NE(plan.refused[0].reason.find("no rom of the catalogue's DAT has its hashes"), std::string::npos);
@@ -449,7 +454,7 @@ TEST_F(AuditOfAFolder, TheChipFilesOfAZipMakeTheImageTheyHold) {
     dat.dat.games.push_back({"megaste", "", {RomOf("tos205.img", tos205)}});
     folder.Write("megaste.zip", MakeArchive(Writer::ZipDeflate, {{"atari mega ste 205 019 tms27c010.bin", Lane(tos205, 2, 1)},
                                                                  {"atari mega ste 205 018 tms27c010.bin", Lane(tos205, 2, 0)}}));
-    const AuditResult result = AuditCollection(InputsIn(folder, {"megaste.zip"}), {dat});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), InputsIn(folder, {"megaste.zip"}), {dat});
     ASSERT_EQ(Statuses(result), std::vector<std::string>{"chip-set"});
     const AuditItem& set = result.items[0];
     ASSERT_EQ(set.parts.size(), 2u);
@@ -482,7 +487,7 @@ TEST_F(AuditOfAFolder, EveryKindOfArchiveIsAFolderOfItems) {
         names.push_back(archive.name);
     }
     const auto before = NamesIn(folder.path());
-    const AuditResult result = AuditCollection(InputsIn(folder, names), {TestDat()});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), InputsIn(folder, names), {TestDat()});
     EXPECT_EQ(Statuses(result), std::vector<std::string>(6, "known"));
     const std::vector<std::string> members{"a/tos206.img", "../x.img", "/etc/x.img", "C:\\x.img", "CON.img", "tos206.img"};
     for (std::size_t i = 0; i < members.size() && i < result.items.size(); ++i) {
@@ -503,7 +508,7 @@ TEST_F(AuditOfAFolder, ADamagedArchiveIsUnreadableAfterWhatItGave) {
     Bytes tar = MakeArchive(Writer::Tar, {{"tos206.img", tos206}, {"other.img", other206}});
     tar.resize(tar.size() / 2 + 1000);
     folder.Write("cut.tar", tar);
-    const AuditResult result = AuditCollection(InputsIn(folder, {"cut.tar"}), {TestDat()});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), InputsIn(folder, {"cut.tar"}), {TestDat()});
     EXPECT_EQ(Statuses(result), std::vector<std::string>{"known"});
     ASSERT_EQ(result.unreadable.size(), 1u);
     EXPECT_NE(result.unreadable[0].second.find("cut.tar"), std::string::npos) << result.unreadable[0].second;
@@ -519,11 +524,12 @@ TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
         names.push_back("chip" + std::to_string(chip) + ".bin");
         folder.Write(names.back(), ChipBytes(six, tos104, chip));
     }
-    EXPECT_EQ(Statuses(AuditCollection(InputsIn(folder, names), {})), std::vector<std::string>(6, "chip"));
+    EXPECT_EQ(Statuses(AuditCollection(BuiltInCatalogue(), InputsIn(folder, names), {})),
+              std::vector<std::string>(6, "chip"));
 
     AuditDat dat{u"st.dat", {}};
     dat.dat.games.push_back({"tos104", "", {RomOf("tos104.img", tos104)}});
-    const AuditResult result = AuditCollection(InputsIn(folder, names), {dat});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), InputsIn(folder, names), {dat});
     ASSERT_EQ(Statuses(result), std::vector<std::string>{"chip-set"});
     const AuditItem& set = result.items[0];
     ASSERT_EQ(set.parts.size(), 6u);
@@ -532,7 +538,7 @@ TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
         EXPECT_EQ(set.parts[chip].block, chip / 2);
         EXPECT_EQ(set.parts[chip].chip, chip % 2 == 0 ? "HI" : "LO");
     }
-    EXPECT_EQ(set.report.hashes->sha1, ReportDump(tos104, true).hashes->sha1);
+    EXPECT_EQ(set.report.hashes->sha1, ReportDump(BuiltInCatalogue(), tos104, true).hashes->sha1);
 
     // A DAT that lists the six chips, as MAME does, and not the image: each
     // file is known, the game complete, but which block comes first nothing
@@ -541,7 +547,7 @@ TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
     chips.dat.games.push_back({"st", "", {}});
     for (std::size_t chip = 0; chip < 6; ++chip)
         chips.dat.games.back().roms.push_back(RomOf("tos104-" + std::to_string(chip) + ".bin", ChipBytes(six, tos104, chip)));
-    const AuditResult byChips = AuditCollection(InputsIn(folder, names), {chips});
+    const AuditResult byChips = AuditCollection(BuiltInCatalogue(), InputsIn(folder, names), {chips});
     EXPECT_EQ(Statuses(byChips), std::vector<std::string>(6, "chip"));
     ASSERT_EQ(byChips.dats.size(), 1u);
     EXPECT_EQ(byChips.dats[0].complete, std::vector<std::string>{"st"});
@@ -582,11 +588,11 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
 #endif
     AuditDat written{u"collection.dat", {}};
     {
-        const DumpReport report = ReportDump(known, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), known, true);
         const KnownDump row{"2.06", "NO", "STE", known.size(), "whole", report.hashes->crc32, report.hashes->sha1,
                             report.hashes->md5, "test", "", false};
-        const AddedKnownDumps added({&row, 1});
-        written.dat = CollectionDat(AuditCollection(InputsIn(folder, names), {}));
+        const Catalogue catalogue = BuiltInCatalogue().With({&row, 1});
+        written.dat = CollectionDat(catalogue, AuditCollection(catalogue, InputsIn(folder, names), {}));
     }
     std::vector<std::string> games, roms;
     for (const auto& game : written.dat.games) {
@@ -600,8 +606,8 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
     // The catalogue's image keeps its name; the file named like it moves aside.
     EXPECT_EQ(romNames, expected);
 
-    const AuditResult audit = AuditCollection(InputsIn(folder, names), {written}, true);
-    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    const AuditResult audit = AuditCollection(BuiltInCatalogue(), InputsIn(folder, names), {written}, true);
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames(BuiltInCatalogue()));
     EXPECT_TRUE(plan.refused.empty()) << plan.refused.front().reason;
     ASSERT_EQ(plan.files.size(), names.size());
 }
@@ -611,7 +617,7 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
 // that holds nothing to write.
 TEST(CollectionPlan, TakesTheCopyOfAnImageThatHoldsItsBytes) {
     const Bytes image = Noise(64, 5);
-    const DumpHashes hashes = *ReportDump(image, true).hashes;
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), image, true).hashes;
     const KnownDump row{"", "", "", image.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "test", "", false};
     AuditResult audit;
     for (const bool holding : {false, true}) {
@@ -622,7 +628,7 @@ TEST(CollectionPlan, TakesTheCopyOfAnImageThatHoldsItsBytes) {
         item.size = image.size();
         if (holding) item.image = image;
     }
-    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames(BuiltInCatalogue()));
     ASSERT_EQ(plan.files.size(), 1u);
     EXPECT_EQ(plan.files[0].item, 1u);
 }
@@ -635,9 +641,10 @@ TEST_F(AuditOfAFolder, CollectionPlanSaysWhyEachTosItemIsNotCollected) {
     folder.Write("notes.txt", Noise(100, 1));
     folder.Write("unknown.img", unknown162);
     const AuditResult audit =
-        AuditCollection(InputsIn(folder, {"bad.img", "chip.bin", "notes.txt", "unknown.img"}), {TestDat()}, true);
+        AuditCollection(BuiltInCatalogue(), InputsIn(folder, {"bad.img", "chip.bin", "notes.txt", "unknown.img"}),
+                        {TestDat()}, true);
     ASSERT_EQ(Statuses(audit), (std::vector<std::string>{"bad-dump", "chip", "not-tos", "unknown"}));
-    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames());
+    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames(BuiltInCatalogue()));
     EXPECT_TRUE(plan.files.empty());
     std::vector<std::pair<std::size_t, std::string>> refused;
     for (const auto& entry : plan.refused) refused.emplace_back(entry.item, entry.reason);
@@ -658,7 +665,7 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesChipsOfTwoSetsApart) {
     std::vector<AuditInput> inputs;
     for (const auto& [sub, image, country] :
          {std::tuple{"a", tos206, "NO"}, std::tuple{"b", other206, "XB"}}) {
-        const DumpHashes& hashes = hashesOf.emplace_back(*ReportDump(image, true).hashes);
+        const DumpHashes& hashes = hashesOf.emplace_back(*ReportDump(BuiltInCatalogue(), image, true).hashes);
         rows.push_back({"2.06", country, "STE", image.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "test", "", false});
         for (const char* chip : {"HI", "LO"})
             inputs.push_back({(folder.Write(std::string(sub) + "/img-" + chip + ".bin",
@@ -666,8 +673,8 @@ TEST_F(AuditOfAFolder, ACollectionDatNamesChipsOfTwoSetsApart) {
                                   .u16string(),
                               inputs.size() / 2});
     }
-    const AddedKnownDumps added(rows);
-    const Dat dat = CollectionDat(AuditCollection(inputs, {}));
+    const Catalogue catalogue = BuiltInCatalogue().With(rows);
+    const Dat dat = CollectionDat(catalogue, AuditCollection(catalogue, inputs, {}));
     ASSERT_EQ(dat.games.size(), 2u);
     std::vector<std::string> roms;
     for (const auto& game : dat.games)
@@ -687,26 +694,28 @@ TEST_F(AuditOfAFolder, ACollectionDatListsARepairableDumpAsTheImageRepaired) {
     folder.Write("swapped.img", ByteSwapped(tos206));
     const auto inputs = InputsIn(folder, {"over.img", "swapped.img"});
     // Nothing lists the image yet: not collected, and said why.
-    const CollectionPlan unlisted = PlanCollection(AuditCollection(inputs, {}, true), true, CatalogueNames());
+    const CollectionPlan unlisted =
+        PlanCollection(AuditCollection(BuiltInCatalogue(), inputs, {}, true), true, CatalogueNames(BuiltInCatalogue()));
     EXPECT_TRUE(unlisted.files.empty());
     ASSERT_EQ(unlisted.refused.size(), 2u);
     EXPECT_NE(unlisted.refused[0].reason.find("an image nothing lists"), std::string::npos) << unlisted.refused[0].reason;
 
-    const AuditDat written{u"collection.dat", CollectionDat(AuditCollection(inputs, {}))};
+    const AuditDat written{u"collection.dat",
+                           CollectionDat(BuiltInCatalogue(), AuditCollection(BuiltInCatalogue(), inputs, {}))};
     ASSERT_EQ(written.dat.games.size(), 1u);
     ASSERT_EQ(written.dat.games[0].roms.size(), 1u);
     const DatRom& rom = written.dat.games[0].roms[0];
     EXPECT_EQ(rom.size, tos206.size());
-    EXPECT_EQ(rom.sha1, ReportDump(tos206, true).hashes->sha1);
+    EXPECT_EQ(rom.sha1, ReportDump(BuiltInCatalogue(), tos206, true).hashes->sha1);
     EXPECT_EQ(rom.status, RomStatus::Good);
 
-    const AuditResult audit = AuditCollection(inputs, {written}, true);
+    const AuditResult audit = AuditCollection(BuiltInCatalogue(), inputs, {written}, true);
     EXPECT_EQ(Statuses(audit), (std::vector<std::string>{"repairable", "repairable"}));
     ASSERT_EQ(audit.dats.size(), 1u);
     EXPECT_TRUE(audit.dats[0].complete.empty());
     EXPECT_EQ(audit.dats[0].repairable, std::vector<std::string>{written.dat.games[0].name});
-    EXPECT_EQ(PlanCollection(audit, false, CatalogueNames()).refused.size(), 2u);
-    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames());
+    EXPECT_EQ(PlanCollection(audit, false, CatalogueNames(BuiltInCatalogue())).refused.size(), 2u);
+    const CollectionPlan plan = PlanCollection(audit, true, CatalogueNames(BuiltInCatalogue()));
     ASSERT_EQ(plan.files.size(), 1u);
     EXPECT_EQ(plan.files[0].name, rom.name);
     const auto bytes = PlannedBytes(audit, plan.files[0]);
@@ -727,13 +736,13 @@ TEST_F(AuditOfAFolder, ASetADatListsChipByChipIsItsGameAndIsCollectedAsItsChips)
     dat.dat.games.push_back({"gameA", "", {RomOf("a-hi.bin", hi), RomOf("a-lo.bin", lo)}});
     dat.dat.games.push_back({"more", "", {RomOf("m-hi.bin", hi), RomOf("m-lo.bin", lo), RomOf("m-x.bin", Noise(4, 1))}});
 
-    const AuditResult audit = AuditCollection(inputs, {dat}, true);
+    const AuditResult audit = AuditCollection(BuiltInCatalogue(), inputs, {dat}, true);
     ASSERT_EQ(Statuses(audit), std::vector<std::string>{"chip-set"});
     std::vector<std::pair<std::string, std::optional<std::size_t>>> known;
     for (const auto& match : audit.items[0].known) known.emplace_back(match.game + "/" + match.rom, match.part);
     EXPECT_EQ(known, (std::vector<std::pair<std::string, std::optional<std::size_t>>>{{"gameA/a-hi.bin", 0},
                                                                                      {"gameA/a-lo.bin", 1}}));
-    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames());
+    const CollectionPlan plan = PlanCollection(audit, false, CatalogueNames(BuiltInCatalogue()));
     EXPECT_TRUE(plan.refused.empty());
     ASSERT_EQ(plan.files.size(), 2u);
     EXPECT_EQ(plan.files[0].name, "a-hi.bin");
@@ -743,18 +752,51 @@ TEST_F(AuditOfAFolder, ASetADatListsChipByChipIsItsGameAndIsCollectedAsItsChips)
 
     AuditDat written{u"collection.dat", {}};
     {
-        const DumpReport report = ReportDump(tos206, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), tos206, true);
         const KnownDump row{"2.06", "NO", "STE", tos206.size(), "whole", report.hashes->crc32, report.hashes->sha1,
                             report.hashes->md5, "test", "", false};
-        const AddedKnownDumps added({&row, 1});
-        written.dat = CollectionDat(AuditCollection(inputs, {}));
+        const Catalogue catalogue = BuiltInCatalogue().With({&row, 1});
+        written.dat = CollectionDat(catalogue, AuditCollection(catalogue, inputs, {}));
     }
     ASSERT_EQ(written.dat.games.size(), 1u);
     EXPECT_EQ(written.dat.games[0].name, "tos206no");
-    const CollectionPlan again = PlanCollection(AuditCollection(inputs, {written}, true), false, CatalogueNames());
+    const CollectionPlan again =
+        PlanCollection(AuditCollection(BuiltInCatalogue(), inputs, {written}, true), false,
+                       CatalogueNames(BuiltInCatalogue()));
     ASSERT_EQ(again.files.size(), 2u);
     EXPECT_EQ(again.files[0].name, "img-HI.bin");
     EXPECT_EQ(again.files[1].name, "img-LO.bin");
 }
+// An audit searches its own catalogue, the one it is given and its DATs'
+// roms, which its result keeps: a report made with the built-in catalogue
+// meanwhile knows none of those rows, and another audit with the built-in
+// catalogue knows neither image.
+TEST_F(AuditOfAFolder, AnAuditsCatalogueChangesNoReportMadeMeanwhile) {
+    folder.Write("tos206.img", tos206);
+    folder.Write("tt.img", tt);
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), tt, true).hashes;
+    const KnownDump row{"3.06", "NO", "TT", tt.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "test", "", false};
+    const Catalogue listing = BuiltInCatalogue().With({&row, 1});
+    AuditDat dat{(folder / "one.dat").u16string(), {}};
+    dat.dat.games.push_back({"TOS 2.06", "", {RomOf("tos206.img", tos206)}});
+    const auto inputs = InputsIn(folder, {"tos206.img", "tt.img"});
+
+    const AuditResult listed = AuditCollection(listing, inputs, {dat});
+    EXPECT_TRUE(ReportDump(BuiltInCatalogue(), tos206, true).known.empty());
+    EXPECT_TRUE(ReportDump(BuiltInCatalogue(), tt, true).known.empty());
+    const AuditResult builtIn = AuditCollection(BuiltInCatalogue(), inputs, {});
+    EXPECT_EQ(Statuses(builtIn), (std::vector<std::string>{"unknown", "unknown"}));
+    dat = {};  // the result's rows are its own
+
+    ASSERT_EQ(Statuses(listed), (std::vector<std::string>{"known", "known"}));
+    ASSERT_EQ(listed.items[0].known.size(), 1u);
+    EXPECT_EQ(listed.items[0].known[0].dat, 0u);
+    EXPECT_EQ(listed.items[0].known[0].game, "TOS 2.06");
+    EXPECT_EQ(listed.items[0].known[0].row->note, "TOS 2.06");
+    ASSERT_EQ(listed.items[1].known.size(), 1u);
+    EXPECT_EQ(listed.items[1].known[0].dat, std::nullopt);
+    EXPECT_EQ(listed.items[1].known[0].row->version, "3.06");
+}
+
 }  // namespace
 }  // namespace quenlow

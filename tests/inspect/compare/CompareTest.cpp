@@ -195,7 +195,7 @@ TEST(CompareImages, EachFaultGetsItsDiagnosis) {
         SCOPED_TRACE(test.name);
         const Bytes good = GoodImage(test);
         const Bytes dump = test.fault(good);
-        const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
+        const Comparison comparison = CompareImages(BuiltInCatalogue(), dump, good, false, ChipRoom());
         ASSERT_TRUE(comparison.layoutKnown);
         EXPECT_EQ(comparison.layout.set, test.layout->set);
         ASSERT_EQ(comparison.chips.size(), test.chips.size());
@@ -219,12 +219,12 @@ TEST(CompareImages, AStuckLineIsFoundOnTheLastChipOfEveryLayout) {
     for (const ChipLayout& layout : kChipLayouts) {
         SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set));
         const Bytes good = testing::LayoutImage(layout);
-        ASSERT_TRUE(CompareImages(good, good, false, ChipRoom()).Identical());
+        ASSERT_TRUE(CompareImages(BuiltInCatalogue(), good, good, false, ChipRoom()).Identical());
         // D0 is the lowest line: bit 0 of the last lane, or of a 16-bit chip's odd bytes.
         Bytes dump = good;
         for (std::size_t at = layout.lanes * layout.width / 8 - 1; at < dump.size(); at += layout.lanes * layout.width / 8)
             dump[at] |= 0x01;
-        const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
+        const Comparison comparison = CompareImages(BuiltInCatalogue(), dump, good, false, ChipRoom());
         ASSERT_FALSE(comparison.Identical());
         for (const ChipDifference& chip : comparison.chips) {
             EXPECT_EQ(chip.chip % comparison.layout.lanes, comparison.layout.lanes - 1);
@@ -241,7 +241,7 @@ TEST(CompareImages, AStuckLineIsFoundOnTheLastChipOfEveryLayout) {
 TEST(CompareImages, LiteralBytesWithAStuckLine) {
     const Bytes good{0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9, 0xBA, 0xCB, 0xDC, 0xED, 0xFE, 0x0F, 0x10};
     const Bytes dump{0x01, 0x12, 0x43, 0x54, 0x45, 0x56, 0x87, 0x98, 0x89, 0x9A, 0xCB, 0xDC, 0xCD, 0xDE, 0x0F, 0x10};
-    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
+    const Comparison comparison = CompareImages(BuiltInCatalogue(), dump, good, false, ChipRoom());
     EXPECT_FALSE(comparison.layoutKnown);
     ASSERT_EQ(comparison.chips.size(), 1u);
     EXPECT_EQ(comparison.chips[0].bytes, 8u);
@@ -262,7 +262,7 @@ TEST(CompareImages, RangesMergeUnderSixteenBytesApartOnEachChip) {
     dump[ImageOffset(kTt, 1, 0x100)] ^= 0x80;
     dump[ImageOffset(kTt, 1, 0x10F)] ^= 0x01;
     dump[ImageOffset(kTt, 1, 0x120)] ^= 0x10;
-    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
+    const Comparison comparison = CompareImages(BuiltInCatalogue(), dump, good, false, ChipRoom());
     ASSERT_EQ(comparison.ranges.size(), 2u);
     EXPECT_EQ(comparison.ranges[0].chip, 1u);
     EXPECT_EQ(comparison.ranges[0].chipOffset, 0x100u);
@@ -280,10 +280,10 @@ TEST(CompareImages, AChipOfAnotherKnownImageIsNamed) {
     const Bytes otherLo = ChipBytes(kSte, other, 1);
     const std::string crc32 = HexDigits(Crc32(otherLo), 8, "0123456789abcdef");
     const KnownDump row{"2.06", "FR", "STE/Mega STE", otherLo.size(), "LO", crc32, "", "", "a test", "", false};
-    const AddedKnownDumps added({&row, 1});
+    const Catalogue catalogue = BuiltInCatalogue().With({&row, 1});
     Bytes dump = good;
     for (std::size_t at = 0; at < otherLo.size(); ++at) dump[ImageOffset(kSte, 1, at)] = otherLo[at];
-    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
+    const Comparison comparison = CompareImages(catalogue, dump, good, false, ChipRoom());
     ASSERT_EQ(comparison.chips.size(), 1u);
     EXPECT_EQ(CodeOf(comparison.chips[0].diagnosis.fault), "other-chip");
     EXPECT_NE(comparison.chips[0].diagnosis.text.find("chip LO is the LO chip of another image: 2.06"),
@@ -296,14 +296,14 @@ TEST(CompareImages, AChipOfAnotherKnownImageIsNamed) {
 TEST(CompareImages, AChipWhoseCrc32AloneAgreesIsNoChipOfAnotherImage) {
     const Bytes good = testing::LayoutImage(kSte);
     const Bytes otherLo = ChipBytes(kSte, testing::Noise(good.size(), 3), 1);
-    const DumpHashes other = *ReportDump(otherLo, true).hashes;
+    const DumpHashes other = *ReportDump(BuiltInCatalogue(), otherLo, true).hashes;
     const KnownDump row{"2.06", "FR", "STE/Mega STE", otherLo.size(), "LO", other.crc32, other.sha1, "", "a test", "", false};
-    const AddedKnownDumps added({&row, 1});
+    const Catalogue catalogue = BuiltInCatalogue().With({&row, 1});
     Bytes forged = ChipBytes(kSte, testing::Noise(good.size(), 4), 1);
     testing::ForceCrc32(forged, 0, Crc32(otherLo));
     Bytes dump = good;
     for (std::size_t at = 0; at < forged.size(); ++at) dump[ImageOffset(kSte, 1, at)] = forged[at];
-    const Comparison comparison = CompareImages(dump, good, false, ChipRoom());
+    const Comparison comparison = CompareImages(catalogue, dump, good, false, ChipRoom());
     ASSERT_EQ(comparison.chips.size(), 1u);
     EXPECT_EQ(comparison.chips[0].diagnosis.text.find("of another image: 2.06"), std::string::npos)
         << comparison.chips[0].diagnosis.text;
@@ -313,7 +313,7 @@ TEST(CompareImages, ADumpThatIsAnotherKnownImageIsOnlyDifferent) {
     const Bytes good = testing::LayoutImage(kSte);
     Bytes dump = good;
     dump[0x3000] ^= 0x04;  // would be a flipped bit
-    const Comparison comparison = CompareImages(dump, good, true, ChipRoom());
+    const Comparison comparison = CompareImages(BuiltInCatalogue(), dump, good, true, ChipRoom());
     ASSERT_EQ(comparison.chips.size(), 1u);
     EXPECT_EQ(CodeOf(comparison.chips[0].diagnosis.fault), "different");
 }
@@ -323,14 +323,14 @@ TEST(CompareChip, AChipFileIsComparedWithTheChipItIs) {
     EXPECT_FALSE(IsChipOf(good, good));
     const Bytes lane3 = ChipBytes(kTt, good, 3);
     ASSERT_TRUE(IsChipOf(lane3, good));
-    const Comparison exact = CompareChip(lane3, good, ChipRoom());
+    const Comparison exact = CompareChip(BuiltInCatalogue(), lane3, good, ChipRoom());
     EXPECT_TRUE(exact.Identical());
     EXPECT_EQ(exact.dumpChip, 3u);
 
     Bytes flipped = ChipBytes(kTt, good, 1);
     flipped[0x100] ^= 0x01;
     flipped[0x5000] ^= 0x20;
-    const Comparison closest = CompareChip(flipped, good, ChipRoom());
+    const Comparison closest = CompareChip(BuiltInCatalogue(), flipped, good, ChipRoom());
     EXPECT_EQ(closest.dumpChip, 1u);
     ASSERT_EQ(closest.chips.size(), 1u);
     EXPECT_EQ(CodeOf(closest.chips[0].diagnosis.fault), "bit-flips");
@@ -343,11 +343,11 @@ TEST(CompareChip, AChipFileIsComparedWithTheChipItIs) {
 // image's chip is found in its bank.
 TEST(CompareChip, ABankFileHoldsTheImagesChipInItsBank) {
     const Bytes first = testing::LayoutImage(kTt), second = testing::UnlikeInEveryChip(first, kTt);
-    const SplitResult banks = SplitImages({first, second}, {});
+    const SplitResult banks = SplitImages(BuiltInCatalogue(), {first, second}, {});
     const Bytes& lane2 = banks.chips[2].bytes;
     for (const auto& [image, bank] : {std::pair{&first, "bank 0 of 2"}, std::pair{&second, "bank 1 of 2"}}) {
         ASSERT_TRUE(IsChipOf(lane2, *image));
-        const Comparison comparison = CompareChip(lane2, *image, ChipRoom());
+        const Comparison comparison = CompareChip(BuiltInCatalogue(), lane2, *image, ChipRoom());
         EXPECT_TRUE(comparison.Identical());
         EXPECT_EQ(comparison.dumpChip, 2u);
         EXPECT_EQ(comparison.largerRead.value_or("").rfind(std::string("in ") + bank, 0), 0u) << comparison.largerRead.value_or("");
@@ -357,7 +357,7 @@ TEST(CompareChip, ABankFileHoldsTheImagesChipInItsBank) {
 TEST(CompareChip, SixChipSetsAreTriedBlockByBlock) {
     const Bytes good = testing::LayoutImage(kSixChips);
     const Bytes block2Lo = ChipBytes(kSixChips, good, 5);
-    const Comparison comparison = CompareChip(block2Lo, good, ChipRoom());
+    const Comparison comparison = CompareChip(BuiltInCatalogue(), block2Lo, good, ChipRoom());
     EXPECT_TRUE(comparison.Identical());
     EXPECT_EQ(comparison.dumpChip, 5u);
     EXPECT_EQ(comparison.layout.set, kSixChips.set);
@@ -386,7 +386,7 @@ TEST(CompareChip, AChipReadAsALargerEpromIsThatChip) {
             if (eprom.size < chipSize) continue;
             SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", " + eprom.type);
             const SplitResult split =
-                SplitImages({image}, {.chips = ChipCount(layout), .eprom = EpromNamed(eprom.type)});
+                SplitImages(BuiltInCatalogue(), {image}, {.chips = ChipCount(layout), .eprom = EpromNamed(eprom.type)});
             ASSERT_EQ(split.set.set, layout.set);
             const std::string size = eprom.words;
             const std::optional<std::string> blank =
@@ -396,7 +396,7 @@ TEST(CompareChip, AChipReadAsALargerEpromIsThatChip) {
                 SCOPED_TRACE(file.tag);
                 ASSERT_EQ(file.bytes.size(), eprom.size);
                 EXPECT_TRUE(IsChipOf(file.bytes, image));
-                const Comparison comparison = CompareChip(file.bytes, image, ChipRoom());
+                const Comparison comparison = CompareChip(BuiltInCatalogue(), file.bytes, image, ChipRoom());
                 EXPECT_TRUE(comparison.Identical());
                 EXPECT_EQ(comparison.layout.set, layout.set);
                 EXPECT_EQ(comparison.dumpChip, file.chip);
@@ -416,7 +416,7 @@ TEST(CompareChip, AChipReadAsALargerEpromIsThatChip) {
                                      (times == 2 ? std::string("twice") : std::to_string(times) + " times")});
             for (const Read& read : reads) {
                 SCOPED_TRACE(read.says.value_or("exact"));
-                const Comparison comparison = CompareChip(read.bytes, image, ChipRoom());
+                const Comparison comparison = CompareChip(BuiltInCatalogue(), read.bytes, image, ChipRoom());
                 EXPECT_TRUE(comparison.Identical());
                 EXPECT_EQ(comparison.dumpChip, ChipCount(layout) - 1);
                 EXPECT_EQ(comparison.largerRead, read.says);
@@ -433,7 +433,7 @@ TEST(CompareChip, ABadReadOfALargerEpromIsDiagnosedOnItsChip) {
     read[0x300] ^= 0x04;
     read.resize(256 * kKiB, 0xFF);
     ASSERT_TRUE(IsChipOf(read, good)) << "a headerless file of the image's size, its upper half blank";
-    const Comparison comparison = CompareChip(read, good, ChipRoom());
+    const Comparison comparison = CompareChip(BuiltInCatalogue(), read, good, ChipRoom());
     EXPECT_EQ(comparison.dumpChip, 1u);
     EXPECT_EQ(comparison.largerRead, "read as a 256 KiB EPROM with the rest blank");
     ASSERT_EQ(comparison.chips.size(), 1u);
@@ -464,7 +464,7 @@ TEST(RepairsToReference, EveryImageByteSwapped) {
     for (const ChipLayout& layout : kChipLayouts) {
         SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set));
         const Bytes good = testing::LayoutImage(layout);
-        const auto repaired = RepairsToReference(testing::ByteSwapped(good), good);
+        const auto repaired = RepairsToReference(BuiltInCatalogue(), testing::ByteSwapped(good), good);
         ASSERT_TRUE(repaired);
         EXPECT_EQ(Codes(*repaired), (std::vector<std::string_view>{"byte-swapped"}));
         EXPECT_EQ(repaired->steps[0].text.find("The two bytes of every 16-bit word are exchanged"), 0u)
@@ -483,7 +483,7 @@ TEST(RepairsToReference, ASwappedHeaderTypedByteByByte) {
     good = FixChecksums(good);
     const Bytes dump = testing::ByteSwapped(good);
     ASSERT_TRUE(std::equal(std::begin(swapped), std::end(swapped), dump.begin()));
-    const auto repaired = RepairsToReference(dump, good);
+    const auto repaired = RepairsToReference(BuiltInCatalogue(), dump, good);
     ASSERT_TRUE(repaired);
     EXPECT_EQ(Codes(*repaired), (std::vector<std::string_view>{"byte-swapped"}));
 }
@@ -528,7 +528,7 @@ TEST(RepairsToReference, WholeImageFaultsTheReportNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto repaired = RepairsToReference(c.dump, c.reference);
+        const auto repaired = RepairsToReference(BuiltInCatalogue(), c.dump, c.reference);
         ASSERT_EQ(repaired.has_value(), c.steps.has_value());
         if (!repaired) continue;
         EXPECT_EQ(Codes(*repaired), *c.steps);

@@ -156,7 +156,7 @@ TEST(CatalogueDat, RowsWhoseHashesAgreeAreOneRomWithAllTheirHashes) {
 // does: a file with exactly a row's size and listed hashes takes the name of
 // the rom that holds the row, and two images never share a name.
 TEST(CatalogueNames, EveryRowsImageIsNamedAsTheCatalogueDatNamesIt) {
-    const CatalogueNames names;
+    const CatalogueNames names(BuiltInCatalogue());
     std::map<std::string, const DatRom*> imageNamed;
     for (const KnownDump& row : KnownDumps()) {
         SCOPED_TRACE(std::string(row.version) + " " + std::string(row.country) + " " + std::string(row.part) + " " +
@@ -191,8 +191,8 @@ TEST(CatalogueNames, RowsOfOneSizeWithNoHashKindInCommonAreTwoImages) {
         {"9.02", "US", "ST", 196608, "whole", "22222222", "2222222222222222222222222222222222222222", "",
          "CRC-32 and SHA-1", "", false},
     };
-    const AddedKnownDumps added(rows);
-    const CatalogueNames names;
+    const auto catalogue = BuiltInCatalogue().With(rows);
+    const CatalogueNames names(catalogue);
     EXPECT_EQ(names.NameOf(SizeAndHashesOf(rows[0])), "tos901us.img");
     EXPECT_EQ(names.NameOf(SizeAndHashesOf(rows[1])), "tos902us.img");
     // A file of that size with other hashes is neither.

@@ -32,7 +32,7 @@ Codes ProblemCodes(const DumpReport& report) {
 }
 
 TEST(DumpReport, HashesOfTheWholeFile) {
-    const DumpReport report = ReportDump(AsBytes("abc"), true);
+    const DumpReport report = ReportDump(BuiltInCatalogue(), AsBytes("abc"), true);
     ASSERT_TRUE(report.hashes);
     EXPECT_EQ(report.hashes->crc32, "352441c2");
     EXPECT_EQ(report.hashes->md5, "900150983cd24fb0d6963f7d28e17f72");
@@ -181,7 +181,7 @@ const ReportCase kReportCases[] = {
 TEST(DumpReport, EachKindOfDump) {
     for (const auto& c : kReportCases) {
         SCOPED_TRACE(c.name);
-        const DumpReport report = ReportDump(c.bytes, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), c.bytes, true);
         EXPECT_EQ(report.kind, c.kind);
         EXPECT_EQ(report.base, c.base);
         EXPECT_EQ(report.video, c.video);
@@ -203,7 +203,8 @@ TEST(DumpReport, EachEmuTosMachineBit) {
     const char* const machines[16] = {"ST", "STE", "TT", "Falcon", "FireBee", "ColdFire board", "Amiga", nullptr,
                                       "ARAnyM"};
     for (int bit = 0; bit < 16; ++bit) {
-        const DumpReport report = ReportDump(EmuTosImage(256 * kKiB, static_cast<std::uint16_t>(1u << bit), "1.3"), true);
+        const DumpReport report =
+            ReportDump(BuiltInCatalogue(), EmuTosImage(256 * kKiB, static_cast<std::uint16_t>(1u << bit), "1.3"), true);
         EXPECT_EQ(report.machine, machines[bit] ? Optional(machines[bit]) : std::nullopt) << "bit " << bit;
     }
 }
@@ -270,7 +271,7 @@ TEST(DumpReport, HeadersTypedByteByByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DumpReport report = ReportDump(c.bytes, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), c.bytes, true);
         EXPECT_EQ(report.kind, c.kind);
         EXPECT_EQ(report.machine, c.machine);
         EXPECT_EQ(report.countryCode, c.countryCode);
@@ -302,7 +303,7 @@ TEST(DumpReport, ABlankFileIsNoChipWhateverItsChecksum) {
     for (const std::uint8_t blank : {0x00, 0xFF})
         for (const std::size_t size : {32 * kKiB, 64 * kKiB, 128 * kKiB, 256 * kKiB, 512 * kKiB, 1024 * kKiB, 2048 * kKiB}) {
             SCOPED_TRACE(std::to_string(size) + " bytes of " + std::to_string(blank));
-            const DumpReport report = ReportDump(Bytes(size, blank), true);
+            const DumpReport report = ReportDump(BuiltInCatalogue(), Bytes(size, blank), true);
             EXPECT_EQ(report.romCrc, RomCrc::None);
             ASSERT_EQ(report.problems.size(), 1u);
             EXPECT_EQ(report.problems[0].code, Problem::NotTos) << report.problems[0].text;
@@ -343,7 +344,7 @@ TEST(DumpReport, BlankFillAfterTheImageTheHeaderNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DumpReport report = ReportDump(c.bytes, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), c.bytes, true);
         EXPECT_EQ(ProblemCodes(report), c.problems);
         EXPECT_EQ(report.heldImageSize, c.held);
         for (const auto& problem : report.problems)
@@ -364,7 +365,7 @@ TEST(DumpReport, UnderDumpMargin) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        const DumpReport report = ReportDump(TosImage(c.size, {.version = 0x0404}), true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), TosImage(c.size, {.version = 0x0404}), true);
         EXPECT_EQ(ProblemCodes(report), Codes{c.problem});
         if (std::string_view(c.problem) == "under-dump") {
             EXPECT_NE(report.problems[0].text.find(" short of a " + std::to_string(c.romSize / kKiB) + " KiB image"),
@@ -375,7 +376,8 @@ TEST(DumpReport, UnderDumpMargin) {
 }
 
 TEST(DumpReport, OverDumpOfTheBootRom) {
-    const DumpReport report = ReportDump(Repeated(TosImage(16 * kKiB, {.version = 0x0100}), 256 * kKiB), true);
+    const DumpReport report =
+        ReportDump(BuiltInCatalogue(), Repeated(TosImage(16 * kKiB, {.version = 0x0100}), 256 * kKiB), true);
     ASSERT_EQ(ProblemCodes(report), Codes{"over-dump"});
     EXPECT_NE(report.problems[0].text.find("a 16 KiB image repeated to fill 256 KiB: keep only its first 16384 bytes"),
               std::string::npos)
@@ -388,7 +390,7 @@ TEST(DumpReport, EveryChipOfEveryLayoutIsASplitChip) {
         const Bytes image = LayoutImage(layout);
         for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
             SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set) + ", chip " + std::to_string(chip));
-            const DumpReport report = ReportDump(ChipBytes(layout, image, chip), true);
+            const DumpReport report = ReportDump(BuiltInCatalogue(), ChipBytes(layout, image, chip), true);
             ASSERT_EQ(ProblemCodes(report), Codes{"split-chip"});
             const std::string& text = report.problems[0].text;
             EXPECT_NE(text.find(SetText(layout)), std::string::npos)
@@ -443,7 +445,7 @@ TEST(DumpReport, ChipFilesTypedByteByByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DumpReport report = ReportDump(c.bytes, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), c.bytes, true);
         ASSERT_EQ(ProblemCodes(report), Codes{"split-chip"});
         EXPECT_NE(report.problems[0].text.find(c.says), std::string::npos) << report.problems[0].text;
     }
@@ -475,11 +477,11 @@ TEST(DumpReport, AChipFileIsCheckedByTheChecksumItStores) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes chip = Lane(LayoutImage(c.layout), c.layout.lanes, c.chip);
-        const DumpReport good = ReportDump(chip, true);
+        const DumpReport good = ReportDump(BuiltInCatalogue(), chip, true);
         EXPECT_EQ(good.romCrc, c.good);
         EXPECT_EQ(ProblemCodes(good), Codes{"split-chip"});
         chip[5000] ^= 4;
-        const DumpReport bad = ReportDump(chip, true);
+        const DumpReport bad = ReportDump(BuiltInCatalogue(), chip, true);
         EXPECT_EQ(bad.romCrc, c.bad);
         EXPECT_NE(VerdictOf(bad), Verdict::Good);
         if (c.bad == RomCrc::Bad) {
@@ -504,7 +506,7 @@ TEST(DumpReport, AChipFileIsCheckedByTheChecksumItStores) {
 TEST(DumpReport, AFileTooLargeToReadIsNoChipOfTheSizeRead) {
     const ChipLayout& tos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
     const Bytes head = Followed(Lane(LayoutImage(tos206), 2, 0), kDumpReadLimit, 0xFF);
-    const DumpReport report = ReportDump(head, false);
+    const DumpReport report = ReportDump(BuiltInCatalogue(), head, false);
     EXPECT_EQ(ProblemCodes(report), Codes{"too-large"});
     EXPECT_EQ(report.romCrc, RomCrc::None);
 }
@@ -534,7 +536,7 @@ TEST(DumpReport, ProblemTextsSayWhatToDo) {
         {Broken(kTos404, {0x1000}), "The ROM checksum of the chip (the whole image) does not match"},
     };
     for (const auto& c : cases) {
-        const DumpReport report = ReportDump(c.bytes, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), c.bytes, true);
         ASSERT_FALSE(report.problems.empty()) << c.says;
         EXPECT_NE(report.problems.back().text.find(c.says), std::string::npos) << report.problems.back().text;
     }
@@ -550,7 +552,7 @@ TEST(DumpReport, ALargerFileIsReportedFromItsHeadWithoutHashes) {
         {TosImage(kDumpReadLimit, {.version = 0x0404}), RomCrc::Unchecked},
     };
     for (const auto& c : cases) {
-        const DumpReport report = ReportDump(c.head, false);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), c.head, false);
         EXPECT_EQ(report.kind, RomKind::Tos);
         EXPECT_EQ(report.base, "E00000");
         EXPECT_FALSE(report.hashes);
@@ -573,7 +575,7 @@ TEST(DumpReport, AKnownDumpIsFoundFromTheFile) {
     const KnownDump& row = RowWithOnlyACrc32(192 * kKiB);
     Bytes image = kTos104;
     ForceCrc32(image, row.size - 4, Crc32Of(row));
-    const DumpReport report = ReportDump(image, true);
+    const DumpReport report = ReportDump(BuiltInCatalogue(), image, true);
     ASSERT_EQ(report.known.size(), 1u);
     EXPECT_EQ(report.known[0], &row);
     EXPECT_FALSE(report.knownRepaired);
@@ -599,7 +601,7 @@ TEST(DumpReport, AFaultyFileIsLookedUpOnceTheFaultIsUndone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DumpReport report = ReportDump(c.bytes, true);
+        const DumpReport report = ReportDump(BuiltInCatalogue(), c.bytes, true);
         EXPECT_TRUE(report.known.empty()) << "the file as it is is no known dump";
         ASSERT_TRUE(report.knownRepaired);
         EXPECT_EQ(NameOf(report.knownRepaired->repair), c.repair);
@@ -617,7 +619,9 @@ TEST(DumpReport, AFileNoLargerThanTheLimitIsReadWholeAndTheBufferServesTheNextFi
     const auto small = folder.Write("small.img", Bytes{'a', 'b', 'c'});
 
     DumpBuffer buffer;
-    const auto report = [&](const std::filesystem::path& file) { return ReportDumpOfFile(file.u16string(), buffer); };
+    const auto report = [&](const std::filesystem::path& file) {
+        return ReportDumpOfFile(BuiltInCatalogue(), file.u16string(), buffer);
+    };
     EXPECT_FALSE(report(large).hashes);
     const DumpReport atLimit = report(limit);
     ASSERT_TRUE(atLimit.hashes);
@@ -662,7 +666,7 @@ TEST(DumpVerdict, ConfirmedOnlyWhenNothingIsWrong) {
 // CRC-32 agrees but whose SHA-1 does not, which only the SHA-1 rules out.
 TEST(IdentifyDump, FindsWhatTheReportFindsWithFewerDigests) {
     const Bytes bytes = Noise(4096, 11);
-    const DumpHashes hashes = *ReportDump(bytes, true).hashes;
+    const DumpHashes hashes = *ReportDump(BuiltInCatalogue(), bytes, true).hashes;
     const std::string wrong(40, '0');
     const KnownDump rows[] = {
         {"crc", "", "", 4096, "whole", hashes.crc32, "", "", "a test", "", false},
@@ -673,20 +677,59 @@ TEST(IdentifyDump, FindsWhatTheReportFindsWithFewerDigests) {
         {"wrong crc, md5", "", "", 4096, "whole", "00000000", "", hashes.md5, "a test", "", false},
         {"other size", "", "", 4097, "whole", hashes.crc32, "", "", "a test", "", false},
     };
-    const AddedKnownDumps added(rows);
-    const std::vector<const KnownDump*> expected{&rows[0], &rows[1], &rows[3], &rows[4]};
-    EXPECT_EQ(ReportDump(bytes, true).known, expected);
-    const DumpIdentity identity = IdentifyDump(bytes);
+    const Catalogue catalogue = BuiltInCatalogue().With(rows);
+    const auto added = catalogue.AddedRows();
+    const std::vector<const KnownDump*> expected{&added[0], &added[1], &added[3], &added[4]};
+    EXPECT_EQ(ReportDump(catalogue, bytes, true).known, expected);
+    const DumpIdentity identity = IdentifyDump(catalogue, bytes);
     EXPECT_EQ(identity.known, expected);
     EXPECT_EQ(identity.kind, RomKind::Unknown);
 
     // Only rows that list no CRC-32 or this one call for a digest.
-    const DigestChoice none = DigestsToTell(4097, "ffffffff");
+    const DigestChoice none = catalogue.DigestsToTell(4097, "ffffffff");
     EXPECT_FALSE(none.md5 || none.sha1);
-    const DigestChoice unknownCrc = DigestsToTell(4096, "ffffffff");
+    const DigestChoice unknownCrc = catalogue.DigestsToTell(4096, "ffffffff");
     EXPECT_TRUE(unknownCrc.md5 && unknownCrc.sha1);  // the rows listing only an MD5 or only a SHA-1
-    const DigestChoice crcRows = DigestsToTell(4097, hashes.crc32);
+    const DigestChoice crcRows = catalogue.DigestsToTell(4097, hashes.crc32);
     EXPECT_FALSE(crcRows.md5 || crcRows.sha1);
+}
+
+// Catalogues are values: one with a row added and the built-in one are
+// searched side by side, and the added row changes no report made with the
+// built-in one. The row's texts are the catalogue's own, shared by its copies.
+TEST(Catalogue, TwoCataloguesGiveTheirOwnAnswersForTheSameBytesAtOnce) {
+    const Bytes bytes = Noise(4096, 12);
+    const DumpReport before = ReportDump(BuiltInCatalogue(), bytes, true);
+    std::optional<Catalogue> listing;
+    {
+        // Texts that end before the catalogue does.
+        const DumpHashes hashes = *before.hashes;
+        std::string version = "9.99";
+        const KnownDump row{version, "", "", bytes.size(), "whole", hashes.crc32, hashes.sha1, hashes.md5, "a test", "",
+                            false};
+        listing = BuiltInCatalogue().With({&row, 1});
+        version = "gone";
+    }
+    const DumpReport listed = ReportDump(*listing, bytes, true);
+    const DumpReport builtIn = ReportDump(BuiltInCatalogue(), bytes, true);
+    ASSERT_EQ(listed.known.size(), 1u);
+    EXPECT_EQ(listed.known[0]->version, "9.99");
+    EXPECT_EQ(ProblemCodes(listed), Codes{});
+    EXPECT_EQ(VerdictOf(listed), Verdict::Good);
+    EXPECT_TRUE(builtIn.known.empty());
+    EXPECT_EQ(ProblemCodes(builtIn), Codes{"not-tos"});
+    EXPECT_EQ(ProblemCodes(builtIn), ProblemCodes(before));
+    EXPECT_EQ(IdentifyDump(*listing, bytes).known, listed.known);
+    EXPECT_TRUE(IdentifyDump(BuiltInCatalogue(), bytes).known.empty());
+    EXPECT_TRUE(listing->DigestsToTell(bytes.size(), before.hashes->crc32).sha1);
+    EXPECT_FALSE(BuiltInCatalogue().DigestsToTell(bytes.size(), before.hashes->crc32).sha1);
+
+    // What a report found stays while any copy of its catalogue lives.
+    const Catalogue copy = *listing;
+    listing.reset();
+    EXPECT_EQ(listed.known[0]->version, "9.99");
+    EXPECT_EQ(ReportDump(copy, bytes, true).known, listed.known);
+    EXPECT_TRUE(copy.With({}).AddedRows().data() == copy.AddedRows().data()) << "nothing added, nothing copied";
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(KnownDumps, ARowMatchesWhenAHashAgreesAndNoneOfItsHashesDisagrees) {
         {"wrong size", emutos.size + 1, emutos.crc32, emutos.md5, emutos.sha1, {}},
         {"no hashes given", emutos.size, "", "", "", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindKnownDumps(c.size, c.crc32, c.md5, c.sha1), c.found) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(BuiltInCatalogue().Find(c.size, c.crc32, c.md5, c.sha1), c.found) << c.name;
 }
 
 // MAME flags the 2.05 even lane, a whole 2.05 and a 4.00 one byte short.

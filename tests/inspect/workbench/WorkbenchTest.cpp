@@ -53,7 +53,7 @@ std::string RefusalOf(const std::function<void()>& job) {
 TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
     for (const ChipLayout& layout : kChipLayouts) {
         const Bytes image = LayoutImage(layout);
-        const InTheCatalogue listed(image);
+        const Catalogue catalogue = CatalogueWith(image);
         for (const std::size_t chips : {std::size_t{0}, ChipCount(layout), std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
             if (chips == 6 && ChipCount(layout) != 6) continue;
             for (const bool eprom : {false, true}) {
@@ -64,7 +64,7 @@ TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
                 SplitOptions options{.chips = chips, .swapWords = swap};
                 // An EPROM twice the image's size holds any of its chips, the rest blank.
                 if (eprom) options.eprom = Eprom{2 * std::bit_ceil(layout.imageSize), kEightBit | kSixteenBit};
-                SplitResult split = SplitImages({image}, options);
+                SplitResult split = SplitImages(catalogue, {image}, options);
                 if (chips != 0) {
                     EXPECT_EQ(split.chips.size(), chips);
                 }
@@ -81,7 +81,7 @@ TEST(Workbench, SplitThenJoinGivesTheImageBackForEveryLayoutAndChipCount) {
                 // fill. The 192 KiB image's header names its size.
                 if (eprom && layout.family == RomFamily::EmuTos && layout.base == 0xE00000 && split.set.images.empty())
                     continue;
-                const JoinResult joined = JoinChecked(spans);
+                const JoinResult joined = JoinChecked(catalogue, spans);
                 EXPECT_EQ(joined.image, image);
             }
         }
@@ -125,7 +125,7 @@ TEST(Workbench, EachChipFileHoldsItsOwnLaneOfTheImage) {
         ++rows;
         SCOPED_TRACE(std::string(layout.images) + ", " + std::string(layout.set));
         const Bytes image = LayoutImage(layout);
-        const SplitResult split = SplitImages({image}, {.chips = ChipCount(layout)});
+        const SplitResult split = SplitImages(BuiltInCatalogue(), {image}, {.chips = ChipCount(layout)});
         ASSERT_EQ(split.chips.size(), c->files.size());
         for (std::size_t i = 0; i < split.chips.size(); ++i) {
             EXPECT_EQ(split.chips[i].tag, c->files[i].first);
@@ -142,17 +142,18 @@ TEST(Workbench, ChipFilesHoldTheirLanes) {
     for (std::size_t at = 0; at < image.size(); ++at) image[at] = static_cast<std::uint8_t>(at);
     image[0] = 0x60, image[1] = 0x2E, image[2] = 0x02, image[3] = 0x06;
     // Counting bytes are no good image: split as it is, on purpose.
-    const SplitResult two = SplitImages({image}, {.chips = 2, .asIs = true});
+    const SplitResult two = SplitImages(BuiltInCatalogue(), {image}, {.chips = 2, .asIs = true});
     ASSERT_EQ(two.chips.size(), 2u);
     EXPECT_EQ(two.chips[0].tag, "HI");
     EXPECT_EQ(two.chips[1].tag, "LO");
     EXPECT_EQ(Bytes(two.chips[0].bytes.begin(), two.chips[0].bytes.begin() + 4), (Bytes{0x60, 0x02, 0x04, 0x06}));
     EXPECT_EQ(Bytes(two.chips[1].bytes.begin(), two.chips[1].bytes.begin() + 4), (Bytes{0x2E, 0x06, 0x05, 0x07}));
 
-    const SplitResult swapped = SplitImages({image}, {.chips = 1, .swapWords = true, .asIs = true});
+    const SplitResult swapped = SplitImages(BuiltInCatalogue(), {image}, {.chips = 1, .swapWords = true, .asIs = true});
     EXPECT_EQ(Bytes(swapped.chips[0].bytes.begin(), swapped.chips[0].bytes.begin() + 4), (Bytes{0x2E, 0x60, 0x06, 0x02}));
 
-    const SplitResult four = SplitImages({image}, {.chips = 4, .eprom = EpromNamed("27C010"), .asIs = true});
+    const SplitResult four =
+        SplitImages(BuiltInCatalogue(), {image}, {.chips = 4, .eprom = EpromNamed("27C010"), .asIs = true});
     ASSERT_EQ(four.chips.size(), 4u);
     EXPECT_EQ(four.chips[2].tag, "lane2");
     EXPECT_EQ(Bytes(four.chips[2].bytes.begin(), four.chips[2].bytes.begin() + 3), (Bytes{0x02, 0x06, 0x0A}));
@@ -161,20 +162,20 @@ TEST(Workbench, ChipFilesHoldTheirLanes) {
 
 TEST(Workbench, SixChipsOfTos104AreThreeBlocksOfHiAndLo) {
     const Bytes image = TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000});
-    const SplitResult six = SplitImages({image}, {.chips = 6});
+    const SplitResult six = SplitImages(BuiltInCatalogue(), {image}, {.chips = 6});
     ASSERT_EQ(six.chips.size(), 6u);
     const char* const tags[] = {"block0-HI", "block0-LO", "block1-HI", "block1-LO", "block2-HI", "block2-LO"};
     for (std::size_t chip = 0; chip < 6; ++chip) {
         EXPECT_EQ(six.chips[chip].tag, tags[chip]);
         EXPECT_EQ(six.chips[chip].bytes[1], image[0x10000 * (chip / 2) + chip % 2 + 2]) << tags[chip];
     }
-    EXPECT_EQ(SplitImages({image}, {}).chips.size(), 2u) << "two chips, the fewest, unless asked";
+    EXPECT_EQ(SplitImages(BuiltInCatalogue(), {image}, {}).chips.size(), 2u) << "two chips, the fewest, unless asked";
 }
 
 TEST(Workbench, BanksStackImagesInEachChipFirstImageLowest) {
     const ChipLayout& tos206 = kTos206;
     const Bytes first = LayoutImage(tos206), second = LayoutImage(tos206, 1);
-    const SplitResult banks = SplitImages({first, second}, {.eprom = EpromNamed("27C040")});
+    const SplitResult banks = SplitImages(BuiltInCatalogue(), {first, second}, {.eprom = EpromNamed("27C040")});
     ASSERT_EQ(banks.chips.size(), 2u);
     for (std::size_t bank = 0; bank < 2; ++bank) {
         ChipSpans chips;
@@ -198,7 +199,7 @@ TEST(Workbench, BankFilesAreTheChipsOfEachImageInTurn) {
                              " banks" + (padded ? ", padded" : ""));
                 std::vector<Bytes> images{LayoutImage(layout)};
                 while (images.size() < count) images.push_back(UnlikeInEveryChip(images.back(), layout));
-                const SplitResult split = SplitImages({images.begin(), images.end()},
+                const SplitResult split = SplitImages(BuiltInCatalogue(), {images.begin(), images.end()},
                                                       {.chips = ChipCount(layout), .eprom = padded ? EpromNamed(std::to_string(std::bit_ceil(count * ChipSize(layout) + 1))) : std::nullopt});
                 for (const ChipFile& file : split.chips) {
                     const auto problem = DiagnoseChipFile(file.bytes, {});
@@ -225,7 +226,7 @@ TEST(Workbench, SixChipsBankFilesJoinImageByImage) {
     const Bytes first = LayoutImage(six);
     Bytes second = UnlikeInEveryChip(first, six);
     second[BlockSize(six) + 0x100] ^= 1;  // another HI of block 1; both images' other later chips alike
-    const SplitResult split = SplitImages({first, second}, {.chips = 6});
+    const SplitResult split = SplitImages(BuiltInCatalogue(), {first, second}, {.chips = 6});
     const auto banked = BankedImages(Spans(split.chips));
     ASSERT_EQ(banked.size(), 2u);
     EXPECT_EQ(JoinChips(banked[0]), first);
@@ -243,7 +244,7 @@ TEST(Workbench, AChipFollowedByOtherBytesIsNoBankFile) {
     const Bytes noise = Noise(hi.size());
     noisy.insert(noisy.end(), noise.begin(), noise.end());
     EXPECT_TRUE(ChipFileOf(noisy, kTos206).empty());
-    EXPECT_NE(ReportDump(noisy, true).problems[0].code, Problem::SplitChip);
+    EXPECT_NE(ReportDump(BuiltInCatalogue(), noisy, true).problems[0].code, Problem::SplitChip);
     // Two banks of one file and one of the other are not one set of bank files.
     other.insert(other.end(), hi.begin(), hi.end());
     Bytes twice = hi;
@@ -259,36 +260,47 @@ TEST(Workbench, SplitRefusals) {
         std::function<void()> job;
         const char* says;
     } cases[] = {
-        {"too small an EPROM", [&] { SplitImages({tos206}, {.eprom = EpromNamed("64K")}); }, "more than the EPROM's 64 KiB"},
+        {"too small an EPROM", [&] { SplitImages(BuiltInCatalogue(), {tos206}, {.eprom = EpromNamed("64K")}); },
+         "more than the EPROM's 64 KiB"},
         // The other commands read no chip file larger than the largest EPROM,
         // which no name gives: a caller's own size.
-        {"an EPROM larger than any", [&] { SplitImages({tos206}, {.eprom = Eprom{4 * 1024 * 1024, kEightBit | kSixteenBit}}); },
+        {"an EPROM larger than any",
+         [&] { SplitImages(BuiltInCatalogue(), {tos206}, {.eprom = Eprom{4 * 1024 * 1024, kEightBit | kSixteenBit}}); },
          "Each chip's file would be 4 MiB, more than the 2 MiB of the largest EPROM (27C160)"},
-        {"banks larger than any EPROM", [&] { SplitImages(std::vector<std::span<const std::uint8_t>>(17, tos206), {}); },
+        {"banks larger than any EPROM",
+         [&] { SplitImages(BuiltInCatalogue(), std::vector<std::span<const std::uint8_t>>(17, tos206), {}); },
          "Each chip's file would be 2176 KiB, more than the 2 MiB"},
-        {"six chips of a 256 KiB image", [&] { SplitImages({tos206}, {.chips = 6}); },
+        {"six chips of a 256 KiB image", [&] { SplitImages(BuiltInCatalogue(), {tos206}, {.chips = 6}); },
          "A set of 6 chips does not fit this 256 KiB image: 6 chips hold only a 192 KiB TOS 1.00-1.04 or an "
          "EmuTOS 192 KiB; 1, 2 or 4 chips"},
-        {"three chips", [&] { SplitImages({tos206}, {.chips = 3}); }, "A set of 3 chips does not fit"},
-        {"banks of two sizes", [&] { SplitImages({tos206, Bytes(tos206.begin(), tos206.end() - 2)}, {}); },
+        {"three chips", [&] { SplitImages(BuiltInCatalogue(), {tos206}, {.chips = 3}); },
+         "A set of 3 chips does not fit"},
+        {"banks of two sizes",
+         [&] { SplitImages(BuiltInCatalogue(), {tos206, Bytes(tos206.begin(), tos206.end() - 2)}, {}); },
          "The images differ in size"},
-        {"no kind the table knows, as it is", [] { SplitImages({Noise(300 * kKiB)}, {.asIs = true}); },
+        {"no kind the table knows, as it is",
+         [] { SplitImages(BuiltInCatalogue(), {Noise(300 * kKiB)}, {.asIs = true}); },
          "no kind whose chips the program knows: choose a set of 1, 2 or 4 chips."},
         // What the report finds wrong, the chips would carry.
-        {"no TOS header", [] { SplitImages({Noise(256 * kKiB)}, {.chips = 2}); }, "not-tos: "},
-        {"a bad checksum", [&] { Bytes bad = tos206; bad[0x3000] ^= 4; SplitImages({bad}, {}); }, "bad-rom-crc: "},
-        {"byte-swapped, as two chips", [&] { SplitImages({ByteSwapped(tos206)}, {.chips = 2}); }, "byte-swapped: "},
-        {"an over-dump", [&] { SplitImages({Repeated(tos206, 512 * kKiB)}, {}); }, "over-dump: "},
-        {"one chip", [&] { SplitImages({Lane(tos206, 2, 0)}, {.chips = 2}); }, "split-chip: "},
-        {"the second bank", [&] { Bytes bad = tos206; bad[5] ^= 1; SplitImages({tos206, bad}, {}); },
+        {"no TOS header", [] { SplitImages(BuiltInCatalogue(), {Noise(256 * kKiB)}, {.chips = 2}); }, "not-tos: "},
+        {"a bad checksum", [&] { Bytes bad = tos206; bad[0x3000] ^= 4; SplitImages(BuiltInCatalogue(), {bad}, {}); },
+         "bad-rom-crc: "},
+        {"byte-swapped, as two chips", [&] { SplitImages(BuiltInCatalogue(), {ByteSwapped(tos206)}, {.chips = 2}); },
+         "byte-swapped: "},
+        {"an over-dump", [&] { SplitImages(BuiltInCatalogue(), {Repeated(tos206, 512 * kKiB)}, {}); }, "over-dump: "},
+        {"one chip", [&] { SplitImages(BuiltInCatalogue(), {Lane(tos206, 2, 0)}, {.chips = 2}); }, "split-chip: "},
+        {"the second bank",
+         [&] { Bytes bad = tos206; bad[5] ^= 1; SplitImages(BuiltInCatalogue(), {tos206, bad}, {}); },
          "image 2: bad-rom-crc: "},
         // Only 16-bit chips have words to swap; an EPROM has a width.
-        {"--swap for 8-bit chips", [&] { SplitImages({tos206}, {.swapWords = true}); },
+        {"--swap for 8-bit chips", [&] { SplitImages(BuiltInCatalogue(), {tos206}, {.swapWords = true}); },
          "the chips here (two 128 KiB chips) are 8 bits wide"},
-        {"a 16-bit EPROM for 8-bit chips", [&] { SplitImages({tos206}, {.eprom = EpromNamed("27C1024")}); },
+        {"a 16-bit EPROM for 8-bit chips",
+         [&] { SplitImages(BuiltInCatalogue(), {tos206}, {.eprom = EpromNamed("27C1024")}); },
          "That EPROM is made 16 bits wide, and the chips here (two 128 KiB chips) are 8 bits wide: choose 27C010 or 27C1001."},
         {"an 8-bit EPROM for the Falcon's 16-bit chip",
-         [] { SplitImages({LayoutImage(LayoutNamed("TOS 4.0x (Falcon)", "one 16-bit chip"))}, {.eprom = EpromNamed("27C040")}); },
+         [] { SplitImages(BuiltInCatalogue(), {LayoutImage(LayoutNamed("TOS 4.0x (Falcon)", "one 16-bit chip"))},
+                          {.eprom = EpromNamed("27C040")}); },
          "That EPROM is made 8 bits wide, and the chips here (one 16-bit chip) are 16 bits wide: choose 27C4096, 27C4002 or "
          "27C400."},
     };
@@ -305,12 +317,12 @@ TEST(Workbench, SplitRefusals) {
 TEST(Workbench, SplitAsItIsSaysWhatIsWrong) {
     Bytes bad = LayoutImage(kTos206);
     bad[0x3000] ^= 4;
-    const SplitResult split = SplitImages({bad}, {.asIs = true});
+    const SplitResult split = SplitImages(BuiltInCatalogue(), {bad}, {.asIs = true});
     ASSERT_EQ(split.chips.size(), 2u);
     ASSERT_EQ(split.problems.size(), 1u);
     EXPECT_EQ(split.problems[0].rfind("bad-rom-crc: The ROM checksum of chip 0, HI", 0), 0u) << split.problems[0];
     EXPECT_EQ(split.chips[0].bytes, Lane(bad, 2, 0)) << "exactly these bytes";
-    EXPECT_TRUE(SplitImages({LayoutImage(kTos206)}, {}).problems.empty());
+    EXPECT_TRUE(SplitImages(BuiltInCatalogue(), {LayoutImage(kTos206)}, {}).problems.empty());
 }
 
 TEST(Workbench, EmuTosSplitsForTheBoardsItIsBuiltFor) {
@@ -323,14 +335,16 @@ TEST(Workbench, EmuTosSplitsForTheBoardsItIsBuiltFor) {
     };
     const Bytes emuTos192 = LayoutImage(LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
     for (const auto& c : cases) {
-        const SplitResult split = SplitImages({emuTos192}, {.chips = c.chips});
+        const SplitResult split = SplitImages(BuiltInCatalogue(), {emuTos192}, {.chips = c.chips});
         EXPECT_EQ(split.set.set, c.set);
         EXPECT_EQ(split.set.images, "EmuTOS 192 KiB");
         EXPECT_EQ(split.chips.size(), c.expected);
     }
     const Bytes emuTos512 = LayoutImage(LayoutNamed("EmuTOS 512 KiB", "four 128 KiB chips"));
-    EXPECT_EQ(SplitImages({emuTos512}, {}).set.set, "one 16-bit chip") << "the fewest chips: the Falcon's";
-    EXPECT_EQ(SplitImages({emuTos512}, {.chips = 4}).set.images, "EmuTOS 512 KiB") << "the TT's lanes";
+    EXPECT_EQ(SplitImages(BuiltInCatalogue(), {emuTos512}, {}).set.set,
+              "one 16-bit chip") << "the fewest chips: the Falcon's";
+    EXPECT_EQ(SplitImages(BuiltInCatalogue(), {emuTos512}, {.chips = 4}).set.images,
+              "EmuTOS 512 KiB") << "the TT's lanes";
 }
 
 enum class Outcome { RefusedNamingTheOrder, RefusedAsAmbiguous, WrittenUnconfirmed };
@@ -394,28 +408,27 @@ TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
         SCOPED_TRACE(std::string(c.layout->images) + ", " + std::string(c.layout->set) + (c.known ? ", known" : ", unknown") +
                      ", " + c.says);
         const Bytes image = LayoutImage(*c.layout);
-        std::optional<InTheCatalogue> listed;
-        if (c.known) listed.emplace(image);
-        const SplitResult split = SplitImages({image}, {.chips = ChipCount(*c.layout)});
+        const Catalogue catalogue = c.known ? CatalogueWith(image) : BuiltInCatalogue();
+        const SplitResult split = SplitImages(catalogue, {image}, {.chips = ChipCount(*c.layout)});
         ChipSpans chips;
         for (const std::size_t place : c.order) chips.push_back(split.chips[place].bytes);
         // What the catalogue does not know is joined only as it is.
         const JoinOptions given{.asIs = !c.known}, anyOrder{.anyOrder = true, .asIs = !c.known};
         if (c.outcome == Outcome::WrittenUnconfirmed) {
-            const JoinResult joined = JoinChecked(chips, given);
+            const JoinResult joined = JoinChecked(catalogue, chips, given);
             EXPECT_EQ(joined.sureness, JoinOrder::Unconfirmed);
             EXPECT_EQ(joined.otherOrders, 23u);
             EXPECT_EQ(joined.order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << "in the order given";
             EXPECT_EQ(joined.image == image, c.order == inOrder);
             continue;
         }
-        const std::string refusal = RefusalOf([&] { JoinChecked(chips, given); });
+        const std::string refusal = RefusalOf([&] { JoinChecked(catalogue, chips, given); });
         EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
         if (c.outcome == Outcome::RefusedAsAmbiguous) {
-            EXPECT_NE(RefusalOf([&] { JoinChecked(chips, anyOrder); }).find(c.says), std::string::npos);
+            EXPECT_NE(RefusalOf([&] { JoinChecked(catalogue, chips, anyOrder); }).find(c.says), std::string::npos);
             continue;
         }
-        const JoinResult joined = JoinChecked(chips, anyOrder);
+        const JoinResult joined = JoinChecked(catalogue, chips, anyOrder);
         EXPECT_EQ(joined.image, image);
         EXPECT_EQ(joined.sureness, c.withAnyOrder);
         EXPECT_EQ(joined.doubt.has_value(), !c.known);
@@ -438,10 +451,9 @@ TEST(Workbench, AJoinInTheRightOrderSaysHowSureItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.layout->images) + ", " + std::string(c.layout->set) + (c.known ? ", known" : ""));
         const Bytes image = LayoutImage(*c.layout);
-        std::optional<InTheCatalogue> listed;
-        if (c.known) listed.emplace(image);
-        const SplitResult split = SplitImages({image}, {.chips = ChipCount(*c.layout)});
-        const JoinResult joined = JoinChecked(Spans(split.chips), {.asIs = !c.known});
+        const Catalogue catalogue = c.known ? CatalogueWith(image) : BuiltInCatalogue();
+        const SplitResult split = SplitImages(catalogue, {image}, {.chips = ChipCount(*c.layout)});
+        const JoinResult joined = JoinChecked(catalogue, Spans(split.chips), {.asIs = !c.known});
         EXPECT_EQ(joined.image, image);
         EXPECT_EQ(joined.sureness, c.sureness);
         EXPECT_EQ(joined.doubt, c.known ? std::nullopt : std::optional(JoinDoubt::UnknownImage));
@@ -498,19 +510,19 @@ TEST(Workbench, AMixtureOfTwoImagesChipsIsNeverConfirmed) {
                 listings.push_back({chips.back(), firsts ? "first" : "second", "UK", tag});
         }
         if (c.listed == Listed::ImagesAndOneChip) listings.push_back({chips[0], "first", "UK", "HI"});
-        const InTheCatalogue listed(listings);
+        const Catalogue catalogue = CatalogueWith(listings);
         const ChipSpans spans(chips.begin(), chips.end());
 
-        const JoinResult asIs = JoinChecked(spans, {.asIs = true});
+        const JoinResult asIs = JoinChecked(catalogue, spans, {.asIs = true});
         EXPECT_EQ(asIs.doubt, c.doubt);
         EXPECT_EQ(asIs.sureness, c.sureness);
         EXPECT_EQ(asIs.image, JoinChips(spans));
         if (!c.doubt) {
-            EXPECT_EQ(JoinChecked(spans).image, first);
+            EXPECT_EQ(JoinChecked(catalogue, spans).image, first);
             continue;
         }
         try {
-            JoinChecked(spans, {.anyOrder = true});
+            JoinChecked(catalogue, spans, {.anyOrder = true});
             ADD_FAILURE() << "a mixture joined";
         } catch (const UnconfirmedJoin& refusal) {
             for (const char* text : c.says) EXPECT_NE(std::string(refusal.what()).find(text), std::string::npos) << refusal.what();
@@ -522,7 +534,7 @@ TEST(Workbench, AMixtureOfTwoImagesChipsIsNeverConfirmed) {
 
 TEST(Workbench, JoinRefusals) {
     const Bytes tos104 = TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000});
-    const SplitResult six = SplitImages({tos104}, {.chips = 6});
+    const SplitResult six = SplitImages(BuiltInCatalogue(), {tos104}, {.chips = 6});
     // Block 0's HI and LO exchanged: no image, and nothing stored tells
     // which of the orders that give one is right.
     ChipSpans blocksExchanged{six.chips[1].bytes, six.chips[0].bytes, six.chips[4].bytes,
@@ -561,7 +573,8 @@ TEST(Workbench, JoinRefusals) {
     };
     for (const auto& c : cases)
         for (const bool asIs : {false, true}) {
-            const std::string refusal = RefusalOf([&] { JoinChecked(c.chips, {.anyOrder = true, .asIs = asIs}); });
+            const std::string refusal =
+                RefusalOf([&] { JoinChecked(BuiltInCatalogue(), c.chips, {.anyOrder = true, .asIs = asIs}); });
             EXPECT_NE(refusal.find(c.says), std::string::npos) << c.name << (asIs ? ", as it is: " : ": ") << refusal;
         }
 }
@@ -572,10 +585,10 @@ Bytes Twice(const Bytes& chip) { return Repeated(chip, 2 * chip.size()); }
 // bytes and blank: the header says which part is the chip.
 TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
     const Bytes tos104 = TosImage(192 * kKiB, {.version = 0x0104, .base = 0xFC0000});
-    SplitResult two = SplitImages({tos104}, {.chips = 2, .eprom = EpromNamed("27C010")});
-    EXPECT_EQ(JoinChecked(Spans(two.chips), {.asIs = true}).image, tos104);
-    SplitResult six = SplitImages({tos104}, {.chips = 6, .eprom = EpromNamed("27C512")});
-    EXPECT_EQ(JoinChecked(Spans(six.chips), {.asIs = true}).image, tos104);
+    SplitResult two = SplitImages(BuiltInCatalogue(), {tos104}, {.chips = 2, .eprom = EpromNamed("27C010")});
+    EXPECT_EQ(JoinChecked(BuiltInCatalogue(), Spans(two.chips), {.asIs = true}).image, tos104);
+    SplitResult six = SplitImages(BuiltInCatalogue(), {tos104}, {.chips = 6, .eprom = EpromNamed("27C512")});
+    EXPECT_EQ(JoinChecked(BuiltInCatalogue(), Spans(six.chips), {.asIs = true}).image, tos104);
 
     const Bytes tos206 = LayoutImage(kTos206), tt = LayoutImage(kTt);
     const Bytes emuTos192 = LayoutImage(LayoutNamed("EmuTOS 192 KiB", "two 96 KiB chips"));
@@ -591,7 +604,8 @@ TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
         {"TOS 1.04 from six 27C512",
          [&] {
              std::vector<Bytes> reads;
-             for (const auto& chip : SplitImages({tos104}, {.chips = 6}).chips) reads.push_back(Twice(chip.bytes));
+             for (const auto& chip : SplitImages(BuiltInCatalogue(), {tos104},
+                                                 {.chips = 6}).chips) reads.push_back(Twice(chip.bytes));
              return reads;
          }(),
          tos104},
@@ -611,7 +625,7 @@ TEST(Workbench, ChipsReadFromLargerEpromsJoinIntoTheImageTheHeaderNames) {
     };
     for (const auto& c : cases) {
         ChipSpans chips(c.reads.begin(), c.reads.end());
-        EXPECT_EQ(JoinChecked(chips, {.asIs = true}).image, c.image) << c.name;
+        EXPECT_EQ(JoinChecked(BuiltInCatalogue(), chips, {.asIs = true}).image, c.image) << c.name;
     }
 }
 
@@ -640,7 +654,7 @@ TEST(Workbench, RepairUndoesEachFaultThatCanBeUndone) {
     // The codes as scripts read them, typed here.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RepairResult repaired = RepairDump(c.dump);
+        const RepairResult repaired = RepairDump(BuiltInCatalogue(), c.dump);
         std::vector<std::string_view> faults;
         for (const auto& step : repaired.steps) faults.push_back(NameOf(step.fault));
         EXPECT_EQ(faults, c.faults);
@@ -680,7 +694,7 @@ TEST(Workbench, RepairRefusals) {
         {"noise", Noise(100 * kKiB), "Nothing here can be undone: The file has no TOS header"},
     };
     for (const auto& c : cases) {
-        const std::string refusal = RefusalOf([&] { RepairDump(c.dump); });
+        const std::string refusal = RefusalOf([&] { RepairDump(BuiltInCatalogue(), c.dump); });
         EXPECT_NE(refusal.find(c.says), std::string::npos) << c.name << ": " << refusal;
     }
 }
@@ -694,7 +708,7 @@ TEST(Workbench, FixChecksumsAfterAPatchTouchesOnlyTheChecksums) {
         Bytes patched = good;
         patched[0x2000] ^= 0x5A;
         const Bytes fixed = FixChecksums(patched);
-        EXPECT_EQ(NameOf(ReportDump(fixed, true).romCrc), "good");
+        EXPECT_EQ(NameOf(ReportDump(BuiltInCatalogue(), fixed, true).romCrc), "good");
         std::size_t changed = 0;
         for (std::size_t at = 0; at < fixed.size(); ++at)
             if (fixed[at] != patched[at]) {
