@@ -229,8 +229,6 @@ void RefuseInputsAsOutputs(const std::vector<std::u16string>& outputs, const std
                                              "--force. Choose another name.");
 }
 
-std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
-
 // Runs one command: what it writes and what it prints.
 class Workbench {
 public:
