@@ -168,11 +168,13 @@ public:
         // A chip's file larger than the chip is said to be so with the outcome.
         std::string read;
         if (comparison.dumpChip) {
-            const std::string tag = ChipTag(layout, *comparison.dumpChip);
-            result["dump_chip"] = {{"chip", tag},
-                                   {"exact", comparison.Identical()},
-                                   {"read", comparison.largerRead ? Json(*comparison.largerRead) : Json()}};
-            text += "The dump is one chip's file, compared with chip " + tag + " of the reference's " +
+            const ChipPlace place = PlaceOf(layout, *comparison.dumpChip);
+            Json dumpChip;
+            SetChip(dumpChip, place);
+            dumpChip.update(Json{{"exact", comparison.Identical()},
+                                 {"read", comparison.largerRead ? Json(*comparison.largerRead) : Json()}});
+            result["dump_chip"] = std::move(dumpChip);
+            text += "The dump is one chip's file, compared with chip " + ChipLabel(place) + " of the reference's " +
                     std::string(layout.set) +
                     (comparison.Identical() ? ".\n" : ", the one it differs least from: it equals none.\n");
             if (comparison.largerRead) read = ", " + *comparison.largerRead;
@@ -187,12 +189,9 @@ public:
         text += "Ranges:\n";
         for (std::size_t i = 0; i < comparison.ranges.size(); ++i) {
             const DifferingRange& range = comparison.ranges[i];
-            const std::size_t lane = range.chip % layout.lanes, block = range.chip / layout.lanes;
             Json entry = {{"offset", range.imageOffset}, {"length", range.length}};
             if (comparison.layoutKnown) {
-                entry["chip"] = ChipTag(layout, range.chip);
-                entry["lane"] = lane;
-                entry["block"] = block;
+                SetChip(entry, PlaceOf(layout, range.chip));
                 entry["chip_offset"] = range.chipOffset;
                 entry["lines"] = LineNames(range.lines);
             }
@@ -201,24 +200,22 @@ public:
             if (i >= kRangesShown) continue;
             text += "  image " + Hex(range.imageOffset) + ": " + Counted(range.length, "byte", "bytes");
             if (comparison.layoutKnown) {
-                text += " of chip " + ChipTag(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
+                text += " of chip " + ChipLabel(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
                 for (const auto& name : LineNames(range.lines)) text += ' ' + name;
             }
             text += '\n';
         }
         text += "Chips:\n";
         for (const auto& chip : comparison.chips) {
-            const std::string tag = ChipTag(layout, chip.chip);
+            const ChipPlace place = PlaceOf(layout, chip.chip);
             Json diagnosis = {{"code", std::string(CodeOf(chip.diagnosis.fault))}, {"text", chip.diagnosis.text}};
             if (chip.diagnosis.line) diagnosis["line"] = *chip.diagnosis.line;
             if (chip.diagnosis.value) diagnosis["value"] = *chip.diagnosis.value;
-            result["chips"].push_back({{"chip", tag},
-                                       {"lane", chip.chip % layout.lanes},
-                                       {"block", chip.chip / layout.lanes},
-                                       {"bytes", chip.bytes},
-                                       {"bits", chip.bits},
-                                       {"diagnosis", diagnosis}});
-            text += "  " + tag + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
+            Json entry;
+            SetChip(entry, place);
+            entry.update(Json{{"bytes", chip.bytes}, {"bits", chip.bits}, {"diagnosis", diagnosis}});
+            result["chips"].push_back(std::move(entry));
+            text += "  " + ChipLabel(place) + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
                     Counted(chip.bits, "bit", "bits") + "): " +
                     std::string(CodeOf(chip.diagnosis.fault)) + ": " + chip.diagnosis.text + '\n';
         }

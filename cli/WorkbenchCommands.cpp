@@ -278,20 +278,17 @@ private:
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
             const ChipFile& chip = split.chips[i];
-            const std::size_t block = chip.chip / split.set.lanes, lane = chip.chip % split.set.lanes;
+            const ChipPlace place = PlaceOf(split.set, chip.chip);
             const std::string crc32 = Crc32Text(chip.bytes);
             Json written;
             SetName(written, "path", files[i].path);
-            written.update(Json{{"size", chip.bytes.size()},
-                                 {"crc32", crc32},
-                                 {"chip", chip.tag},
-                                 {"block", block},
-                                 {"lane", lane},
-                                 {"holds", std::string(split.set.laneNames[lane])}});
+            written.update(Json{{"size", chip.bytes.size()}, {"crc32", crc32}});
+            SetChip(written, place);
+            written["holds"] = std::string(split.set.laneNames[place.lane]);
             json_["written"].push_back(std::move(written));
             if (!command_.json)
-                out_ << "  " << ShownName(files[i].path) << ": " << std::string(split.set.laneNames[lane])
-                     << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
+                out_ << "  " << ShownName(files[i].path) << ": " << std::string(split.set.laneNames[place.lane])
+                     << (place.ofSeveralBlocks ? " of block " + std::to_string(place.block) : "")
                      << (images.size() > 1 ? ", " + std::to_string(images.size()) + " banks" : "") << ", "
                      << Counted(chip.bytes.size(), "byte", "bytes") << ", CRC-32 " << crc32 << '\n';
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "inspect/dat/Dat.h"
+#include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
 
 // An audit of a collection: every file and every archive member read once,
@@ -36,9 +37,7 @@ inline std::string_view NameOf(ItemStatus status) { return kItemStatusNames[stat
 struct ItemPart {
     std::u16string path;                // the file, or the archive
     std::optional<std::string> member;  // the member's name as the archive stores it: shown, never used as a path
-    // For one chip of a set: which, by the chip layout's words.
-    std::optional<std::string> chip;    // "HI", "LO", "lane 2"
-    std::optional<std::size_t> lane, block;
+    std::optional<ChipPlace> chip;      // for one chip of a set: which
     std::optional<DumpHashes> hashes;   // the part's own hashes, for a chip of a set
     std::size_t size = 0;               // the part's own size
     std::vector<std::uint8_t> bytes;    // a set's chip as read, kept to collect it when a DAT lists the chips

@@ -290,7 +290,7 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
     // as a larger EPROM may be as large as the image, or larger.
     if (IsChipOf(reference, dump)) {
         const Comparison chip = CompareChip(reference, dump, chipRoom);
-        const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
+        const std::string tag = ChipLabel(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
         const std::string swap = "give a chip's file first, as DUMP, and the image second";
         if (chip.Identical())
             return {SizeRelation::Reversed, "the reference is chip " + tag + " of the dump's " + set + ": " + otherWayRound};

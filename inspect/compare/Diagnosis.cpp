@@ -54,7 +54,7 @@ std::optional<Diagnosis> StuckDataLine(const ChipPair& pair) {
     const std::string name = LineName('D', line);
     return Diagnosis{Fault::StuckDataLine,
                      "data line " + name + " (bit " + std::to_string(chipBit) + " of " +
-                         ChipTag(pair.layout, pair.chip) + ") reads " + std::to_string(value) + " everywhere",
+                         ChipLabel(pair.layout, pair.chip) + ") reads " + std::to_string(value) + " everywhere",
                      name, value};
 }
 
@@ -88,7 +88,7 @@ bool ReadsAs(const ChipPair& pair, std::size_t mask, AddressFault fault) {
 std::optional<Diagnosis> AddressLine(const ChipPair& pair) {
     // A 16-bit chip is addressed by words: its A0 picks a pair of bytes.
     const std::size_t bytesPerAddress = pair.layout.width / 8, size = pair.dump.size();
-    const std::string tag = ChipTag(pair.layout, pair.chip);
+    const std::string tag = ChipLabel(pair.layout, pair.chip);
     for (int line = 0; (bytesPerAddress << line) < size; ++line) {
         const std::size_t mask = bytesPerAddress << line;
         const bool top = mask * 2 == size;
@@ -122,7 +122,7 @@ std::optional<Diagnosis> SwappedChips(const ChipPair& pair) {
     const auto& chips = pair.referenceChips;
     for (std::size_t other = 0; other < chips.size(); ++other) {
         if (other == pair.chip || !Equal(pair.dump, chips[other])) continue;
-        const std::string tag = ChipTag(pair.layout, pair.chip), otherTag = ChipTag(pair.layout, other);
+        const std::string tag = ChipLabel(pair.layout, pair.chip), otherTag = ChipLabel(pair.layout, other);
         if (!pair.dumpChips.empty() && Equal(pair.dumpChips[other], chips[pair.chip]))
             return Diagnosis{Fault::SwappedChips, tag + " and " + otherTag + " are in each other's sockets", {}, {}};
         return Diagnosis{Fault::SwappedChips, "chip " + tag + " holds the bytes of chip " + otherTag +
@@ -139,7 +139,7 @@ bool FewPlaces(const ChipPair& pair) {
 }
 
 std::optional<Diagnosis> OtherChip(const ChipPair& pair) {
-    const std::string tag = ChipTag(pair.layout, pair.chip);
+    const std::string tag = ChipLabel(pair.layout, pair.chip);
     // Known by every hash a row of its size lists, not its CRC-32 alone: a
     // CRC-32 is easy to forge.
     for (const KnownDump* row : IdentifyDump(pair.dump).known) {
@@ -167,7 +167,7 @@ std::optional<Diagnosis> Blank(const ChipPair& pair) {
     const auto blank = [&](std::size_t from, std::size_t to) {
         return std::all_of(pair.dump.begin() + from, pair.dump.begin() + to, [&](std::uint8_t b) { return b == fill; });
     };
-    const std::string start = "chip " + ChipTag(pair.layout, pair.chip) + " reads blank (" +
+    const std::string start = "chip " + ChipLabel(pair.layout, pair.chip) + " reads blank (" +
                               (fill == 0xFF ? "FF" : "00") + ") from chip offset " + Hex(first);
     if (blank(first, pair.dump.size()))
         return Diagnosis{Fault::Blank, start + ": the EPROM is smaller than the image or was not fully programmed", {},
