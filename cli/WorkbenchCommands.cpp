@@ -302,8 +302,8 @@ private:
         const bool reordered = !std::is_sorted(joined.order.begin(), joined.order.end());
         json_["order"] = Json::array();
         for (const std::size_t place : joined.order) json_["order"].push_back(Utf8(command_.inputs[place]));
-        json_["order_check"] = OrderCheckName(joined.sureness);
-        json_["image_check"] = !joined.doubt ? "known" : *joined.doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
+        json_["order_check"] = kJoinOrderNames[joined.sureness];
+        json_["image_check"] = joined.doubt ? kJoinDoubtNames[*joined.doubt] : "known";
         const std::string saying =
             "Joined " + Counted(chips.size(), "chip", "chips") +
             (command_.bank ? " (bank " + std::to_string(*command_.bank) + " of each file)" : std::string()) + " into ";
@@ -377,16 +377,6 @@ private:
         return Finish(WriteImage(fixed, fixed == image ? "The ROM checksums were good already: wrote the same bytes to "
                                                        : "Stored the ROM checksums again into ",
                                  nullptr));
-    }
-
-    static const char* OrderCheckName(JoinOrder sureness) {
-        switch (sureness) {
-        case JoinOrder::Confirmed: return "confirmed";
-        case JoinOrder::Checksums: return "checksums";
-        case JoinOrder::HeaderOnly: return "header";
-        case JoinOrder::Unconfirmed: break;
-        }
-        return "unconfirmed";
     }
 
     // Writes the one image a command makes, checked by the dump report

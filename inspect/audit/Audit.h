@@ -13,6 +13,7 @@
 #include "inspect/dat/Dat.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
+#include "inspect/system/EnumNames.h"
 
 // An audit of a collection: every file and every archive member read once,
 // the chips of one set joined, each item said to be what it is, and the
@@ -29,9 +30,9 @@ enum class ItemStatus {
     Unknown,     // a TOS or EmuTOS image nothing lists
     NotTos,      // anything else
 };
-inline constexpr std::array<std::string_view, 7> kItemStatusNames{"known",    "repairable", "chip-set", "chip",
-                                                                  "bad-dump", "unknown",    "not-tos"};
-inline std::string_view NameOf(ItemStatus status) { return kItemStatusNames[static_cast<std::size_t>(status)]; }
+inline constexpr EnumNames<ItemStatus, ItemStatus::NotTos> kItemStatusNames{
+    "known", "repairable", "chip-set", "chip", "bad-dump", "unknown", "not-tos"};
+inline std::string_view NameOf(ItemStatus status) { return kItemStatusNames[status]; }
 
 // One file an item is made of: a loose file, or a member of an archive.
 struct ItemPart {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "inspect/dump/ChipFiles.h"
+#include "inspect/system/EnumNames.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
@@ -304,15 +305,9 @@ SizeDifference CompareSizes(std::span<const std::uint8_t> dump, std::span<const 
 }
 
 std::string_view CodeOf(SizeRelation relation) {
-    switch (relation) {
-    case SizeRelation::Truncated: return "truncated";
-    case SizeRelation::Padded: return "padded";
-    case SizeRelation::Repeated: return "repeated";
-    case SizeRelation::Extended: return "extended";
-    case SizeRelation::Reversed: return "reversed";
-    case SizeRelation::Unrelated: break;
-    }
-    return "unrelated";
+    static constexpr EnumNames<SizeRelation, SizeRelation::Unrelated> kCodes{
+        "truncated", "padded", "repeated", "extended", "reversed", "unrelated"};
+    return kCodes[relation];
 }
 
 Comparison CompareChip(std::span<const std::uint8_t> dump, std::span<const std::uint8_t> reference,

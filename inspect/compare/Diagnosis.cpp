@@ -8,6 +8,7 @@
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/ReportText.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/system/EnumNames.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
@@ -226,17 +227,9 @@ int DataLine(const ChipLayout& layout, std::size_t imageOffset, int bit) {
 }
 
 std::string_view CodeOf(Fault fault) {
-    switch (fault) {
-    case Fault::StuckDataLine: return "stuck-data-line";
-    case Fault::AddressLine: return "address-line";
-    case Fault::SwappedChips: return "swapped-chips";
-    case Fault::OtherChip: return "other-chip";
-    case Fault::Blank: return "blank";
-    case Fault::BitFlips: return "bit-flips";
-    case Fault::Patched: return "patched";
-    case Fault::Different: break;
-    }
-    return "different";
+    static constexpr EnumNames<Fault, Fault::Different> kCodes{
+        "stuck-data-line", "address-line", "swapped-chips", "other-chip", "blank", "bit-flips", "patched", "different"};
+    return kCodes[fault];
 }
 
 Diagnosis Diagnose(const ChipPair& pair) {
