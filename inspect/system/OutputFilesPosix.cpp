@@ -20,11 +20,12 @@ namespace quenlow {
 namespace detail {
 namespace {
 
+// The outcome of a call that returned `returned`, 0 when done, else as errno says.
 Outcome Result(int returned) {
     if (returned == 0) return {};
-    if (errno == EEXIST) return {Outcome::Exists, static_cast<std::uint32_t>(errno)};
-    if (errno == ENOENT) return {Outcome::Missing, static_cast<std::uint32_t>(errno)};
-    return {Outcome::Failed, static_cast<std::uint32_t>(errno)};
+    const int error = errno;
+    const auto kind = error == EEXIST ? Outcome::Exists : error == ENOENT ? Outcome::Missing : Outcome::Failed;
+    return {kind, static_cast<std::uint32_t>(error)};
 }
 
 constexpr std::array<int, 4> kInterrupts{SIGINT, SIGTERM, SIGHUP, SIGQUIT};

@@ -15,6 +15,7 @@ namespace quenlow {
 namespace detail {
 namespace {
 
+// The outcome of a call that returned whether it was `done`, else as GetLastError says.
 Outcome Result(bool done) {
     if (done) return {};
     const DWORD error = GetLastError();
