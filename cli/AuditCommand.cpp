@@ -151,7 +151,7 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
 std::string PartText(const ItemPart& part) {
     std::string text = ShownName(part.path);
     if (part.member) text += " [" + ShownName(*part.member) + "]";
-    if (part.chip) text += " " + (part.block ? "block " + std::to_string(*part.block) + " " : std::string()) + *part.chip;
+    if (part.chip) text += " " + ChipLabel(*part.chip);
     return text;
 }
 
@@ -273,9 +273,7 @@ private:
             SetName(entry, "path", part.path);
             entry["member"] = OrNull(part.member);
             if (part.chip) {
-                entry["chip"] = *part.chip;
-                entry["lane"] = OrNull(part.lane);
-                entry["block"] = OrNull(part.block);
+                SetChip(entry, *part.chip);
                 entry["crc32"] = part.hashes ? Json(part.hashes->crc32) : Json(nullptr);
             }
             paths.push_back(std::move(entry));
@@ -371,8 +369,9 @@ private:
             for (const auto& part : item.parts)
                 row({std::to_string(i), std::string(NameOf(item.status)), ShownName(part.path),
                      part.member ? ShownName(*part.member) : "",
-                     part.chip.value_or(""), part.lane ? std::to_string(*part.lane) : "",
-                     part.block ? std::to_string(*part.block) : "", std::to_string(item.size),
+                     part.chip ? std::string(part.chip->name) : "",
+                     part.chip ? std::to_string(part.chip->lane) : "",
+                     part.chip ? std::to_string(part.chip->block) : "", std::to_string(item.size),
                      hashes ? hashes->crc32 : "", hashes ? hashes->md5 : "", hashes ? hashes->sha1 : "",
                      MatchesText(item.known, command_.dats),
                      item.repaired ? std::string(NameOf(item.repaired->code)) : "",

@@ -162,16 +162,17 @@ Json OutcomeJson(const Input& dump, const Input& reference, const Outcome& outco
     }
     const Comparison& comparison = *outcome.comparison;
     const ChipLayout& layout = comparison.layout;
-    if (comparison.dumpChip)
-        result["dump_chip"] = {{"chip", ChipTag(layout, *comparison.dumpChip)},
-                               {"exact", comparison.Identical()},
-                               {"read", comparison.largerRead ? Json(*comparison.largerRead) : Json()}};
+    if (comparison.dumpChip) {
+        Json dumpChip;
+        SetChip(dumpChip, PlaceOf(layout, *comparison.dumpChip));
+        dumpChip.update(Json{{"exact", comparison.Identical()},
+                             {"read", comparison.largerRead ? Json(*comparison.largerRead) : Json()}});
+        result["dump_chip"] = std::move(dumpChip);
+    }
     for (const DifferingRange& range : comparison.ranges) {
         Json entry = {{"offset", range.imageOffset}, {"length", range.length}};
         if (comparison.layoutKnown) {
-            entry["chip"] = ChipTag(layout, range.chip);
-            entry["lane"] = range.chip % layout.lanes;
-            entry["block"] = range.chip / layout.lanes;
+            SetChip(entry, PlaceOf(layout, range.chip));
             entry["chip_offset"] = range.chipOffset;
             entry["lines"] = LineNames(range.lines);
         }
@@ -182,12 +183,10 @@ Json OutcomeJson(const Input& dump, const Input& reference, const Outcome& outco
                           {"text", RemediedText(chip.diagnosis.text, chip.diagnosis.remedy)}};
         if (chip.diagnosis.line) diagnosis["line"] = *chip.diagnosis.line;
         if (chip.diagnosis.value) diagnosis["value"] = *chip.diagnosis.value;
-        result["chips"].push_back({{"chip", ChipTag(layout, chip.chip)},
-                                   {"lane", chip.chip % layout.lanes},
-                                   {"block", chip.chip / layout.lanes},
-                                   {"bytes", chip.bytes},
-                                   {"bits", chip.bits},
-                                   {"diagnosis", diagnosis}});
+        Json entry;
+        SetChip(entry, PlaceOf(layout, chip.chip));
+        entry.update(Json{{"bytes", chip.bytes}, {"bits", chip.bits}, {"diagnosis", diagnosis}});
+        result["chips"].push_back(std::move(entry));
     }
     return result;
 }
@@ -213,7 +212,7 @@ std::string OutcomeText(const Input& dump, const Input& reference, const Outcome
     // A chip's file larger than the chip is said to be so with the outcome.
     std::string read;
     if (comparison.dumpChip) {
-        text += "The dump is one chip's file, compared with chip " + ChipTag(layout, *comparison.dumpChip) +
+        text += "The dump is one chip's file, compared with chip " + ChipLabel(layout, *comparison.dumpChip) +
                 " of the reference's " + std::string(layout.set) +
                 (comparison.Identical() ? ".\n" : ", the one it differs least from: it equals none.\n");
         if (comparison.largerRead) read = ", " + *comparison.largerRead;
@@ -230,7 +229,7 @@ std::string OutcomeText(const Input& dump, const Input& reference, const Outcome
         const DifferingRange& range = comparison.ranges[i];
         text += "  image " + Hex(range.imageOffset) + ": " + Counted(range.length, "byte", "bytes");
         if (comparison.layoutKnown) {
-            text += " of chip " + ChipTag(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
+            text += " of chip " + ChipLabel(layout, range.chip) + " from " + Hex(range.chipOffset, 5) + ", lines";
             for (const auto& name : LineNames(range.lines)) text += ' ' + name;
         }
         text += '\n';
@@ -239,7 +238,7 @@ std::string OutcomeText(const Input& dump, const Input& reference, const Outcome
         text += "  and " + std::to_string(comparison.ranges.size() - kRangesShown) + " more (--json lists all)\n";
     text += "Chips:\n";
     for (const auto& chip : comparison.chips)
-        text += "  " + ChipTag(layout, chip.chip) + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
+        text += "  " + ChipLabel(layout, chip.chip) + ": " + Counted(chip.bytes, "byte differs", "bytes differ") + " (" +
                 Counted(chip.bits, "bit", "bits") + "): " + std::string(CodeOf(chip.diagnosis.fault)) + ": " +
                 RemediedText(chip.diagnosis.text, chip.diagnosis.remedy) + '\n';
     return text;

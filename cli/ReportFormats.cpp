@@ -218,6 +218,12 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
+void SetChip(nlohmann::ordered_json& object, const ChipPlace& place) {
+    object["chip"] = std::string(place.name);
+    object["block"] = place.block;
+    object["lane"] = place.lane;
+}
+
 void SetName(Json& object, const std::string& key, std::u16string_view name) {
     object[key] = Utf8(name);
     if (IsExactInUtf8(name)) return;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/TextOutput.h"
+#include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
 #include "inspect/header/DetailsFields.h"
 
@@ -54,6 +55,10 @@ std::string CsvField(std::string_view text);
 // text shows with U+FFFD in their place, gets beside it `key`_bytes: its
 // NameBytes in hexadecimal, from which the name can be had back.
 void SetName(nlohmann::ordered_json& object, const std::string& key, std::u16string_view name);
+
+// Sets "chip", "block" and "lane" of `object` to where `place` is, as every
+// command's JSON names a chip: "chip": "LO", "block": 1, "lane": 1.
+void SetChip(nlohmann::ordered_json& object, const ChipPlace& place);
 
 // The JSON object --json prints for a file that loaded: its path, its seven
 // details, the load's failure it went past where there was one, and its dump

@@ -202,18 +202,6 @@ Command Parse(const std::string& name, const std::vector<std::u16string>& argume
     return command;
 }
 
-std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
-
-const char* OrderCheckName(JoinOrder sureness) {
-    switch (sureness) {
-    case JoinOrder::Confirmed: return "confirmed";
-    case JoinOrder::Checksums: return "checksums";
-    case JoinOrder::HeaderOnly: return "header";
-    case JoinOrder::Unconfirmed: break;
-    }
-    return "unconfirmed";
-}
-
 // What one command did, found once and shown as text or as JSON from it.
 struct Outcome {
     int status = kWritten;
@@ -245,15 +233,12 @@ Json OutcomeJson(const Command& command, const Outcome& outcome) {
         const SplitResult& split = *outcome.split;
         for (std::size_t i = 0; i < split.chips.size(); ++i) {
             const ChipFile& chip = split.chips[i];
-            const std::size_t lane = chip.chip % split.set.lanes;
+            const ChipPlace place = PlaceOf(split.set, chip.chip);
             Json written;
             SetName(written, "path", outcome.written[i]);
-            written.update(Json{{"size", chip.bytes.size()},
-                                {"crc32", Crc32Text(chip.bytes)},
-                                {"chip", chip.tag},
-                                {"block", chip.chip / split.set.lanes},
-                                {"lane", lane},
-                                {"holds", std::string(split.set.laneNames[lane])}});
+            written.update(Json{{"size", chip.bytes.size()}, {"crc32", Crc32Text(chip.bytes)}});
+            SetChip(written, place);
+            written["holds"] = std::string(split.set.laneNames[place.lane]);
             json["written"].push_back(std::move(written));
         }
         json["as_is"] = split.problems;
@@ -267,8 +252,8 @@ Json OutcomeJson(const Command& command, const Outcome& outcome) {
     if (command.bank) json["bank"] = *command.bank;
     if (const auto& joined = outcome.join) {
         json["order"] = ChipNames(command, *joined);
-        json["order_check"] = OrderCheckName(joined->sureness);
-        json["image_check"] = !joined->doubt ? "known" : *joined->doubt == JoinDoubt::MixedImages ? "mixed" : "unknown";
+        json["order_check"] = kJoinOrderNames[joined->sureness];
+        json["image_check"] = joined->doubt ? kJoinDoubtNames[*joined->doubt] : "known";
     }
     if (command.name == "repair") {
         json["repair"] = Json::array();
@@ -290,9 +275,9 @@ void WriteOutcomeText(const Command& command, const Outcome& outcome, TextOutput
             << " into " << SetText(split.set) << ":\n";
         for (std::size_t i = 0; i < split.chips.size(); ++i) {
             const ChipFile& chip = split.chips[i];
-            const std::size_t block = chip.chip / split.set.lanes, lane = chip.chip % split.set.lanes;
-            out << "  " << ShownName(outcome.written[i]) << ": " << std::string(split.set.laneNames[lane])
-                << (split.set.blocks > 1 ? " of block " + std::to_string(block) : "")
+            const ChipPlace place = PlaceOf(split.set, chip.chip);
+            out << "  " << ShownName(outcome.written[i]) << ": " << std::string(split.set.laneNames[place.lane])
+                << (place.ofSeveralBlocks ? " of block " + std::to_string(place.block) : "")
                 << (outcome.banks > 1 ? ", " + std::to_string(outcome.banks) + " banks" : "") << ", "
                 << Counted(chip.bytes.size(), "byte", "bytes") << ", CRC-32 " << Crc32Text(chip.bytes) << '\n';
         }

@@ -16,7 +16,7 @@ constexpr wchar_t kWindowClass[] = L"TApplication";
 Application* current = nullptr;
 
 UniqueIcon LoadIconOfSize(int resource, int size) {
-    if (resource == 0) return nullptr;
+    if (resource == 0) return {};
     return UniqueIcon(static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0)));
 }

@@ -2,35 +2,19 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
+#include "inspect/system/UniqueHandle.h"
 
-// Move-only owners of the system's handles. These deleters are the only
-// places that close or delete a handle.
+// Move-only owners of the system's handles, each kind the core's
+// UniqueHandle. These and the core's SystemHandleTraits are the only places
+// that close or delete a handle.
 namespace quenlow::win32 {
 
 template <typename Handle, auto Release>
-struct HandleDeleter {
-    using pointer = Handle;
-    void operator()(Handle handle) const noexcept { Release(handle); }
-};
+using UniqueHandleOf = quenlow::UniqueHandle<ReleasedBy<Handle, Release>>;
 
-template <typename Handle, auto Release>
-using UniqueHandleOf = std::unique_ptr<std::remove_pointer_t<Handle>, HandleDeleter<Handle, Release>>;
-
-// A kernel object such as an open file; INVALID_HANDLE_VALUE is held as empty.
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle)
-        : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-
-    HANDLE get() const noexcept { return handle_.get(); }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-
-private:
-    UniqueHandleOf<HANDLE, &CloseHandle> handle_;
-};
+// A kernel object such as an open file, a process or an event;
+// INVALID_HANDLE_VALUE is held as empty.
+using UniqueHandle = UniqueSystemHandle;
 
 inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
 

@@ -216,7 +216,7 @@ private:
             ReadInput(input.path, buffer,
                       [&](std::optional<std::string> member, std::span<const std::uint8_t> bytes, bool complete) {
                           result.entries.push_back(
-                              Report(ItemPart{input.path, std::move(member), {}, {}, {}, {}, bytes.size(), {}}, input.group,
+                              Report(ItemPart{input.path, std::move(member), {}, {}, bytes.size(), {}}, input.group,
                                      bytes, complete, {index, result.entries.size()}));
                       },
                       [&](std::optional<std::string> member, std::string reason) {
@@ -481,10 +481,7 @@ private:
         for (std::size_t chip = 0; chip < joined.order.size(); ++chip) {
             Entry& entry = entries_[picked[joined.order[chip]]];
             ItemPart part = entry.part;
-            const std::string_view name = layout.laneNames[chip % layout.lanes];
-            part.chip = std::string(name.substr(0, name.find(" (")));
-            part.lane = chip % layout.lanes;
-            if (layout.blocks > 1) part.block = chip / layout.lanes;
+            part.chip = PlaceOf(layout, chip);
             part.hashes = entry.report.hashes;
             part.bytes = std::move(entry.chipBytes);
             item.parts.push_back(std::move(part));

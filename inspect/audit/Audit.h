@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "inspect/dat/Dat.h"
+#include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
+#include "inspect/system/EnumNames.h"
 
 // An audit of a collection: every file and every archive member read once,
 // the chips of one set joined, each item said to be what it is, and the
@@ -27,17 +29,15 @@ enum class ItemStatus {
     Unknown,     // a TOS or EmuTOS image nothing lists
     NotTos,      // anything else
 };
-inline constexpr std::array<std::string_view, 7> kItemStatusNames{"known",    "repairable", "chip-set", "chip",
-                                                                  "bad-dump", "unknown",    "not-tos"};
-inline std::string_view NameOf(ItemStatus status) { return kItemStatusNames[static_cast<std::size_t>(status)]; }
+inline constexpr EnumNames<ItemStatus, ItemStatus::NotTos> kItemStatusNames{
+    "known", "repairable", "chip-set", "chip", "bad-dump", "unknown", "not-tos"};
+inline std::string_view NameOf(ItemStatus status) { return kItemStatusNames[status]; }
 
 // One file an item is made of: a loose file, or a member of an archive.
 struct ItemPart {
     std::u16string path;                // the file, or the archive
     std::optional<std::string> member;  // the member's name as the archive stores it: shown, never used as a path
-    // For one chip of a set: which, by the chip layout's words.
-    std::optional<std::string> chip;    // "HI", "LO", "lane 2"
-    std::optional<std::size_t> lane, block;
+    std::optional<ChipPlace> chip;      // for one chip of a set: which
     std::optional<DumpHashes> hashes;   // the part's own hashes, for a chip of a set
     std::size_t size = 0;               // the part's own size
     std::vector<std::uint8_t> bytes;    // a set's chip as read, kept to collect it when a DAT lists the chips

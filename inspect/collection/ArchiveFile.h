@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "inspect/system/UniqueHandle.h"
+
 // What the archive reader needs of the system: the file, opened for
 // libarchive's callbacks, and the encoding of names. One side is built for
 // Windows, the other for POSIX systems.
@@ -16,9 +18,6 @@ public:
     // CannotOpenError when the open fails or the path names no regular file:
     // a pipe or a device would never end, or hang the read.
     explicit ArchiveFile(const std::u16string& path);
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-    ~ArchiveFile();
 
     // The file's size when it was opened.
     std::uint64_t size() const { return size_; }
@@ -31,7 +30,7 @@ public:
     void SeekTo(std::uint64_t offset);
 
 private:
-    std::intptr_t handle_;  // owned: a POSIX file descriptor or a Windows HANDLE
+    UniqueSystemHandle file_;  // owned
     std::uint64_t size_ = 0;
 };
 

@@ -21,30 +21,26 @@ InspectError SystemError(int error) { return InspectError(Utf16(std::strerror(er
 ArchiveFile::ArchiveFile(const std::u16string& path) {
     // Non-blocking, so that a FIFO swapped in for the file can never hang the
     // open; regular files read as usual.
-    const int fd = ::open(Utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw CannotOpenError(path, Utf16(std::strerror(errno)));
-    handle_ = fd;
+    file_ = UniqueSystemHandle(::open(Utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file_) throw CannotOpenError(path, Utf16(std::strerror(errno)));
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(file_.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(fd);
         throw CannotOpenError(path, error != 0 ? Utf16(std::strerror(error)) : u"Not a regular file");
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
-ArchiveFile::~ArchiveFile() { ::close(static_cast<int>(handle_)); }
-
 std::size_t ArchiveFile::Read(std::span<std::uint8_t> into) {
     for (;;) {
-        const ssize_t got = ::read(static_cast<int>(handle_), into.data(), into.size());
+        const ssize_t got = ::read(file_.get(), into.data(), into.size());
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) throw SystemError(errno);
     }
 }
 
 void ArchiveFile::SeekTo(std::uint64_t offset) {
-    if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) throw SystemError(errno);
+    if (::lseek(file_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) throw SystemError(errno);
 }
 
 Utf8Names::Utf8Names() {

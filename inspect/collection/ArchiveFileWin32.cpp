@@ -9,34 +9,26 @@
 #include "inspect/system/WideText.h"
 
 namespace quenlow {
-namespace {
-
-HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-}  // namespace
 
 ArchiveFile::ArchiveFile(const std::u16string& path) {
     // Shared as every reading open of the console program is (FileSharing::Readers).
-    const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw CannotOpenError(path, SystemMessage(GetLastError()));
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+    file_ = UniqueSystemHandle(CreateFileW(Wide(path), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    if (!file_) throw CannotOpenError(path, SystemMessage(GetLastError()));
+    const HANDLE file = file_.get();
     LARGE_INTEGER size{};
     // A folder cannot be opened this way; a pipe or a device shows itself
     // by its type.
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
-        CloseHandle(file);
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size))
         throw CannotOpenError(path, u"Not a regular file");
-    }
     size_ = static_cast<std::uint64_t>(size.QuadPart);
 }
-
-ArchiveFile::~ArchiveFile() { CloseHandle(Handle(handle_)); }
 
 std::size_t ArchiveFile::Read(std::span<std::uint8_t> into) {
     DWORD got = 0;
     const auto wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
-    if (!ReadFile(Handle(handle_), into.data(), wanted, &got, nullptr))
+    if (!ReadFile(file_.get(), into.data(), wanted, &got, nullptr))
         throw InspectError(SystemMessage(GetLastError()));
     return got;
 }
@@ -44,7 +36,7 @@ std::size_t ArchiveFile::Read(std::span<std::uint8_t> into) {
 void ArchiveFile::SeekTo(std::uint64_t offset) {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN)) throw InspectError(SystemMessage(GetLastError()));
+    if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) throw InspectError(SystemMessage(GetLastError()));
 }
 
 Utf8Names::Utf8Names() = default;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "inspect/system/EnumNames.h"
+
 namespace quenlow {
 namespace {
 
@@ -42,14 +44,9 @@ ArchiveKind ArchiveKindOf(std::span<const std::uint8_t> head) {
 }
 
 std::u16string_view ArchiveKindName(ArchiveKind kind) {
-    switch (kind) {
-    case ArchiveKind::Zip: return u"zip";
-    case ArchiveKind::Gzip: return u"gzip";
-    case ArchiveKind::SevenZip: return u"7z";
-    case ArchiveKind::Tar: return u"tar";
-    case ArchiveKind::None: break;
-    }
-    return u"";
+    static constexpr EnumNames<ArchiveKind, ArchiveKind::Tar, std::u16string_view> kNames{u"", u"zip", u"gzip", u"7z",
+                                                                                          u"tar"};
+    return kNames[kind];
 }
 
 }  // namespace quenlow

@@ -1,11 +1,11 @@
 #include <dlfcn.h>
 
-#include <memory>
 #include <string>
 
 #include "inspect/collection/LibArchive.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/Text.h"
+#include "inspect/system/UniqueHandle.h"
 
 // The soname of the ABI that archive.h describes: libarchive 3 has kept
 // it since 2011.
@@ -16,10 +16,7 @@ namespace {
 
 constexpr char kSoname[] = "libarchive.so.13";
 
-struct Unloader {
-    void operator()(void* library) const noexcept { dlclose(library); }
-};
-using Library = std::unique_ptr<void, Unloader>;
+using Library = UniqueHandle<ReleasedBy<void*, &dlclose>>;
 
 [[noreturn]] void Fail(const std::string& what) {
     const char* reason = dlerror();

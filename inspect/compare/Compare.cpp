@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "inspect/dump/ChipFiles.h"
+#include "inspect/system/EnumNames.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
@@ -299,7 +300,7 @@ SizeDifference CompareSizes(const Catalogue& catalogue, std::span<const std::uin
     // as a larger EPROM may be as large as the image, or larger.
     if (IsChipOf(reference, dump)) {
         const Comparison chip = CompareChip(catalogue, reference, dump, chipRoom);
-        const std::string tag = ChipTag(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
+        const std::string tag = ChipLabel(chip.layout, chip.dumpChip.value_or(0)), set(chip.layout.set);
         const std::string swap = "give a chip's file first, as DUMP, and the image second";
         if (chip.Identical())
             return {SizeRelation::Reversed, "the reference is chip " + tag + " of the dump's " + set + ": " + otherWayRound};
@@ -313,15 +314,9 @@ SizeDifference CompareSizes(const Catalogue& catalogue, std::span<const std::uin
 }
 
 std::string_view CodeOf(SizeRelation relation) {
-    switch (relation) {
-    case SizeRelation::Truncated: return "truncated";
-    case SizeRelation::Padded: return "padded";
-    case SizeRelation::Repeated: return "repeated";
-    case SizeRelation::Extended: return "extended";
-    case SizeRelation::Reversed: return "reversed";
-    case SizeRelation::Unrelated: break;
-    }
-    return "unrelated";
+    static constexpr EnumNames<SizeRelation, SizeRelation::Unrelated> kCodes{
+        "truncated", "padded", "repeated", "extended", "reversed", "unrelated"};
+    return kCodes[relation];
 }
 
 Comparison CompareChip(const Catalogue& catalogue, std::span<const std::uint8_t> dump,

@@ -8,6 +8,7 @@
 #include "inspect/dump/KnownDumps.h"
 #include "inspect/dump/ReportText.h"
 #include "inspect/dump/RomChecksums.h"
+#include "inspect/system/EnumNames.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 
@@ -54,7 +55,7 @@ std::optional<Diagnosis> StuckDataLine(const ChipPair& pair) {
     const std::string name = LineName('D', line);
     return Diagnosis{Fault::StuckDataLine,
                      "data line " + name + " (bit " + std::to_string(chipBit) + " of " +
-                         ChipTag(pair.layout, pair.chip) + ") reads " + std::to_string(value) + " everywhere",
+                         ChipLabel(pair.layout, pair.chip) + ") reads " + std::to_string(value) + " everywhere",
                      name, value};
 }
 
@@ -88,7 +89,7 @@ bool ReadsAs(const ChipPair& pair, std::size_t mask, AddressFault fault) {
 std::optional<Diagnosis> AddressLine(const ChipPair& pair) {
     // A 16-bit chip is addressed by words: its A0 picks a pair of bytes.
     const std::size_t bytesPerAddress = pair.layout.width / 8, size = pair.dump.size();
-    const std::string tag = ChipTag(pair.layout, pair.chip);
+    const std::string tag = ChipLabel(pair.layout, pair.chip);
     for (int line = 0; (bytesPerAddress << line) < size; ++line) {
         const std::size_t mask = bytesPerAddress << line;
         const bool top = mask * 2 == size;
@@ -122,7 +123,7 @@ std::optional<Diagnosis> SwappedChips(const ChipPair& pair) {
     const auto& chips = pair.referenceChips;
     for (std::size_t other = 0; other < chips.size(); ++other) {
         if (other == pair.chip || !Equal(pair.dump, chips[other])) continue;
-        const std::string tag = ChipTag(pair.layout, pair.chip), otherTag = ChipTag(pair.layout, other);
+        const std::string tag = ChipLabel(pair.layout, pair.chip), otherTag = ChipLabel(pair.layout, other);
         if (!pair.dumpChips.empty() && Equal(pair.dumpChips[other], chips[pair.chip]))
             return Diagnosis{Fault::SwappedChips, tag + " and " + otherTag + " are in each other's sockets", {}, {}};
         return Diagnosis{Fault::SwappedChips, "chip " + tag + " holds the bytes of chip " + otherTag +
@@ -139,7 +140,7 @@ bool FewPlaces(const ChipPair& pair) {
 }
 
 std::optional<Diagnosis> OtherChip(const ChipPair& pair) {
-    const std::string tag = ChipTag(pair.layout, pair.chip);
+    const std::string tag = ChipLabel(pair.layout, pair.chip);
     // Known by every hash a row of its size lists, not its CRC-32 alone: a
     // CRC-32 is easy to forge.
     for (const KnownDump* row : IdentifyDump(pair.catalogue, pair.dump).known) {
@@ -167,7 +168,7 @@ std::optional<Diagnosis> Blank(const ChipPair& pair) {
     const auto blank = [&](std::size_t from, std::size_t to) {
         return std::all_of(pair.dump.begin() + from, pair.dump.begin() + to, [&](std::uint8_t b) { return b == fill; });
     };
-    const std::string start = "chip " + ChipTag(pair.layout, pair.chip) + " reads blank (" +
+    const std::string start = "chip " + ChipLabel(pair.layout, pair.chip) + " reads blank (" +
                               (fill == 0xFF ? "FF" : "00") + ") from chip offset " + Hex(first);
     if (blank(first, pair.dump.size()))
         return Diagnosis{Fault::Blank, start + ": the EPROM is smaller than the image or was not fully programmed", {},
@@ -229,17 +230,9 @@ int DataLine(const ChipLayout& layout, std::size_t imageOffset, int bit) {
 }
 
 std::string_view CodeOf(Fault fault) {
-    switch (fault) {
-    case Fault::StuckDataLine: return "stuck-data-line";
-    case Fault::AddressLine: return "address-line";
-    case Fault::SwappedChips: return "swapped-chips";
-    case Fault::OtherChip: return "other-chip";
-    case Fault::Blank: return "blank";
-    case Fault::BitFlips: return "bit-flips";
-    case Fault::Patched: return "patched";
-    case Fault::Different: break;
-    }
-    return "different";
+    static constexpr EnumNames<Fault, Fault::Different> kCodes{
+        "stuck-data-line", "address-line", "swapped-chips", "other-chip", "blank", "bit-flips", "patched", "different"};
+    return kCodes[fault];
 }
 
 Diagnosis Diagnose(const ChipPair& pair) {

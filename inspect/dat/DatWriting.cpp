@@ -3,17 +3,12 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "inspect/system/EnumNames.h"
+
 namespace quenlow {
 namespace {
 
-std::string_view StatusWord(RomStatus status) {
-    switch (status) {
-    case RomStatus::BadDump: return "baddump";
-    case RomStatus::NoDump: return "nodump";
-    case RomStatus::Good: break;
-    }
-    return "good";
-}
+constexpr EnumNames<RomStatus, RomStatus::NoDump> kStatusWords{"good", "baddump", "nodump"};
 
 // Text and attribute values alike (attributes are in double quotes).
 // Control characters other than tab and line breaks are not XML at all; line
@@ -76,7 +71,7 @@ std::string LogiqxText(const Dat& dat) {
             if (!rom.crc32.empty()) xml += " crc=\"" + Xml(rom.crc32) + "\"";
             if (!rom.md5.empty()) xml += " md5=\"" + Xml(rom.md5) + "\"";
             if (!rom.sha1.empty()) xml += " sha1=\"" + Xml(rom.sha1) + "\"";
-            if (rom.status != RomStatus::Good) xml += " status=\"" + std::string(StatusWord(rom.status)) + "\"";
+            if (rom.status != RomStatus::Good) xml += " status=\"" + std::string(kStatusWords[rom.status]) + "\"";
             xml += "/>\n";
         }
         xml += "\t</game>\n";
@@ -100,7 +95,7 @@ std::string ClrmameproText(const Dat& dat) {
             if (!rom.crc32.empty()) text += " crc " + rom.crc32;
             if (!rom.md5.empty()) text += " md5 " + rom.md5;
             if (!rom.sha1.empty()) text += " sha1 " + rom.sha1;
-            if (rom.status != RomStatus::Good) text += " flags " + std::string(StatusWord(rom.status));
+            if (rom.status != RomStatus::Good) text += " flags " + std::string(kStatusWords[rom.status]);
             text += " )\n";
         }
         text += ")\n";

@@ -190,10 +190,11 @@ std::string LargerReadText(std::span<const std::uint8_t> read, std::size_t chipS
 }
 
 std::string ChipName(const ChipLayout& layout, std::size_t chip) {
-    std::string name(layout.laneNames[chip % layout.lanes]);
-    if (layout.blocks > 1) {
-        const std::size_t block = chip / layout.lanes, start = block * BlockSize(layout);
-        name += " of block " + std::to_string(block) + " (bytes 0x" + HexDigits(start, 5) + "-0x" +
+    const ChipPlace place = PlaceOf(layout, chip);
+    std::string name(layout.laneNames[place.lane]);
+    if (place.ofSeveralBlocks) {
+        const std::size_t start = place.block * BlockSize(layout);
+        name += " of block " + std::to_string(place.block) + " (bytes 0x" + HexDigits(start, 5) + "-0x" +
                 HexDigits(start + BlockSize(layout) - 1, 5) + ")";
     }
     return name;

@@ -9,6 +9,17 @@
 
 namespace quenlow {
 
+ChipPlace PlaceOf(const ChipLayout& layout, std::size_t chip) {
+    const std::string_view lane = layout.laneNames[chip % layout.lanes];
+    return {chip / layout.lanes, chip % layout.lanes, lane.substr(0, lane.find(" (")), layout.blocks > 1};
+}
+
+std::string ChipLabel(const ChipPlace& place) {
+    std::string label(place.name);
+    if (place.ofSeveralBlocks) label += " of block " + std::to_string(place.block);
+    return label;
+}
+
 std::string KindText(const ChipLayout& layout) {
     if (layout.images.empty()) return "";
     const std::string kind(layout.images);

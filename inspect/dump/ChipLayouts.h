@@ -92,6 +92,21 @@ inline constexpr std::size_t ImageOffset(const ChipLayout& layout, std::size_t c
     return chip / layout.lanes * BlockSize(layout) + chip % layout.lanes + at * layout.lanes;
 }
 
+// Where chip `chip` of a layout sits, and the name every output gives it:
+// the JSON as "chip", "block" and "lane", the texts as ChipLabel does.
+struct ChipPlace {
+    std::size_t block = 0;  // 0 in a set of one block
+    std::size_t lane = 0;
+    std::string_view name;  // its lane's: "HI", "LO", "lane 0" to "lane 3", "16-bit"
+    bool ofSeveralBlocks = false;  // the set has several blocks, which a text then names
+};
+ChipPlace PlaceOf(const ChipLayout& layout, std::size_t chip);
+
+// A chip as the texts name it: its lane's name, and in a set of several
+// blocks its block: "lane 0", "HI", "LO of block 1".
+std::string ChipLabel(const ChipPlace& place);
+inline std::string ChipLabel(const ChipLayout& layout, std::size_t chip) { return ChipLabel(PlaceOf(layout, chip)); }
+
 // The kind of image a layout holds, as the texts name it: "a 256 KiB TOS
 // 2.05 or 2.06", "an EmuTOS 512 KiB" (EmuTOS's kinds are named by their size
 // already); empty for a plain split, which holds any image.

@@ -10,6 +10,8 @@
 #include <string>
 #include <type_traits>
 
+#include "inspect/system/UniqueHandle.h"
+
 namespace quenlow {
 namespace {
 
@@ -17,10 +19,7 @@ namespace {
     throw std::runtime_error("CNG cannot compute a digest");
 }
 
-struct ModuleFreer {
-    void operator()(HMODULE module) const noexcept { FreeLibrary(module); }
-};
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFreer>;
+using UniqueModule = UniqueHandle<ReleasedBy<HMODULE, &FreeLibrary>>;
 
 // bcrypt.dll is loaded at the first digest, not with the program: under Wine
 // it brings a whole TLS library along, a seventh of the window program's

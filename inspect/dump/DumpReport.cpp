@@ -79,8 +79,6 @@ std::optional<std::string> EmuTosVersion(std::span<const std::uint8_t> bytes) {
     return std::string(reach.begin(), end);
 }
 
-std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
-
 // The hashes of `bytes`, whose CRC-32 is `crc32`; the digests not chosen are
 // empty, which finds or rules out no row.
 DumpHashes HashesOf(std::span<const std::uint8_t> bytes, std::string crc32, DigestChoice choice = {}) {

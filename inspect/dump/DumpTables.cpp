@@ -5,14 +5,6 @@
 
 namespace quenlow {
 
-const RomKindName& NameOf(RomKind kind) { return *std::ranges::find(kRomKindNames, kind, &RomKindName::kind); }
-
-std::string_view NameOf(RomCrc state) { return std::ranges::find(kRomCrcNames, state, &RomCrcName::state)->key; }
-
-std::string_view NameOf(Problem problem) {
-    return std::ranges::find(kProblemNames, problem, &ProblemName::problem)->key;
-}
-
 std::optional<std::string_view> CountryOfCode(int code) {
     const auto row = std::ranges::find(kCountries, code, &CountryRow::code);
     if (row == std::end(kCountries)) return std::nullopt;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "inspect/system/EnumNames.h"
+
 // The fixed tables of the dump report: the kinds of image, the states of
 // the ROM checksum and the problems with their names, the machines of Atari's TOS versions
 // and of EmuTOS's machine mask, and the countries of the header's country
@@ -22,49 +24,26 @@ enum class Problem {
 };
 
 struct RomKindName {
-    RomKind kind;
     std::string_view key;    // in JSON and CSV
     std::string_view title;  // in the text report
 };
-inline constexpr RomKindName kRomKindNames[] = {
-    {RomKind::Tos, "tos", "TOS"},
-    {RomKind::RamTos, "ram-tos", "RAM TOS"},
-    {RomKind::EmuTos, "emutos", "EmuTOS"},
-    {RomKind::Unknown, "unknown", "unknown"},
+inline constexpr EnumNames<RomKind, RomKind::Unknown, RomKindName> kRomKindNames{
+    RomKindName{"tos", "TOS"},
+    RomKindName{"ram-tos", "RAM TOS"},
+    RomKindName{"emutos", "EmuTOS"},
+    RomKindName{"unknown", "unknown"},
 };
 
-struct RomCrcName {
-    RomCrc state;
-    std::string_view key;
-};
-inline constexpr RomCrcName kRomCrcNames[] = {
-    {RomCrc::Good, "good"},
-    {RomCrc::Bad, "bad"},
-    {RomCrc::None, "none"},
-    {RomCrc::Unchecked, "unchecked"},
+inline constexpr EnumNames<RomCrc, RomCrc::Unchecked> kRomCrcNames{"good", "bad", "none", "unchecked"};
+
+inline constexpr EnumNames<Problem, Problem::KnownBadDump> kProblemNames{
+    "byte-swapped", "split-chip", "over-dump", "blank-fill", "under-dump",    "extra-data",
+    "odd-size",     "bad-rom-crc", "not-tos",  "too-large",  "known-bad-dump",
 };
 
-struct ProblemName {
-    Problem problem;
-    std::string_view key;
-};
-inline constexpr ProblemName kProblemNames[] = {
-    {Problem::ByteSwapped, "byte-swapped"},
-    {Problem::SplitChip, "split-chip"},
-    {Problem::OverDump, "over-dump"},
-    {Problem::BlankFill, "blank-fill"},
-    {Problem::UnderDump, "under-dump"},
-    {Problem::ExtraData, "extra-data"},
-    {Problem::OddSize, "odd-size"},
-    {Problem::BadRomCrc, "bad-rom-crc"},
-    {Problem::NotTos, "not-tos"},
-    {Problem::TooLarge, "too-large"},
-    {Problem::KnownBadDump, "known-bad-dump"},
-};
-
-const RomKindName& NameOf(RomKind kind);
-std::string_view NameOf(RomCrc state);
-std::string_view NameOf(Problem problem);
+inline const RomKindName& NameOf(RomKind kind) { return kRomKindNames[kind]; }
+inline std::string_view NameOf(RomCrc state) { return kRomCrcNames[state]; }
+inline std::string_view NameOf(Problem problem) { return kProblemNames[problem]; }
 
 // The bits of the EmuTOS machine mask, in the order they are named.
 struct MachineBit {

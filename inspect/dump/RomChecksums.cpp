@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "inspect/dump/ByteReading.h"
+
 namespace quenlow {
 namespace {
 
@@ -52,6 +54,8 @@ std::uint16_t Crc16(std::span<const std::uint8_t> bytes, std::size_t count, Stri
 }
 
 }  // namespace
+
+std::string Crc32Text(std::span<const std::uint8_t> bytes) { return HexDigits(Crc32(bytes), 8, "0123456789abcdef"); }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
     // zlib's CRC-32 takes several bytes a step: ten times Boost's speed here.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // The cyclic redundancy checks of a dump: the CRC-32 that catalogues of
 // images list, and the CRC-16 that Atari's ROMs carry for each chip.
@@ -10,6 +11,9 @@ namespace quenlow {
 
 // CRC-32 (IEEE 802.3, as zip and catalogues of images use it).
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
+
+// The CRC-32 of `bytes` as every output shows it: eight lower-case hex digits.
+std::string Crc32Text(std::span<const std::uint8_t> bytes);
 
 // CRC-16/XMODEM: polynomial 0x1021, start 0, no final XOR; "123456789"
 // gives 0x31C3. Atari's build tools stored it big-endian in the last two

@@ -13,31 +13,20 @@
 
 #include "inspect/system/InspectError.h"
 #include "inspect/system/Text.h"
+#include "inspect/system/UniqueHandle.h"
 
 namespace quenlow {
+
+void SystemHandleTraits::Release(Handle handle) noexcept { ::close(handle); }
+
 namespace {
-
-// An open file descriptor, closed when it goes out of scope.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Non-blocking, so that a FIFO or device swapped in after the check for a
 // regular file can never hang the program.
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-UniqueFd OpenForReading(const std::u16string& path) {
-    return UniqueFd(::open(Utf8(path).c_str(), kOpenFlags));
+UniqueSystemHandle OpenForReading(const std::u16string& path) {
+    return UniqueSystemHandle(::open(Utf8(path).c_str(), kOpenFlags));
 }
 
 InspectError SizeQueryError(int error) {
@@ -68,7 +57,7 @@ std::optional<LocalDateTime> LastWriteTime(const std::u16string& path) {
 
 // POSIX systems lock no file on opening it: every open shares it.
 std::uint64_t FileSize(const std::u16string& path, FileSharing) {
-    const UniqueFd file = OpenForReading(path);
+    const UniqueSystemHandle file = OpenForReading(path);
     if (file.get() < 0) throw SizeQueryError(errno);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) throw SizeQueryError(errno);
@@ -76,7 +65,7 @@ std::uint64_t FileSize(const std::u16string& path, FileSharing) {
 }
 
 std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, FileSharing) {
-    const UniqueFd file = OpenForReading(path);
+    const UniqueSystemHandle file = OpenForReading(path);
     if (file.get() < 0) throw CannotOpenError(path, Utf16(std::strerror(errno)));
     std::size_t filled = 0;
     while (filled < into.size()) {
@@ -104,7 +93,7 @@ PathTrouble TroubleWith(const std::u16string& path) {
     if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return PathTrouble::Device;
     if (S_ISFIFO(status.st_mode)) return PathTrouble::Pipe;
     if (S_ISSOCK(status.st_mode)) return PathTrouble::Socket;
-    const UniqueFd file = OpenForReading(path);
+    const UniqueSystemHandle file = OpenForReading(path);
     if (file.get() < 0 && (errno == EACCES || errno == EPERM)) return PathTrouble::Denied;
     return PathTrouble::None;
 }

@@ -2,34 +2,19 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
-
 #include "inspect/system/InspectError.h"
 #include "inspect/system/SystemMessageWin32.h"
+#include "inspect/system/UniqueHandle.h"
 #include "inspect/system/WideText.h"
 
 namespace quenlow {
+
+void SystemHandleTraits::Release(Handle handle) noexcept { CloseHandle(handle); }
+
 namespace {
 
-struct FileCloser {
-    void operator()(HANDLE file) const noexcept { CloseHandle(file); }
-};
-
-// An open file, closed when it goes out of scope; a failed open is empty.
-class UniqueFile {
-public:
-    explicit UniqueFile(HANDLE file) : file_(file == INVALID_HANDLE_VALUE ? nullptr : file) {}
-
-    HANDLE get() const noexcept { return file_.get(); }
-    explicit operator bool() const noexcept { return file_ != nullptr; }
-
-private:
-    std::unique_ptr<std::remove_pointer_t<HANDLE>, FileCloser> file_;
-};
-
-UniqueFile Open(const std::u16string& path, DWORD access, DWORD share, DWORD flags = 0) {
-    return UniqueFile(CreateFileW(Wide(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+UniqueSystemHandle Open(const std::u16string& path, DWORD access, DWORD share, DWORD flags = 0) {
+    return UniqueSystemHandle(CreateFileW(Wide(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -107,7 +92,7 @@ std::size_t ReadHead(const std::u16string& path, std::span<std::uint8_t> into, F
 PathTrouble TroubleWith(const std::u16string& path) {
     // Opened for its attributes alone, as IsRegularFile opens it: a device
     // or a named pipe shows itself by its type.
-    const UniqueFile any = Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const UniqueSystemHandle any = Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 FILE_FLAG_BACKUP_SEMANTICS);
     if (any && GetFileType(any.get()) == FILE_TYPE_CHAR) return PathTrouble::Device;
     if (any && GetFileType(any.get()) == FILE_TYPE_PIPE) return PathTrouble::Pipe;
@@ -136,7 +121,7 @@ PathTrouble TroubleWith(const std::u16string& path) {
 bool IsRegularFile(const std::u16string& path) {
     // Opened for its attributes alone, with every kind of sharing: a named
     // pipe or a device shows itself by its type, a folder by its attributes.
-    const UniqueFile file = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+    const UniqueSystemHandle file = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
     return file && GetFileType(file.get()) == FILE_TYPE_DISK && GetFileInformationByHandle(file.get(), &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -5,17 +5,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "inspect/system/InspectError.h"
 #include "inspect/system/Text.h"
+#include "inspect/system/UniqueHandle.h"
 
 namespace quenlow {
 namespace {
 
-struct FolderCloser {
-    void operator()(DIR* folder) const noexcept { ::closedir(folder); }
-};
+using UniqueFolder = UniqueHandle<ReleasedBy<DIR*, &::closedir>>;
 
 EntryKind KindOf(DIR* folder, const dirent& entry) {
     if (entry.d_type == DT_REG) return EntryKind::File;
@@ -44,7 +42,7 @@ bool IsFolder(const std::u16string& path) {
 }
 
 std::vector<FolderEntry> ListFolder(const std::u16string& path) {
-    const std::unique_ptr<DIR, FolderCloser> folder(::opendir(Utf8(path).c_str()));
+    const UniqueFolder folder(::opendir(Utf8(path).c_str()));
     if (!folder) throw errno == EACCES ? InspectError(kFileAccessDenied) : IoError(errno);
     std::vector<FolderEntry> entries;
     errno = 0;

@@ -3,24 +3,16 @@
 #include <windows.h>
 
 #include <cstring>
-#include <memory>
-#include <type_traits>
 
 #include "inspect/system/InspectError.h"
+#include "inspect/system/UniqueHandle.h"
 #include "inspect/system/WideText.h"
 
 namespace quenlow {
 namespace {
 
-struct SearchCloser {
-    void operator()(HANDLE search) const noexcept { FindClose(search); }
-};
-using UniqueSearch = std::unique_ptr<std::remove_pointer_t<HANDLE>, SearchCloser>;
-
-struct FileCloser {
-    void operator()(HANDLE file) const noexcept { CloseHandle(file); }
-};
-using UniqueFile = std::unique_ptr<std::remove_pointer_t<HANDLE>, FileCloser>;
+// A search of FindFirstFileEx's, which only FindClose ends.
+using UniqueSearch = UniqueHandle<ReleasedBy<HANDLE, &FindClose>>;
 
 InspectError ListingError(DWORD error) {
     return error == ERROR_ACCESS_DENIED ? InspectError(kFileAccessDenied) : IoError(static_cast<long>(error));
@@ -40,10 +32,9 @@ std::optional<FileIdentity> IdentityOf(const std::u16string& path) {
     // program's open keeps the identity from being read; backup semantics
     // opens a folder, and a link of any kind, tagged or not, leads to its
     // target.
-    const HANDLE opened = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
-    const UniqueFile file(opened);
+    const UniqueSystemHandle file(CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return std::nullopt;
     // FILE_ID_INFO holds the 128-bit file numbers of ReFS, whose 64-bit ones
     // need not be unique; Windows 7 lacks it and gives the 64-bit ones, which
     // NTFS and FAT keep unique. One volume always answers the same way.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "inspect/system/EnumNames.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/OutputFilesSeams.h"
@@ -10,19 +11,15 @@
 
 namespace quenlow {
 
-const char* WhatIs(Target target) {
-    switch (target) {
-    case Target::Missing: return "nothing";
-    case Target::File: return "a file";
-    case Target::ReadOnly: return "a read-only file";
-    case Target::OthersFile: return "another user's file";
-    case Target::Folder: return "a folder";
-    case Target::Device: return "a device";
-    case Target::Fifo: return "a named pipe (FIFO)";
-    case Target::Socket: return "a socket";
-    }
-    return "nothing";
-}
+namespace {
+
+constexpr EnumNames<Target, Target::Socket, const char*> kTargetWords{
+    "nothing", "a file", "a read-only file", "another user's file", "a folder", "a device", "a named pipe (FIFO)",
+    "a socket"};
+
+}  // namespace
+
+const char* WhatIs(Target target) { return kTargetWords[target]; }
 
 std::optional<std::string> WhyNotReplaced(const std::u16string& path, Target target) {
     if (target == Target::Missing || target == Target::File) return std::nullopt;

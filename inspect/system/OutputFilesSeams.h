@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "inspect/system/EnumNames.h"
+
 // What both systems' writes share, and for the tests of OutputFiles the
 // points of a write where a test acts, to bring about at a chosen moment
 // what users meet by chance (a file that appears after the check, an
@@ -20,10 +22,9 @@ enum class WriteStep {
 };
 
 // A step's name, for a test's trace.
-inline const char* NameOf(WriteStep step) {
-    constexpr const char* kNames[] = {"Writing", "Written", "MovedAside", "Placed", "Flushing", "Committed"};
-    return kNames[static_cast<int>(step)];
-}
+inline constexpr EnumNames<WriteStep, WriteStep::Committed> kWriteStepNames{
+    "Writing", "Written", "MovedAside", "Placed", "Flushing", "Committed"};
+inline std::string_view NameOf(WriteStep step) { return kWriteStepNames[step]; }
 
 struct WriteSeams {
     // Called at each step, outside the write's own locks, on its thread.

@@ -1,23 +1,22 @@
 #include "inspect/system/ReadFailure.h"
 
+#include "inspect/system/EnumNames.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
 
 std::string PlainCause(PathTrouble trouble) {
-    switch (trouble) {
-    case PathTrouble::Missing: return kNoSuchFile;
-    case PathTrouble::Folder: return "is a folder";
-    case PathTrouble::Denied: return "permission denied";
-    case PathTrouble::InUse: return "in use by another program";
-    case PathTrouble::Device: return "is a device, not a file";
-    case PathTrouble::Pipe: return "is a named pipe (FIFO), not a file";
-    case PathTrouble::Socket: return "is a socket, not a file";
-    case PathTrouble::LinkLoop: return "its links lead round in a loop";
-    case PathTrouble::TooLong: return "its path is longer than the system takes";
-    case PathTrouble::None: break;
-    }
-    return {};
+    static constexpr EnumNames<PathTrouble, PathTrouble::TooLong> kCauses{"",
+                                                                         kNoSuchFile,
+                                                                         "is a folder",
+                                                                         "permission denied",
+                                                                         "in use by another program",
+                                                                         "is a device, not a file",
+                                                                         "is a named pipe (FIFO), not a file",
+                                                                         "is a socket, not a file",
+                                                                         "its links lead round in a loop",
+                                                                         "its path is longer than the system takes"};
+    return std::string(kCauses[trouble]);
 }
 
 std::string ReadFailureText(const std::u16string& path, const InspectError& error) {

@@ -81,11 +81,11 @@ ChipLayout JoinedChipSet(std::size_t chips, std::size_t chipSize) {
 }
 
 std::string ChipTag(const ChipLayout& layout, std::size_t chip) {
-    const std::string_view name = layout.laneNames[chip % layout.lanes];
+    const ChipPlace place = PlaceOf(layout, chip);
     std::string tag;
-    for (const char c : name.substr(0, name.find(" (")))
+    for (const char c : place.name)
         if (c != ' ') tag += c;
-    if (layout.blocks > 1) tag = "block" + std::to_string(chip / layout.lanes) + "-" + tag;
+    if (place.ofSeveralBlocks) tag = "block" + std::to_string(place.block) + "-" + tag;
     return tag;
 }
 

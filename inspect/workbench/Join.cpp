@@ -46,7 +46,7 @@ ChipSpans InOrder(const ChipSpans& chips, const std::vector<std::size_t>& order)
 std::string OrderText(const ChipLayout& set, const std::vector<std::size_t>& order) {
     std::string text;
     for (std::size_t chip = 0; chip < order.size(); ++chip)
-        text += (chip == 0 ? "" : ", ") + ChipTag(set, chip) + " = file " + std::to_string(order[chip] + 1);
+        text += (chip == 0 ? "" : ", ") + ChipLabel(set, chip) + " = file " + std::to_string(order[chip] + 1);
     return text;
 }
 
@@ -219,7 +219,7 @@ void CheckChipChecksums(const ChipSpans& reads, const ChipLayout& set) {
         for (const int chip : FailingChips(*checked, joined.image)) {
             files.push_back(order[static_cast<std::size_t>(chip)]);
             failing.push_back("file " + std::to_string(files.back() + 1) + " (" +
-                              ChipTag(set, static_cast<std::size_t>(chip)) + ")");
+                              ChipLabel(set, static_cast<std::size_t>(chip)) + ")");
         }
         if (!failing.empty())
             throw BadChipRead("Joined as " + OrderText(set, order) + ", the chips make a " + std::string(checked->images) +
@@ -357,7 +357,7 @@ JoinResult JoinChecked(const Catalogue& catalogue, const ChipSpans& reads, const
     if (result.doubt && !options.asIs) {
         std::vector<std::string> names;
         for (std::size_t chip = 0; chip < result.order.size(); ++chip)
-            names.push_back("file " + std::to_string(result.order[chip] + 1) + " (" + ChipTag(set, chip) + ")");
+            names.push_back("file " + std::to_string(result.order[chip] + 1) + " (" + ChipLabel(set, chip) + ")");
         std::string text = DoubtText(result, names);
         throw UnconfirmedJoin(text, std::move(result));
     }

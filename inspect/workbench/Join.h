@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inspect/dump/KnownDumps.h"
+#include "inspect/system/EnumNames.h"
 #include "inspect/workbench/Refusal.h"
 
 // Joining the files read from a board's chips back into one image, checked
@@ -33,6 +34,8 @@ enum class JoinOrder {
     HeaderOnly,   // no other order gives an image; nothing confirms the image itself
     Unconfirmed,  // other orders give images as plausible, and nothing tells them apart
 };
+inline constexpr EnumNames<JoinOrder, JoinOrder::Unconfirmed> kJoinOrderNames{"confirmed", "checksums", "header",
+                                                                               "unconfirmed"};
 
 // Why nothing confirms that the chips joined are one image's. Each chip's
 // checksum is its own, so chips of two images check out together as well as
@@ -41,6 +44,7 @@ enum class JoinDoubt {
     UnknownImage,  // the catalogue knows neither the image nor all its chips as one image's
     MixedImages,   // the catalogue knows its chips as chips of different images
 };
+inline constexpr EnumNames<JoinDoubt, JoinDoubt::MixedImages> kJoinDoubtNames{"unknown", "mixed"};
 
 struct JoinResult {
     std::vector<std::uint8_t> image;

@@ -164,7 +164,7 @@ TEST_F(CollectFailure, AnInterruptLeavesNoFolderAndNoFile) {
     for (const auto [folderThere, step] : {std::pair{false, WriteStep::Placed}, std::pair{true, WriteStep::Placed},
                                            std::pair{false, WriteStep::Flushing}, std::pair{true, WriteStep::Flushing}}) {
         SCOPED_TRACE(std::string(folderThere ? "into a folder that was there" : "into a folder the audit makes") +
-                     ", at " + NameOf(step));
+                     ", at " + std::string(NameOf(step)));
         const fs::path target = folder / (folderThere ? "there" : "made");
         if (folderThere) fs::create_directory(target);
         const testing::Interruption interrupted = testing::InterruptAt(step, 0, [&] {

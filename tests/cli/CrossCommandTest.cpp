@@ -189,6 +189,11 @@ bool MentionsValue(const Json& json, const std::string& text) {
     return false;
 }
 
+// How a command's JSON names a chip: every command alike.
+Json PlaceIn(const Json& named) {
+    return {{"chip", named.value("chip", Json())}, {"block", named.value("block", Json())}, {"lane", named.value("lane", Json())}};
+}
+
 // Whether a list of known dumps in a command's JSON names the row.
 bool NamesRow(const Json& known, const KnownDump& row) {
     if (!known.is_array()) return false;
@@ -276,7 +281,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     // The types of one size give the same files: the commands after split
     // read the first type's.
     std::vector<fs::path> chipFiles;
-    std::vector<std::string> tags;  // split's name of each chip
+    std::vector<Json> places;  // split's name and place of each chip
     const std::vector<const EpromType*> eproms = c.eproms.empty() ? std::vector<const EpromType*>{nullptr} : c.eproms;
     for (const EpromType* eprom : eproms) {
         const fs::path into = eprom == eproms.front() ? chipFolder : folder / ("chips-" + std::string(eprom->name));
@@ -293,11 +298,16 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
             const fs::path file = fs::path(written[chip]["path"].get<std::string>()).lexically_normal();
             EXPECT_EQ(written[chip]["block"], chip / layout.lanes) << splitRun;
             EXPECT_EQ(written[chip]["lane"], chip % layout.lanes) << splitRun;
+            // By its lane alone, the block beside it.
+            const std::string lane = layout.lanes == 4   ? "lane " + std::to_string(chip % 4)
+                                     : layout.lanes == 2 ? (chip % 2 == 0 ? "HI" : "LO")
+                                                         : "16-bit";
+            EXPECT_EQ(written[chip]["chip"], lane) << splitRun;
             EXPECT_TRUE(testing::ReadFile(file) == ChipFileBytes(layout, image, chip, c))
                 << "chip " << chip << " holds other bytes than its lane of the image" << splitRun;
             if (into == chipFolder) {
                 chipFiles.push_back(file);
-                tags.push_back(written[chip]["chip"].is_string() ? written[chip]["chip"].get<std::string>() : "");
+                places.push_back(PlaceIn(written[chip]));
             }
         }
         if (into != chipFolder) fs::remove_all(into);
@@ -362,7 +372,7 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
         EXPECT_EQ(compare.run.status, 0) << compare;
         EXPECT_EQ(compare.json["identical"], true) << "compare does not call the file identical to its chip" << compare;
         if (!oneChip) {
-            EXPECT_EQ(compare.json["dump_chip"]["chip"], tags[chip]) << compare;
+            EXPECT_EQ(PlaceIn(compare.json["dump_chip"]), places[chip]) << "compare names the chip otherwise than split" << compare;
         }
     }
 
@@ -379,8 +389,15 @@ TEST_P(CrossCommand, EveryCommandAgreesWithTheOthers) {
     if (!oneChip) {
         EXPECT_EQ(item["status"], "chip-set") << audit;
         std::set<fs::path> parts;
-        for (auto& part : item["paths"])
-            if (part["path"].is_string()) parts.insert(fs::path(part["path"].get<std::string>()).lexically_normal());
+        for (auto& part : item["paths"]) {
+            if (!part["path"].is_string()) continue;
+            const fs::path path = fs::path(part["path"].get<std::string>()).lexically_normal();
+            parts.insert(path);
+            const auto chip = std::find(chipFiles.begin(), chipFiles.end(), path);
+            if (chip != chipFiles.end())
+                EXPECT_EQ(PlaceIn(part), places[static_cast<std::size_t>(chip - chipFiles.begin())])
+                    << "audit names the chip otherwise than split" << audit;
+        }
         EXPECT_EQ(parts, std::set<fs::path>(chipFiles.begin(), chipFiles.end())) << audit;
         EXPECT_TRUE(NamesRow(item["known"], *row)) << audit;
     } else if (!repairable) {

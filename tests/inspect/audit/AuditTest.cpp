@@ -93,10 +93,11 @@ TEST_F(AuditOfAFolder, TellsEachKindOfItemAndJoinsTheChipsOfASet) {
     const AuditItem& set = result.items[2];
     ASSERT_EQ(set.parts.size(), 2u);
     EXPECT_EQ(Utf8(set.parts[0].path), (folder / "d-hi.bin").string());
-    EXPECT_EQ(set.parts[0].chip, "HI");
-    EXPECT_EQ(set.parts[0].lane, 0u);
-    EXPECT_EQ(set.parts[1].chip, "LO");
-    EXPECT_FALSE(set.parts[0].block);
+    ASSERT_TRUE(set.parts[0].chip && set.parts[1].chip);
+    EXPECT_EQ(set.parts[0].chip->name, "HI");
+    EXPECT_EQ(set.parts[0].chip->lane, 0u);
+    EXPECT_EQ(set.parts[1].chip->name, "LO");
+    EXPECT_EQ(set.parts[1].chip->block, 0u);
     EXPECT_EQ(set.size, 256 * kKiB);
     EXPECT_EQ(set.report.hashes->sha1, ReportDump(BuiltInCatalogue(), other206, true).hashes->sha1);
 
@@ -458,10 +459,11 @@ TEST_F(AuditOfAFolder, TheChipFilesOfAZipMakeTheImageTheyHold) {
     ASSERT_EQ(Statuses(result), std::vector<std::string>{"chip-set"});
     const AuditItem& set = result.items[0];
     ASSERT_EQ(set.parts.size(), 2u);
+    ASSERT_TRUE(set.parts[0].chip && set.parts[1].chip);
     EXPECT_EQ(set.parts[0].member, "atari mega ste 205 018 tms27c010.bin");
-    EXPECT_EQ(set.parts[0].chip, "HI");
+    EXPECT_EQ(set.parts[0].chip->name, "HI");
     EXPECT_EQ(set.parts[1].member, "atari mega ste 205 019 tms27c010.bin");
-    EXPECT_EQ(set.parts[1].chip, "LO");
+    EXPECT_EQ(set.parts[1].chip->name, "LO");
     ASSERT_EQ(set.known.size(), 1u);
     EXPECT_EQ(set.known[0].game, "megaste");
 }
@@ -535,8 +537,9 @@ TEST_F(AuditOfAFolder, SixChipsOfAnEarlyStMakeTheImageADatKnows) {
     ASSERT_EQ(set.parts.size(), 6u);
     for (std::size_t chip = 0; chip < 6; ++chip) {
         EXPECT_EQ(Utf8(FileNamePart(set.parts[chip].path)), "chip" + std::to_string(chip) + ".bin");
-        EXPECT_EQ(set.parts[chip].block, chip / 2);
-        EXPECT_EQ(set.parts[chip].chip, chip % 2 == 0 ? "HI" : "LO");
+        ASSERT_TRUE(set.parts[chip].chip);
+        EXPECT_EQ(set.parts[chip].chip->block, chip / 2);
+        EXPECT_EQ(set.parts[chip].chip->name, chip % 2 == 0 ? "HI" : "LO");
     }
     EXPECT_EQ(set.report.hashes->sha1, ReportDump(BuiltInCatalogue(), tos104, true).hashes->sha1);
 

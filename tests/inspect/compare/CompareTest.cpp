@@ -71,7 +71,7 @@ const std::vector<Case>& Cases() {
              ChangeChip(kTt, dump, 2, [](std::size_t, std::uint8_t& byte) { byte &= ~0x08; });
              return dump;
          },
-         {{"lane2", {"stuck-data-line", "D11", 0, "data line D11 (bit 3 of lane2) reads 0 everywhere"}}}},
+         {{"lane2", {"stuck-data-line", "D11", 0, "data line D11 (bit 3 of lane 2) reads 0 everywhere"}}}},
         {"a stuck bit of a Falcon's 16-bit chip, on its odd bytes", &kFalcon,
          [](const Bytes& good) {
              Bytes dump = good;
@@ -103,8 +103,8 @@ const std::vector<Case>& Cases() {
                  std::swap(dump[ImageOffset(kSixChips, 2, at)], dump[ImageOffset(kSixChips, 5, at)]);
              return dump;
          },
-         {{"block1-HI", {"swapped-chips", {}, {}, "block1-HI and block2-LO are in each other's sockets"}},
-          {"block2-LO", {"swapped-chips", {}, {}, "block2-LO and block1-HI are in each other's sockets"}}}},
+         {{"block1-HI", {"swapped-chips", {}, {}, "HI of block 1 and LO of block 2 are in each other's sockets"}},
+          {"block2-LO", {"swapped-chips", {}, {}, "LO of block 2 and HI of block 1 are in each other's sockets"}}}},
         {"a 192 KiB image read from 128 KiB EPROMs, the rest blank", &kSixChips,
          [](const Bytes& good) {
              Bytes dump = good;

@@ -380,28 +380,28 @@ TEST(Workbench, EveryOrderOfTheChipsIsJudged) {
         {&LayoutNamed("EmuTOS 256 KiB", "two 128 KiB chips"), false, {1, 0}, Outcome::RefusedNamingTheOrder,
          JoinOrder::HeaderOnly, "HI = file 2, LO = file 1"},
         {&kTt, false, {0, 1, 3, 2}, Outcome::RefusedNamingTheOrder, JoinOrder::Checksums,
-         "lane0 = file 1, lane1 = file 2, lane2 = file 4, lane3 = file 3"},
+         "lane 0 = file 1, lane 1 = file 2, lane 2 = file 4, lane 3 = file 3"},
         {&kTt, true, {3, 2, 1, 0}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
-         "lane0 = file 4, lane1 = file 3, lane2 = file 2, lane3 = file 1"},
+         "lane 0 = file 4, lane 1 = file 3, lane 2 = file 2, lane 3 = file 1"},
         {&emuTt, false, {1, 0, 2, 3}, Outcome::RefusedNamingTheOrder, JoinOrder::HeaderOnly,
-         "lane0 = file 2, lane1 = file 1, lane2 = file 3, lane3 = file 4"},
+         "lane 0 = file 2, lane 1 = file 1, lane 2 = file 3, lane 3 = file 4"},
         {&emuTt, true, {2, 3, 0, 1}, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
-         "lane0 = file 3, lane1 = file 4, lane2 = file 1, lane3 = file 2"},
+         "lane 0 = file 3, lane 1 = file 4, lane 2 = file 1, lane 3 = file 2"},
         // Six chips: the header lies in block 0 alone.
         {&six, true, blocksExchanged, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
-         "The chips give an image in the order given, but only the order block0-HI = file 1, block0-LO = file 2, "
-         "block1-HI = file 5, block1-LO = file 6, block2-HI = file 3, block2-LO = file 4 gives one that the catalogue "
+         "The chips give an image in the order given, but only the order HI of block 0 = file 1, LO of block 0 = file 2, "
+         "HI of block 1 = file 5, LO of block 1 = file 6, HI of block 2 = file 3, LO of block 2 = file 4 gives one that the catalogue "
          "or Atari's checksums confirm."},
         {&six, true, block1HiLo, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
-         "The chips give an image in the order given, but only the order block0-HI = file 1, block0-LO = file 2, "
-         "block1-HI = file 4, block1-LO = file 3"},
+         "The chips give an image in the order given, but only the order HI of block 0 = file 1, LO of block 0 = file 2, "
+         "HI of block 1 = file 4, LO of block 1 = file 3"},
         {&six, false, blocksExchanged, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
         {&six, false, block1HiLo, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
         {&six, false, inOrder, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
         {&six, false, block0HiLo, Outcome::RefusedAsAmbiguous, JoinOrder::Unconfirmed, "24 other orders could be right"},
         {&emuSix, true, blocksExchanged, Outcome::RefusedNamingTheOrder, JoinOrder::Confirmed,
-         "The chips give an image in the order given, but only the order block0-HI = file 1, block0-LO = file 2, "
-         "block1-HI = file 5, block1-LO = file 6, block2-HI = file 3, block2-LO = file 4"},
+         "The chips give an image in the order given, but only the order HI of block 0 = file 1, LO of block 0 = file 2, "
+         "HI of block 1 = file 5, LO of block 1 = file 6, HI of block 2 = file 3, LO of block 2 = file 4"},
         {&emuSix, false, blocksExchanged, Outcome::WrittenUnconfirmed, JoinOrder::Unconfirmed, ""},
     };
     for (const auto& c : cases) {
@@ -484,8 +484,8 @@ TEST(Workbench, AMixtureOfTwoImagesChipsIsNeverConfirmed) {
         {&kTos206, Listed::ImagesAndOneChip, JoinDoubt::UnknownImage, JoinOrder::Checksums,
          {"Of its chips, the catalogue knows file 1 (HI) is first UK ST HI (a test)."}},
         {&kTt, Listed::EveryChip, JoinDoubt::MixedImages, JoinOrder::Checksums,
-         {"The chips are chips of different images the catalogue knows (file 1 (lane0) is first UK ST lane0 (a test); "
-          "file 2 (lane1) is first UK ST lane1 (a test); file 3 (lane2) is second UK ST lane2 (a test); file 4 (lane3) "
+         {"The chips are chips of different images the catalogue knows (file 1 (lane 0) is first UK ST lane0 (a test); "
+          "file 2 (lane 1) is first UK ST lane1 (a test); file 3 (lane 2) is second UK ST lane2 (a test); file 4 (lane 3) "
           "is second UK ST lane3 (a test))",
           "Per-chip checksums cannot tell"}},
         {&tos162, Listed::EveryChip, JoinDoubt::MixedImages, JoinOrder::HeaderOnly,
