@@ -483,6 +483,13 @@ std::optional<std::u16string> ParsedLine::Value(OptionId option) const {
 
 ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> arguments) {
     const CommandRow& row = CommandOf(command);
+    // A line of files alone, the commonest, is its operands: the report of
+    // one image is not made to wait for a parser's tables.
+    if (std::ranges::none_of(arguments, [](const std::u16string& argument) { return argument.starts_with(u'-'); })) {
+        ParsedLine parsed;
+        parsed.operands.assign(arguments.begin(), arguments.end());
+        return parsed;
+    }
     const ArgumentTexts texts(arguments);
     RefuseFlagValues(row, texts.texts());
 
