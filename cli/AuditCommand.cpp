@@ -52,11 +52,11 @@ Command Parse(const std::string& name, const ParsedLine& parsed) {
     if (audit && command.paths.empty()) throw UsageError("audit needs a file, a folder or an archive");
     if (audit && command.collect)
         if (const Target target = TargetAt(*command.collect); target != Target::Missing && target != Target::Folder)
-            throw UsageError("--collect " + ShownName(*command.collect) + " is " + WhatIs(target) +
+            throw UsageError(std::string(OptionName(OptionId::Collect)) + " " + ShownName(*command.collect) + " is " + WhatIs(target) +
                              ": name a folder to collect into");
-    if (!audit && !command.output) throw UsageError("dat needs -o and the file to write");
+    if (!audit && !command.output) throw UsageError("dat needs " + std::string(OptionName(OptionId::Output)) + " and the file to write");
     if (!audit && IsFolder(*command.output))
-        throw UsageError("-o " + ShownName(*command.output) + " is a folder: dat writes one file; name it");
+        throw UsageError(std::string(OptionName(OptionId::Output)) + " " + ShownName(*command.output) + " is a folder: dat writes one file; name it");
     return command;
 }
 

@@ -334,11 +334,10 @@ int RunConsoleFrontEnd(const std::vector<std::u16string>& arguments, TextOutput&
             if (const auto named = CommandNamed(arguments[0]))
                 for (const auto& command : kCommands)
                     if (command.command == *named) return command.run(arguments, out, err).value();
-        if (const CommandRow* meant = CommandMeant(arguments)) {
-            err << "quenlow-cli: " << ShownName(arguments[0]) << " is no command or file; did you mean "
-                << meant->name << "?\n";
-            return 2;
-        }
+        if (const CommandRow* meant = CommandMeant(arguments))
+            return TellUsageError(CommandId::Report,
+                                  ShownName(arguments[0]) + " is no command or file; did you mean " + meant->name + "?",
+                                  err);
         return RunCommandLine(arguments, out, err);
     } catch (...) {
         err << "quenlow-cli: " << CurrentFailure() << '\n';

@@ -65,15 +65,15 @@ Command Parse(const std::string& name, const ParsedLine& parsed) {
     if (const auto eprom = parsed.Value(OptionId::Eprom)) command.split.eprom = EpromNamed(Utf8(*eprom));
     if (command.help) return command;
     if (command.inputs.empty()) throw UsageError(name + " needs " + (name == "join" ? "the chips' files" : "a file"));
-    if (name != "split" && !command.output) throw UsageError(name + " needs -o and the file to write");
+    if (name != "split" && !command.output) throw UsageError(name + " needs " + std::string(OptionName(OptionId::Output)) + " and the file to write");
     if ((name == "repair" || name == "fix-crc") && command.inputs.size() > 1)
         throw UsageError(name + " takes one file, not " + std::to_string(command.inputs.size()));
     if (name != "split" && IsFolder(*command.output))
-        throw UsageError("-o " + ShownName(*command.output) + " is a folder: " + name + " writes one file; name it");
+        throw UsageError(std::string(OptionName(OptionId::Output)) + " " + ShownName(*command.output) + " is a folder: " + name + " writes one file; name it");
     if (name == "split" && command.output) {
         const Target target = TargetAt(*command.output);
         if (target != Target::Missing && target != Target::Folder)
-            throw UsageError("-o " + ShownName(*command.output) + " is " + WhatIs(target) +
+            throw UsageError(std::string(OptionName(OptionId::Output)) + " " + ShownName(*command.output) + " is " + WhatIs(target) +
                              ": split writes its chips' files into a folder, made when missing");
     }
     return command;

@@ -118,7 +118,7 @@ TEST(CommandLine, ARepeatedOptionWithAValueIsRefusedAndARepeatedFlagIsTaken) {
         }
 }
 
-TEST(CommandLine, WhatTheRulesRefuseIsRefusedInTwoLines) {
+TEST(CommandLine, WhatTheRulesRefuseAndAMistypedCommandAreToldInTwoLines) {
     const struct {
         std::vector<std::filesystem::path> arguments;
         const char* says;
@@ -130,6 +130,7 @@ TEST(CommandLine, WhatTheRulesRefuseIsRefusedInTwoLines) {
         {{"split", "x.img", "--swap=yes"}, "quenlow-cli split: --swap takes no value\n"},
         {{"--json=0", "x.img"}, "quenlow-cli: --json takes no value\n"},
         {{"join", "a", "b", "-o"}, "quenlow-cli join: -o needs a value\n"},
+        {{"spilt", "x.img"}, "quenlow-cli: spilt is no command or file; did you mean split?\nSee quenlow-cli --help.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
