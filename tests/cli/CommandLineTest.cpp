@@ -150,5 +150,18 @@ TEST(CommandLine, TwoDashesEndTheOptionsAndOneDashIsAnOperand) {
     EXPECT_EQ(ParseCommandLine(CommandId::Dat, std::vector<std::u16string>{u"-o=out.dat"}).Value(OptionId::Output), u"out.dat");
 }
 
+// A Windows name with an unpaired surrogate has no UTF-8: it comes back as
+// it was given, an operand or an option's value, after = too.
+TEST(CommandLine, ANameWithoutUtf8ComesBackExactly) {
+    const std::u16string name = u"tos\xD800.img", other = u"b\xDC10";
+    const ParsedLine parsed =
+        ParseCommandLine(CommandId::Audit, std::vector{std::u16string(u"--collect=") + other, name, std::u16string(u"--json")});
+    EXPECT_EQ(parsed.operands, std::vector{name});
+    EXPECT_EQ(parsed.Value(OptionId::Collect), other);
+    const ParsedLine apart = ParseCommandLine(CommandId::Audit, std::vector{std::u16string(u"--collect"), name, other});
+    EXPECT_EQ(apart.Value(OptionId::Collect), name);
+    EXPECT_EQ(apart.operands, std::vector{other});
+}
+
 }  // namespace
 }  // namespace quenlow
