@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <ranges>
 
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
@@ -62,14 +63,11 @@ constexpr OptionRow kOptions[] = {
     {OptionId::Repair, "--repair", nullptr, false, nullptr},
     {OptionId::Format, "--format", "FORMAT", false, CheckFormat},
 };
-static_assert(std::size(kOptions) == static_cast<std::size_t>(OptionId::Format) + 1);
+static_assert(std::size(kOptions) == kOptionCount);
 
-constexpr bool InIdOrder() {
-    for (std::size_t i = 0; i < std::size(kOptions); ++i)
-        if (static_cast<std::size_t>(kOptions[i].id) != i) return false;
-    return true;
-}
-static_assert(InIdOrder());
+static_assert(std::ranges::all_of(std::views::iota(std::size_t{0}, kOptionCount), [](std::size_t i) {
+    return static_cast<std::size_t>(kOptions[i].id) == i;
+}));
 
 const OptionRow& RowOf(OptionId option) { return kOptions[static_cast<std::size_t>(option)]; }
 
@@ -289,6 +287,7 @@ constexpr char kWorkbenchClosing[] =
     "order of its blocks, or an image the catalogue does not know, joined as it is), 4 when the files\n"
     "were written and kept but the output refused their report (standard error names them).\n";
 
+// Every command, in the order of CommandId.
 constexpr CommandRow kCommands[] = {
     {CommandId::Report, "", "[--json | --csv] [--recursive] FILE|FOLDER...",
      "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
@@ -387,6 +386,10 @@ constexpr CommandRow kCommands[] = {
      "a wrong command line, 4 when the DAT was written but the output refused the line that tells of it\n"
      "(standard error names it).\n"},
 };
+
+static_assert(std::ranges::all_of(std::views::iota(std::size_t{0}, std::size(kCommands)), [](std::size_t i) {
+    return static_cast<std::size_t>(kCommands[i].id) == i;
+}));
 
 // The workbench's commands share the closing lines on writing files.
 bool IsWorkbench(CommandId command) {
@@ -501,7 +504,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
     app.allow_extras();
     std::vector<std::string> operands;
     app.add_option("operands", operands);
-    std::array<CLI::Option*, std::size(kOptions)> added{};
+    std::array<CLI::Option*, kOptionCount> added{};
     for (const OptionUse& use : row.options) {
         const OptionRow& option = RowOf(use.option);
         CLI::Option* adding = option.value ? app.add_option(option.names)

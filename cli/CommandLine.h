@@ -21,6 +21,7 @@ enum class CommandId { Report, Split, Join, Repair, FixCrc, Compare, Audit, Dat 
 enum class OptionId {
     Json, Csv, Recursive, Version, Chips, Eprom, Swap, AsIs, Output, Force, Bank, AnyOrder, Dat, Collect, Repair, Format
 };
+constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::Format) + 1;
 
 // The spelling a user types for `option`, its long one where it has two:
 // "--as-is", "-o", "--recursive".
@@ -91,8 +92,8 @@ public:
 private:
     friend ParsedLine ParseCommandLine(CommandId, std::span<const std::u16string>);
     static std::size_t Index(OptionId option) { return static_cast<std::size_t>(option); }
-    std::vector<std::u16string> values_[static_cast<std::size_t>(OptionId::Format) + 1];
-    bool flags_[static_cast<std::size_t>(OptionId::Format) + 1] = {};
+    std::vector<std::u16string> values_[kOptionCount];
+    bool flags_[kOptionCount] = {};
 };
 
 // Reads `arguments` (those after the command's word) as `command` takes
