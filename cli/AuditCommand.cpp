@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "cli/CommandLine.h"
 #include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
 #include "inspect/audit/Audit.h"
@@ -27,52 +28,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr char kAuditUsage[] =
-    "usage: quenlow-cli audit PATH... [--dat FILE]... [--recursive] [--json | --csv]\n"
-    "                         [--collect FOLDER [--repair] [--force]]\n"
-    "Says what each file of a collection is: every file of a folder, and every member of an archive (zip,\n"
-    "gzip, 7z, tar; an archive inside an archive is not opened). Chip files of one set in one folder or\n"
-    "archive are joined, in the order the catalogue or Atari's checksums confirm. Each item is one of:\n"
-    "known, repairable (with what it is once repaired), chip-set, chip (of a set whose other chips are\n"
-    "not there), bad-dump, unknown (a TOS or EmuTOS image nothing lists) or not-tos. Then, for each DAT\n"
-    "file given, its games that are complete, missing, partial or present only as a file to repair or a\n"
-    "bad dump; and the images found more than once.\n"
-    "  --dat FILE         also match against the roms of a Logiqx XML or clrmamepro DAT file\n"
-    "  -r, --recursive    audit the folders below a folder too\n"
-    "  --json             print one JSON object: items, skipped, unreadable, dats, duplicates, collected\n"
-    "  --csv              print a header row, then a row for each file of each item\n"
-    "  --collect FOLDER   write each known image once into FOLDER (made if missing), under the rom\n"
-    "                     name of the first DAT that lists it, or else the catalogue's file name\n"
-    "  --repair           collect repairable files too, repaired\n"
-    "  --force            replace files in FOLDER that hold other bytes (never an input)\n"
-    "  --help             print this text\n"
-    "Members larger than 2 MiB, archives of more than 10,000 members and members that inflate beyond\n"
-    "any ROM image's ratio are passed over, said so. Member names are shown, never used as paths.\n"
-    "A folder with no file in it is said to hold none, and is no failure.\n"
-    "Exit status: 0 when every path was read and every file collected was written, 1 when a path could\n"
-    "not be read or a write failed (nothing is written then), 2 for a wrong command line or a DAT file\n"
-    "that cannot be read, 4 when files were collected but the output refused the report (standard error\n"
-    "names them).\n";
-
-constexpr char kDatUsage[] =
-    "usage: quenlow-cli dat [PATH...] -o FILE [--format logiqx | clrmamepro] [--recursive] [--force]\n"
-    "Writes a DAT file for ROM managers: without PATH, of the catalogue built into the program (one game\n"
-    "per image, its roms with their sizes and hashes, bad dumps flagged); with PATHs, of the images a\n"
-    "collection holds, each named by what it is where known and by its file name otherwise.\n"
-    "  -o FILE            the DAT file to write\n"
-    "  --format FORMAT    logiqx (XML, the default) or clrmamepro (text)\n"
-    "  -r, --recursive    look in the folders below a folder too\n"
-    "  --force            replace an existing FILE\n"
-    "  --help             print this text\n"
-    "Exit status: 0 when the DAT was written, 1 when a path could not be read or the write failed, 2 for\n"
-    "a wrong command line, 4 when the DAT was written but the output refused the line that tells of it\n"
-    "(standard error names it).\n";
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct Command {
     std::string name;
     std::vector<std::u16string> paths, dats;
@@ -82,69 +37,25 @@ struct Command {
     bool recursive = false, repair = false, force = false, help = false;
 };
 
-Command Parse(const std::string& name, const std::vector<std::u16string>& arguments) {
-    Command command{name, {}, {}, {}, {}, DatFormat::Logiqx, ReportFormat::Text, false, false, false, false};
+Command Parse(const std::string& name, const ParsedLine& parsed) {
+    Command command{name, parsed.operands, parsed.Values(OptionId::Dat), parsed.Value(OptionId::Collect),
+                    parsed.Value(OptionId::Output), DatFormat::Logiqx, ReportFormat::Text,
+                    parsed.Has(OptionId::Recursive), parsed.Has(OptionId::Repair), parsed.Has(OptionId::Force),
+                    parsed.help};
     const bool audit = name == "audit";
-    std::vector<std::u16string> given;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::u16string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
-            command.paths.push_back(argument);
-            continue;
-        }
-        if (argument == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::u16string option = argument == u"-r" ? u"--recursive" : argument;
-        const bool takes = option == u"--recursive" || option == u"--force" || option == u"--help" ||
-                           (audit ? option == u"--dat" || option == u"--json" || option == u"--csv" ||
-                                        option == u"--collect" || option == u"--repair"
-                                  : option == u"-o" || option == u"--format");
-        if (!takes) throw UsageError(name + " takes no option " + ShownName(argument));
-        // --dat names one DAT each time; any other option once.
-        if (option != u"--dat" && std::ranges::find(given, option) != given.end())
-            throw UsageError(ShownName(option) + " is given twice: give it once");
-        given.push_back(option);
-        const auto value = [&]() -> const std::u16string& {
-            if (i + 1 >= arguments.size()) throw UsageError(ShownName(argument) + " needs a value");
-            // An empty path names no file: the shell passed "" for a name.
-            if (arguments[i + 1].empty()) throw UsageError(ShownName(argument) + " needs a value, and \"\" is none");
-            return arguments[++i];
-        };
-        if (option == u"--recursive") command.recursive = true;
-        if (option == u"--force") command.force = true;
-        if (option == u"--help") command.help = true;
-        if (option == u"--repair") command.repair = true;
-        if (option == u"--dat") command.dats.push_back(value());
-        if (option == u"--collect") command.collect = value();
-        if (option == u"-o") command.output = value();
-        if (option == u"--json" || option == u"--csv") {
-            if (command.report != ReportFormat::Text) throw UsageError("--json and --csv cannot be given together");
-            command.report = option == u"--json" ? ReportFormat::Json : ReportFormat::Csv;
-        }
-        if (option == u"--format") {
-            const std::string format = Utf8(value());
-            if (format == "logiqx")
-                command.format = DatFormat::Logiqx;
-            else if (format == "clrmamepro")
-                command.format = DatFormat::Clrmamepro;
-            else
-                throw UsageError("--format takes logiqx or clrmamepro, not " + format);
-        }
-    }
+    if (parsed.Has(OptionId::Json)) command.report = ReportFormat::Json;
+    if (parsed.Has(OptionId::Csv)) command.report = ReportFormat::Csv;
+    // The table checked the value.
+    if (parsed.Value(OptionId::Format) == u"clrmamepro") command.format = DatFormat::Clrmamepro;
     if (command.help) return command;
     if (audit && command.paths.empty()) throw UsageError("audit needs a file, a folder or an archive");
-    if (audit && !command.collect && (command.repair || command.force))
-        throw UsageError(std::string(command.repair ? "--repair" : "--force") + " is for --collect: add --collect FOLDER");
     if (audit && command.collect)
         if (const Target target = TargetAt(*command.collect); target != Target::Missing && target != Target::Folder)
-            throw UsageError("--collect " + ShownName(*command.collect) + " is " + WhatIs(target) +
+            throw UsageError(std::string(OptionName(OptionId::Collect)) + " " + ShownName(*command.collect) + " is " + WhatIs(target) +
                              ": name a folder to collect into");
-    if (!audit && !command.output) throw UsageError("dat needs -o and the file to write");
+    if (!audit && !command.output) throw UsageError("dat needs " + std::string(OptionName(OptionId::Output)) + " and the file to write");
     if (!audit && IsFolder(*command.output))
-        throw UsageError("-o " + ShownName(*command.output) + " is a folder: dat writes one file; name it");
+        throw UsageError(std::string(OptionName(OptionId::Output)) + " " + ShownName(*command.output) + " is a folder: dat writes one file; name it");
     return command;
 }
 
@@ -485,18 +396,17 @@ std::optional<int> RunAuditCommand(const Catalogue& catalogue, const std::vector
                                    TextOutput& out, TextOutput& err) {
     if (arguments.empty() || (arguments[0] != u"audit" && arguments[0] != u"dat")) return std::nullopt;
     const std::string name = Utf8(arguments[0]);
-    const char* usage = name == "audit" ? kAuditUsage : kDatUsage;
+    const CommandId id = name == "audit" ? CommandId::Audit : CommandId::Dat;
     try {
-        const Command command = Parse(name, arguments);
+        const Command command = Parse(name, ParseCommandLine(id, std::span(arguments).subspan(1)));
         if (command.help) {
-            WriteLast(out, usage);
+            WriteLast(out, HelpText(id));
             return 0;
         }
         if (name == "audit") return AuditRun(catalogue, command, out, err).Run();
         return WriteDat(catalogue, command, out, err);
     } catch (const UsageError& error) {
-        err << "quenlow-cli " << name << ": " << error.what() << '\n' << usage;
-        return 2;
+        return TellUsageError(id, error.what(), err);
     } catch (const WriteError& error) {
         err << "quenlow-cli " << name << ": " << RemediedText(error) << '\n';
         return 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/CommandLine.h"
 #include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
 #include "inspect/compare/Compare.h"
@@ -23,40 +24,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr char kUsage[] =
-    "usage: quenlow-cli compare DUMP REFERENCE [--json]\n"
-    "Compares a dump with a good image of the same ROM and says what went wrong with a bad read. DUMP is\n"
-    "an image, or one chip's file as the dump report tells one (read at the chip's size, or as a larger\n"
-    "EPROM with the rest blank or the chip again and again): it is then compared with the chip of\n"
-    "REFERENCE it equals, or else the one it differs least from, and the outcome says how a larger file\n"
-    "was read. A DUMP that becomes REFERENCE once the faults the dump report names are undone, as repair\n"
-    "undoes them (byte-swapped, over-dump, blank-fill), is said to be so, fault by fault, with what\n"
-    "repair does with it. Otherwise it prints whether they are identical, what each file is (its kind and\n"
-    "the known dumps it matches), the ranges that differ on each of REFERENCE's chips (bytes closer than\n"
-    "16 apart make one range), with the image offset of each range's first byte, its length in chip\n"
-    "bytes, the chip, its offset in the chip and the data lines (D0-D31) whose bits differ; then for each\n"
-    "chip the bytes and bits that differ and a diagnosis, the most specific that fits: stuck-data-line,\n"
-    "address-line, swapped-chips, other-chip, blank, bit-flips, patched (saying whether the chip's\n"
-    "checksum was stored again), or different. When DUMP is itself another known image, it is said first\n"
-    "and every chip is different. A DUMP of another size that is no chip's file is said to be REFERENCE\n"
-    "cut short (truncated), followed by FF or 00 (padded), over and over (repeated) or followed by other\n"
-    "data (extended); a REFERENCE that is one chip's file of DUMP's board is said to be the files the\n"
-    "other way round (reversed), naming the chip it is; else they are unrelated.\n"
-    "  --json  print one JSON object: identical, dump, reference, ranges and chips; repair, sizes or\n"
-    "          dump_chip where they apply\n"
-    "  --help  print this text\n"
-    "Exit status: 0 when identical, 1 when they differ, 2 for a wrong command line, a file that cannot\n"
-    "be read or an output that cannot be written.\n";
-
 // The most ranges the text lists; --json lists them all.
 constexpr std::size_t kRangesShown = 100;
 
 enum ExitStatus { kIdentical = 0, kDiffer = 1, kTrouble = 2 };
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A whole input file, read as every command reads its inputs.
 struct Input {
@@ -250,24 +221,13 @@ std::optional<int> RunCompareCommand(const Catalogue& catalogue, const std::vect
                                      TextOutput& out, TextOutput& err) {
     if (arguments.empty() || arguments[0] != u"compare") return std::nullopt;
     try {
-        std::vector<std::u16string> paths;
-        bool json = false, optionsEnded = false;
-        for (std::size_t i = 1; i < arguments.size(); ++i) {
-            const std::u16string& argument = arguments[i];
-            if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
-                paths.push_back(argument);
-            } else if (argument == u"--") {
-                optionsEnded = true;
-            } else if (argument == u"--help") {
-                WriteLast(out, kUsage);
-                return kIdentical;
-            } else if (argument == u"--json") {
-                if (json) throw UsageError("--json is given twice: give it once");
-                json = true;
-            } else {
-                throw UsageError("compare takes no option " + ShownName(argument));
-            }
+        const ParsedLine parsed = ParseCommandLine(CommandId::Compare, std::span(arguments).subspan(1));
+        if (parsed.help) {
+            WriteLast(out, HelpText(CommandId::Compare));
+            return kIdentical;
         }
+        const std::vector<std::u16string>& paths = parsed.operands;
+        const bool json = parsed.Has(OptionId::Json);
         if (paths.size() != 2)
             throw UsageError("compare takes two files, DUMP and REFERENCE, not " + std::to_string(paths.size()));
         // Both files and the chips the comparison copies out of them in one
@@ -290,7 +250,7 @@ std::optional<int> RunCompareCommand(const Catalogue& catalogue, const std::vect
                             : OutcomeText(dump, reference, outcome));
         return outcome.Identical() ? kIdentical : kDiffer;
     } catch (const UsageError& error) {
-        err << "quenlow-cli compare: " << error.what() << '\n' << kUsage;
+        return TellUsageError(CommandId::Compare, error.what(), err);
     } catch (const UnreadableInput& error) {
         err << "quenlow-cli compare: " << error.what() << '\n';
     } catch (const OutputFailure& error) {

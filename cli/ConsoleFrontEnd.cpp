@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/AuditCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/CompareCommand.h"
 #include "cli/ReportFormats.h"
 #include "cli/WorkbenchCommands.h"
@@ -26,51 +27,19 @@
 namespace quenlow {
 namespace {
 
-// The commands, each the first word of its command line, and who runs it.
-struct CommandRow {
-    std::u16string_view name;
+// Who runs each command the first word of a command line names.
+struct CommandRunner {
+    CommandId command;
     std::optional<int> (*run)(const Catalogue& catalogue, const std::vector<std::u16string>& arguments, TextOutput& out,
                               TextOutput& err);
 };
 
-constexpr CommandRow kCommands[] = {
-    {u"split", RunWorkbenchCommand}, {u"join", RunWorkbenchCommand},  {u"repair", RunWorkbenchCommand},
-    {u"fix-crc", RunWorkbenchCommand}, {u"compare", RunCompareCommand}, {u"audit", RunAuditCommand},
-    {u"dat", RunAuditCommand},
+constexpr CommandRunner kCommands[] = {
+    {CommandId::Split, RunWorkbenchCommand}, {CommandId::Join, RunWorkbenchCommand},
+    {CommandId::Repair, RunWorkbenchCommand}, {CommandId::FixCrc, RunWorkbenchCommand},
+    {CommandId::Compare, RunCompareCommand},  {CommandId::Audit, RunAuditCommand},
+    {CommandId::Dat, RunAuditCommand},
 };
-
-// The usage's second line, of the commands' names.
-std::string CommandsLine() {
-    std::string line = "       quenlow-cli ";
-    for (const auto& command : kCommands) line += Utf8(command.name) + (&command == std::end(kCommands) - 1 ? "" : "|");
-    return line + " ... (each with --help)\n";
-}
-
-constexpr char kUsageFirstLine[] = "usage: quenlow-cli [--json | --csv] [--recursive] FILE|FOLDER...\n";
-constexpr char kAbout[] =
-    "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
-    "its kind and machine, video and country code, the EmuTOS version, Atari's ROM\n"
-    "checksums, the known dumps it matches, what is wrong with it and how to mend\n"
-    "it, and its CRC-32, MD5 and SHA-1. A file larger than 2 MiB is not hashed.\n"
-    "  --json           print one JSON array with an object per file\n"
-    "  --csv            print a header row, then one row per file\n"
-    "  -r, --recursive  look in the folders below a folder too, never following\n"
-    "                   links to folders\n"
-    "  --help           print this text\n"
-    "  --version        print the program's version\n"
-    "A folder stands for the files in it named *.img, *.rom or *.bin, and the\n"
-    "archives *.zip, *.7z, *.gz, *.tgz or *.tar (any case), in the order of their\n"
-    "names, case aside. An archive (told by its first bytes) stands for each of\n"
-    "its members, named by the member and dated by the archive; an archive inside\n"
-    "it is not opened. On Windows a name with * or ? stands\n"
-    "for the files it matches, in the same order. The text gives each such file's\n"
-    "path on a Path: line. Known dumps come from the catalogue\n"
-    "built into the program from data/known-dumps.tsv, whose rows name their\n"
-    "sources (MAME, Batocera, EmuTOS collections and others).\n"
-    "Exit status: 0 when every file loaded, 1 when a load failed, a folder held no\n"
-    "image or the output could not be written, 2 for a wrong command line.\n";
-
-std::string Usage() { return kUsageFirstLine + CommandsLine() + kAbout; }
 
 // The shells of Windows hand * and ? to the program; those of POSIX systems
 // expand them before, and a name that still holds one is a name.
@@ -309,8 +278,8 @@ const CommandRow* CommandMeant(const std::vector<std::u16string>& arguments) {
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     const CommandRow* nearest = nullptr;
     std::size_t nearestApart = 3;
-    for (const auto& command : kCommands)
-        if (const std::size_t apart = LettersApart(word, command.name); apart < nearestApart) {
+    for (const CommandRow& command : Commands())
+        if (const std::size_t apart = LettersApart(word, Ascii(command.name)); *command.name && apart < nearestApart) {
             nearest = &command;
             nearestApart = apart;
         }
@@ -319,40 +288,26 @@ const CommandRow* CommandMeant(const std::vector<std::u16string>& arguments) {
 
 int RunCommandLine(const Catalogue& catalogue, const std::vector<std::u16string>& arguments, TextOutput& out,
                    TextOutput& err) {
-    CommandLine command;
-    bool optionsEnded = false;
-    bool formatChosen = false;
-    for (const auto& argument : arguments) {
-        if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
-            command.paths.push_back(argument);
-        } else if (argument == u"--") {
-            optionsEnded = true;
-        } else if (argument == u"--json" || argument == u"--csv") {
-            const ReportFormat format = argument == u"--json" ? ReportFormat::Json : ReportFormat::Csv;
-            if (formatChosen && command.format != format) {
-                err << "quenlow-cli: --json and --csv cannot be given together\n" << Usage();
-                return 2;
-            }
-            command.format = format;
-            formatChosen = true;
-        } else if (argument == u"--recursive" || argument == u"-r") {
-            command.recursive = true;
-        } else if (argument == u"--help") {
-            return Print(out, Usage());
-        } else if (argument == u"--version") {
-            return Print(out, "quenlow-cli " QUENLOW_VERSION "\n");
-        } else {
-            err << "quenlow-cli: unknown option " << ShownName(argument) << '\n' << Usage();
-            return 2;
-        }
-    }
-    if (command.paths.empty()) {
-        // Options alone leave the user asking what is wrong; nothing at all
-        // is asking how the program is used.
-        if (!arguments.empty())
-            err << "quenlow-cli: no file or folder given: name the images, folders or archives to report\n";
-        err << Usage();
+    // Nothing at all is asking how the program is used.
+    if (arguments.empty()) {
+        err << HelpText(CommandId::Report);
         return 2;
+    }
+    CommandLine command;
+    try {
+        const ParsedLine parsed = ParseCommandLine(CommandId::Report, arguments);
+        if (parsed.help) return Print(out, HelpText(CommandId::Report));
+        if (parsed.Has(OptionId::Version)) return Print(out, "quenlow-cli " QUENLOW_VERSION "\n");
+        command.format = parsed.Has(OptionId::Json)  ? ReportFormat::Json
+                         : parsed.Has(OptionId::Csv) ? ReportFormat::Csv
+                                                     : ReportFormat::Text;
+        command.recursive = parsed.Has(OptionId::Recursive);
+        command.paths = parsed.operands;
+        // Options alone leave the user asking what is wrong.
+        if (command.paths.empty())
+            throw UsageError("no file or folder given: name the images, folders or archives to report");
+    } catch (const UsageError& error) {
+        return TellUsageError(CommandId::Report, error.what(), err);
     }
     return Run(catalogue, command, out, err).Over(command.paths);
 }
@@ -363,13 +318,13 @@ int RunConsoleFrontEnd(const Catalogue& catalogue, const std::vector<std::u16str
                        TextOutput& err) {
     try {
         if (!arguments.empty())
-            for (const auto& command : kCommands)
-                if (arguments[0] == command.name) return command.run(catalogue, arguments, out, err).value();
-        if (const CommandRow* meant = CommandMeant(arguments)) {
-            err << "quenlow-cli: " << ShownName(arguments[0]) << " is no command or file; did you mean "
-                << Utf8(meant->name) << "?\n";
-            return 2;
-        }
+            if (const auto named = CommandNamed(arguments[0]))
+                for (const auto& command : kCommands)
+                    if (command.command == *named) return command.run(catalogue, arguments, out, err).value();
+        if (const CommandRow* meant = CommandMeant(arguments))
+            return TellUsageError(CommandId::Report,
+                                  ShownName(arguments[0]) + " is no command or file; did you mean " + meant->name + "?",
+                                  err);
         return RunCommandLine(catalogue, arguments, out, err);
     } catch (...) {
         err << "quenlow-cli: " << CurrentFailure() << '\n';

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "cli/CommandLine.h"
 #include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
 #include "inspect/dump/ByteReading.h"
@@ -34,80 +35,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
-struct CommandHelp {
-    const char* name;
-    const char* usage;
-    const char* output;  // the line of -o, which each command writes its own way
-};
-
-constexpr CommandHelp kCommands[] = {
-    {"split",
-     "usage: quenlow-cli split IMAGE... [--chips N] [--eprom SIZE] [--swap] [--as-is] [-o FOLDER] [--force] [--json]\n"
-     "Splits a ROM image into one file per chip of the set its board holds (two for TOS 1.0x, 1.06, 1.62,\n"
-     "2.0x and EmuTOS 192 and 256 KiB, four for a TT, one 16-bit chip for a Falcon or EmuTOS 512 KiB),\n"
-     "named after the image and the chip (IMAGE-HI.bin, IMAGE-lane0.bin, IMAGE-block1-LO.bin), in FOLDER\n"
-     "or the image's folder. An image the dump report finds a problem with is refused.\n"
-     "  --chips N     another set: 6 for a 192 KiB TOS 1.0x or EmuTOS (the first STs' six chips); 4\n"
-     "                for a 512 KiB EmuTOS (the TT's lanes); 1, 2 or 4 for an image they divide\n"
-     "  --eprom SIZE  pad each file with FF to an EPROM's size: a type of the chips' width (27C010,\n"
-     "                27C020 for 8-bit chips; 27C4096 for 16-bit ones) or its size (128K, 1M); an image\n"
-     "                whose chips do not fit is refused, and so is a file over 2 MiB (27C160)\n"
-     "  --swap        exchange the bytes of each 16-bit word of 16-bit chips, for programmers that read\n"
-     "                16-bit EPROMs little-endian\n"
-     "  --as-is       split exactly these bytes though the image has a problem, on purpose\n"
-     "Several images of one size stack as banks of one EPROM set, the first image lowest.\n",
-     "  -o FOLDER     the folder to write the chips' files into, made when missing\n"},
-    {"join",
-     "usage: quenlow-cli join CHIP... -o IMAGE [--bank N] [--any-order] [--as-is] [--force] [--json]\n"
-     "Joins the files read from a board's chips into one image. Give them in board order: HI then LO;\n"
-     "lanes 0 to 3; six chips block by block, HI then LO. Chips read from larger EPROMs (the rest blank,\n"
-     "or copies), each to its chip whatever EPROM it was read as, and blank fill after the image its\n"
-     "header names are trimmed. Too few chips, or a chip whose stored checksum fails, are refused\n"
-     "first. Every order is judged:\n"
-     "when the catalogue or the checksums confirm another order than the one given, or the order given\n"
-     "makes no image and exactly one other does, nothing is written and that order is named;\n"
-     "--any-order writes it. When nothing confirms the order of the blocks, the order given is written\n"
-     "if no other is better, and the exit status is 3. Each chip's checksum is its own, so chips of two\n"
-     "images check out together: an image the catalogue does not know (nor each chip as one image's) is\n"
-     "refused, naming what the catalogue knows of each chip.\n"
-     "  --bank N      join image N (from 0) of bank files, which split writes for a switch board:\n"
-     "                each holds its chip of every image in turn, the first image lowest\n"
-     "  --any-order   write the one order confirmed though the chips were given in another\n"
-     "  --as-is       write an image the catalogue does not know, your own patched TOS say; the\n"
-     "                output says it is unconfirmed, and the exit status is 3\n",
-     "  -o IMAGE      the file to write the joined image to\n"},
-    {"repair",
-     "usage: quenlow-cli repair DUMP -o IMAGE [--force] [--json]\n"
-     "Undoes what the dump report finds and can be undone: a byte-swapped dump is swapped back, an\n"
-     "over-dump of identical copies keeps the first, an image followed by blank fill is trimmed; each\n"
-     "in turn where a file has several. Missing bytes, one chip of a set, copies that differ, other data\n"
-     "after the image and bad checksums are refused, with why, and so is a repair whose result still\n"
-     "has a problem.\n",
-     "  -o IMAGE      the file to write the repaired image to\n"},
-    {"fix-crc",
-     "usage: quenlow-cli fix-crc IMAGE -o IMAGE [--force] [--json]\n"
-     "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05, 2.06, the ST Book's,\n"
-     "3.0x and 4.0x at their whole size), so that each chip checks good. A good image is written\n"
-     "unchanged. Never use it to hide a bad read.\n",
-     "  -o IMAGE      the file to write the image with its checksums to\n"},
-};
-
-constexpr char kCommonOptions[] =
-    "  --force       replace an existing output (never an input, a read-only file, another user's\n"
-    "                file or what is not a file: a folder, a device, a FIFO)\n"
-    "  --json        print one JSON object: the command, its inputs, the files written and the report\n"
-    "                of the result\n"
-    "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
-    "Exit status: 0 when all was written, 1 when the command refused or a write failed (nothing is\n"
-    "written then), 2 for a wrong command line, 3 when join wrote an image nothing confirms (the\n"
-    "order of its blocks, or an image the catalogue does not know, joined as it is), 4 when the files\n"
-    "were written and kept but the output refused their report (standard error names them).\n";
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct Command {
     std::string name;
     std::vector<std::u16string> inputs;
@@ -127,76 +54,27 @@ enum ExitStatus {
     kUnreported = kWrittenUnreported
 };
 
-// Whether `option` belongs to `command`.
-bool Takes(const std::string& command, std::u16string_view option) {
-    if (option == u"--force" || option == u"--json" || option == u"-o" || option == u"--help") return true;
-    if (command == "split")
-        return option == u"--chips" || option == u"--eprom" || option == u"--swap" || option == u"--as-is";
-    return command == "join" && (option == u"--any-order" || option == u"--as-is" || option == u"--bank");
-}
-
-Command Parse(const std::string& name, const std::vector<std::u16string>& arguments) {
-    Command command{name, {}, {}, {}, {}, {}, false, false, false};
-    bool optionsEnded = false;
-    std::vector<std::u16string> given;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::u16string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != u'-' || argument == u"-") {
-            command.inputs.push_back(argument);
-            continue;
-        }
-        if (argument == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!Takes(name, argument)) throw UsageError(name + " takes no option " + ShownName(argument));
-        // A second value would silently win over the first: which was meant, nothing tells.
-        if (std::find(given.begin(), given.end(), argument) != given.end())
-            throw UsageError(ShownName(argument) + " is given twice: give it once");
-        given.push_back(argument);
-        const auto value = [&]() -> const std::u16string& {
-            if (i + 1 >= arguments.size()) throw UsageError(ShownName(argument) + " needs a value");
-            // An empty path names no file: the shell passed "" for a name.
-            if (arguments[i + 1].empty()) throw UsageError(ShownName(argument) + " needs a value, and \"\" is none");
-            return arguments[++i];
-        };
-        if (argument == u"--force") command.force = true;
-        if (argument == u"--json") command.json = true;
-        if (argument == u"--help") command.help = true;
-        if (argument == u"--any-order") command.join.anyOrder = true;
-        if (argument == u"--swap") command.split.swapWords = true;
-        if (argument == u"--as-is") command.split.asIs = command.join.asIs = true;
-        if (argument == u"-o") command.output = value();
-        if (argument == u"--chips") {
-            const std::string chips = Utf8(value());
-            if (chips != "1" && chips != "2" && chips != "4" && chips != "6")
-                throw UsageError("--chips takes 1, 2, 4 or 6, not " + chips);
-            command.split.chips = static_cast<std::size_t>(chips[0] - '0');
-        }
-        if (argument == u"--bank") {
-            const std::string bank = Utf8(value());
-            if (bank.empty() || bank.size() > 3 || !std::all_of(bank.begin(), bank.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                throw UsageError("--bank takes a bank's number, counted from 0, not " + bank);
-            command.bank = std::stoul(bank);
-        }
-        if (argument == u"--eprom") {
-            const std::string eprom = Utf8(value());
-            command.split.eprom = EpromNamed(eprom);
-            if (!command.split.eprom)
-                throw UsageError("--eprom: no EPROM type or size " + eprom + ": give " + EpromsNamed());
-        }
-    }
+Command Parse(const std::string& name, const ParsedLine& parsed) {
+    Command command{name, parsed.operands, parsed.Value(OptionId::Output), {}, {}, {}, parsed.Has(OptionId::Force),
+                    parsed.Has(OptionId::Json), parsed.help};
+    command.join.anyOrder = parsed.Has(OptionId::AnyOrder);
+    command.split.swapWords = parsed.Has(OptionId::Swap);
+    command.split.asIs = command.join.asIs = parsed.Has(OptionId::AsIs);
+    // The table checked the values.
+    if (const auto chips = parsed.Value(OptionId::Chips)) command.split.chips = static_cast<std::size_t>((*chips)[0] - u'0');
+    if (const auto bank = parsed.Value(OptionId::Bank)) command.bank = std::stoul(Utf8(*bank));
+    if (const auto eprom = parsed.Value(OptionId::Eprom)) command.split.eprom = EpromNamed(Utf8(*eprom));
     if (command.help) return command;
     if (command.inputs.empty()) throw UsageError(name + " needs " + (name == "join" ? "the chips' files" : "a file"));
-    if (name != "split" && !command.output) throw UsageError(name + " needs -o and the file to write");
+    if (name != "split" && !command.output) throw UsageError(name + " needs " + std::string(OptionName(OptionId::Output)) + " and the file to write");
     if ((name == "repair" || name == "fix-crc") && command.inputs.size() > 1)
         throw UsageError(name + " takes one file, not " + std::to_string(command.inputs.size()));
     if (name != "split" && IsFolder(*command.output))
-        throw UsageError("-o " + ShownName(*command.output) + " is a folder: " + name + " writes one file; name it");
+        throw UsageError(std::string(OptionName(OptionId::Output)) + " " + ShownName(*command.output) + " is a folder: " + name + " writes one file; name it");
     if (name == "split" && command.output) {
         const Target target = TargetAt(*command.output);
         if (target != Target::Missing && target != Target::Folder)
-            throw UsageError("-o " + ShownName(*command.output) + " is " + WhatIs(target) +
+            throw UsageError(std::string(OptionName(OptionId::Output)) + " " + ShownName(*command.output) + " is " + WhatIs(target) +
                              ": split writes its chips' files into a folder, made when missing");
     }
     return command;
@@ -445,28 +323,28 @@ private:
 std::optional<int> RunWorkbenchCommand(const Catalogue& catalogue, const std::vector<std::u16string>& arguments,
                                        TextOutput& out, TextOutput& err) {
     if (arguments.empty()) return std::nullopt;
-    const auto help = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                   [&](const CommandHelp& row) { return Ascii(row.name) == arguments[0]; });
-    if (help == std::end(kCommands)) return std::nullopt;
+    const std::optional<CommandId> id = CommandNamed(arguments[0]);
+    if (!id || (id != CommandId::Split && id != CommandId::Join && id != CommandId::Repair && id != CommandId::FixCrc))
+        return std::nullopt;
+    const std::string name = Utf8(arguments[0]);
     try {
-        const Command command = Parse(help->name, arguments);
+        const Command command = Parse(name, ParseCommandLine(*id, std::span(arguments).subspan(1)));
         if (command.help) {
-            WriteLast(out, std::string(help->usage) + help->output + kCommonOptions);
+            WriteLast(out, HelpText(*id));
             return 0;
         }
         return Workbench(catalogue, command, out, err).Run();
     } catch (const UsageError& error) {
-        err << "quenlow-cli " << help->name << ": " << error.what() << '\n' << help->usage << help->output << kCommonOptions;
-        return 2;
+        return TellUsageError(*id, error.what(), err);
     } catch (const ErrorWithRemedy& error) {
         // A refusal or a failed write.
-        err << "quenlow-cli " << help->name << ": " << RemediedText(error) << '\n';
+        err << "quenlow-cli " << name << ": " << RemediedText(error) << '\n';
     } catch (const UnreadableInput& refusal) {
-        err << "quenlow-cli " << help->name << ": " << refusal.what() << '\n';
+        err << "quenlow-cli " << name << ": " << refusal.what() << '\n';
     } catch (const OutputFailure& error) {
-        err << "quenlow-cli " << help->name << ": " << error.what() << '\n';
+        err << "quenlow-cli " << name << ": " << error.what() << '\n';
     } catch (const InspectError& error) {
-        err << "quenlow-cli " << help->name << ": " << Utf8(WithFullStop(error.text())) << '\n';
+        err << "quenlow-cli " << name << ": " << Utf8(WithFullStop(error.text())) << '\n';
     }
     return 1;
 }

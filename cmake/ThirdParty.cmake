@@ -1,11 +1,18 @@
 # Libraries taken from the build machine's Debian packages. A cross build
 # must not search the machine's own /usr/include, so the header-only JSON
-# library is copied into the build tree and GoogleTest is built from source.
+# and command-line libraries are copied into the build tree and GoogleTest is
+# built from source.
 
 find_path(QUENLOW_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 file(COPY ${QUENLOW_JSON_INCLUDE}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/third_party/include)
 add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/third_party/include)
+
+# CLI11 (libcli11-dev), which reads the console's command table.
+find_path(QUENLOW_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(COPY ${QUENLOW_CLI11_INCLUDE}/CLI DESTINATION ${CMAKE_BINARY_DIR}/third_party/cli11/include)
+add_library(cli11 INTERFACE)
+target_include_directories(cli11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/third_party/cli11/include)
 
 if(BUILD_TESTING)
   set(QUENLOW_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

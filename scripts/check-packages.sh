@@ -42,8 +42,9 @@ ran=$("$root/usr/bin/quenlow-cli" --version 2>&1) || fail "$deb: quenlow-cli --v
 listing=$("$root/usr/bin/quenlow-cli" --json "$zip" 2>&1) || true
 grep -q '/README.md"' <<<"$listing" || fail "$deb: quenlow-cli did not read $zip's members: $listing"
 zcat "$root/usr/share/man/man1/quenlow-cli.1.gz" | grep -q '^\.SH NAME' || fail "$deb: no manual page"
-scripts/check-manual-page.sh "$root/usr/bin/quenlow-cli" "$root/usr/share/man/man1/quenlow-cli.1.gz" >/dev/null ||
-  fail "$deb: the manual page misses options"
+# The page the tests hold to every option --help prints, made from the same table.
+zcat "$root/usr/share/man/man1/quenlow-cli.1.gz" | cmp -s - build/release/cli/quenlow-cli.1 ||
+  fail "$deb: the manual page is not build/release/cli/quenlow-cli.1"
 cmp -s LICENSE "$root/usr/share/doc/quenlow-cli/copyright" || fail "$deb: no licence"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in librhash0 libarchive13; do

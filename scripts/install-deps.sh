@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  googletest nlohmann-json3-dev libbenchmark-dev librhash-dev libboost-dev zlib1g-dev rhash
+  googletest nlohmann-json3-dev libcli11-dev libbenchmark-dev librhash-dev libboost-dev zlib1g-dev rhash
   # The audit's benchmark: its collection made by Python, its peak memory by time.
   python3 time
   clang-14 libclang-rt-14-dev valgrind

@@ -216,7 +216,7 @@ TEST_F(CompareCommand, WrongCommandLinesAndUnreadableFiles) {
         {"one file", {"compare", good}, 2, "quenlow-cli compare: compare takes two files, DUMP and REFERENCE, not 1"},
         {"three files", {"compare", good, good, good}, 2, "not 3"},
         {"an unknown option", {"compare", good, good, "--csv"}, 2, "compare takes no option --csv"},
-        {"--json twice", {"compare", "--json", good, good, "--json"}, 2, "--json is given twice"},
+        {"a value for a flag", {"compare", "--json=yes", good, good}, 2, "--json takes no value"},
         {"a missing file", {"compare", folder / "missing.img", good}, 2, "quenlow-cli compare: "},
         {"a folder", {"compare", good, folder.path()}, 2, "is a folder, not a file."},
         {"a dump over the limit", {"compare", overLimit, good}, 2, "over.img is larger than 2 MiB"},

@@ -247,11 +247,11 @@ TEST_F(ConsoleFrontEnd, CommandLine) {
         const char* errStart;
     } cases[] = {
         {{}, 2, "", kUsageLine},
-        // Options without a file: what is missing is said before the usage.
-        {{"--json"}, 2, "", "quenlow-cli: no file or folder given: name the images, folders or archives to report\nusage:"},
-        {{"-r"}, 2, "", "quenlow-cli: no file or folder given: name the images, folders or archives to report\nusage:"},
-        {{"--frobnicate", "x.img"}, 2, "", "quenlow-cli: unknown option --frobnicate\nusage:"},
-        {{"--json", "--csv", "x.img"}, 2, "", "quenlow-cli: --json and --csv cannot be given together\nusage:"},
+        // Options without a file: what is missing is said, and where the usage is.
+        {{"--json"}, 2, "", "quenlow-cli: no file or folder given: name the images, folders or archives to report\nSee quenlow-cli --help.\n"},
+        {{"-r"}, 2, "", "quenlow-cli: no file or folder given: name the images, folders or archives to report\nSee quenlow-cli --help.\n"},
+        {{"--frobnicate", "x.img"}, 2, "", "quenlow-cli: unknown option --frobnicate\nSee quenlow-cli --help.\n"},
+        {{"--json", "--csv", "x.img"}, 2, "", "quenlow-cli: --json and --csv cannot be given together\nSee quenlow-cli --help.\n"},
         {{"--help"}, 0, kUsageLine, ""},
         {{"--version"}, 0, "quenlow-cli 2.9.5\n", ""},
         // A first word that is no file, a letter or two from a command.

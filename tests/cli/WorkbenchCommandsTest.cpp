@@ -602,9 +602,9 @@ TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
         const char* output;
     } commands[] = {
         {"split", "  -o FOLDER     the folder to write the chips' files into, made when missing\n"},
-        {"join", "  -o IMAGE      the file to write the joined image to\n"},
-        {"repair", "  -o IMAGE      the file to write the repaired image to\n"},
-        {"fix-crc", "  -o IMAGE      the file to write the image with its checksums to\n"},
+        {"join", "  -o IMAGE     the file to write the joined image to\n"},
+        {"repair", "  -o IMAGE    the file to write the repaired image to\n"},
+        {"fix-crc", "  -o IMAGE    the file to write the image with its checksums to\n"},
     };
     for (const auto& c : commands) {
         const CliRun help = Cli({c.command, "--help"});
