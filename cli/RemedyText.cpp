@@ -1,44 +1,40 @@
 #include "cli/RemedyText.h"
 
+#include "cli/CommandLine.h"
+
 namespace quenlow {
 namespace {
 
-// The options and commands the remedies name, spelt once.
-constexpr char kProgram[] = "quenlow-cli";
-constexpr char kChips[] = "--chips";
-constexpr char kAsIs[] = "--as-is";
-constexpr char kSwap[] = "--swap";
-constexpr char kAnyOrder[] = "--any-order";
-constexpr char kBank[] = "--bank";
-constexpr char kForce[] = "--force";
-constexpr char kRepair[] = "--repair";
+// The options and commands the remedies name, as the command table spells them.
+std::string Option(OptionId option) { return std::string(OptionName(option)); }
 
-std::string Command(const char* name) { return std::string(kProgram) + " " + name; }
+std::string Command(CommandId command) { return std::string("quenlow-cli ") + CommandOf(command).name; }
 
 }  // namespace
 
 std::string RemedyText(const Remedy& remedy) {
-    const std::string asIs = kAsIs, bank = kBank;
+    const std::string asIs = Option(OptionId::AsIs), bank = Option(OptionId::Bank);
     switch (remedy.kind) {
     case RemedyKind::None: break;
-    case RemedyKind::ChooseChipCount: return ": choose a set with " + std::string(kChips) + " 1, 2 or 4.";
+    case RemedyKind::ChooseChipCount: return ": choose a set with " + Option(OptionId::Chips) + " 1, 2 or 4.";
     case RemedyKind::SplitAsIs:
-        return "\nRepair it first (" + Command("repair") + "), or add " + asIs + " to split exactly these bytes.";
-    case RemedyKind::SplitUnswapped: return ": split without " + std::string(kSwap) + ".";
-    case RemedyKind::JoinInAnyOrder: return " Give them in that order, or add " + std::string(kAnyOrder) + ".";
+        return "\nRepair it first (" + Command(CommandId::Repair) + "), or add " + asIs + " to split exactly these bytes.";
+    case RemedyKind::SplitUnswapped: return ": split without " + Option(OptionId::Swap) + ".";
+    case RemedyKind::JoinInAnyOrder: return " Give them in that order, or add " + Option(OptionId::AnyOrder) + ".";
     case RemedyKind::JoinAsIs:
         return " If you know they are one image's (your own patched TOS, say), add " + asIs +
                " to join them as they are.";
-    case RemedyKind::JoinChips: return ": join it with the other chips' files (" + Command("join") + ").";
+    case RemedyKind::JoinChips: return ": join it with the other chips' files (" + Command(CommandId::Join) + ").";
     case RemedyKind::ReadAgain:
-        return " Read the chips again, or compare with a good dump; fix-crc is only for an image patched on purpose.";
-    case RemedyKind::StoreChecksums: return ": if the patch is meant, " + Command("fix-crc") + " stores it";
+        return " Read the chips again, or compare with a good dump; " + std::string(CommandOf(CommandId::FixCrc).name) +
+               " is only for an image patched on purpose.";
+    case RemedyKind::StoreChecksums: return ": if the patch is meant, " + Command(CommandId::FixCrc) + " stores it";
     case RemedyKind::JoinOneBank:
         return " Join one image at a time, with " + bank + " 0 to " + bank + " " + std::to_string(remedy.banks - 1) + ".";
     case RemedyKind::JoinWithoutBank: return ": join them without " + bank + ".";
-    case RemedyKind::ChooseAnotherName: return ", not even with " + std::string(kForce) + ". Choose another name.";
-    case RemedyKind::Replace: return ": add " + std::string(kForce) + " to replace it";
-    case RemedyKind::CollectRepaired: return ": add " + std::string(kRepair) + " to collect it repaired";
+    case RemedyKind::ChooseAnotherName: return ", not even with " + Option(OptionId::Force) + ". Choose another name.";
+    case RemedyKind::Replace: return ": add " + Option(OptionId::Force) + " to replace it";
+    case RemedyKind::CollectRepaired: return ": add " + Option(OptionId::Repair) + " to collect it repaired";
     }
     return "";
 }
