@@ -493,6 +493,12 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
         parsed.operands.assign(arguments.begin(), arguments.end());
         return parsed;
     }
+    // Nor is a lone request for the help, the first thing a new user types.
+    if (arguments.size() == 1 && (arguments[0] == u"-h" || arguments[0] == u"--help")) {
+        ParsedLine parsed;
+        parsed.help = true;
+        return parsed;
+    }
     const ArgumentTexts texts(arguments);
     RefuseFlagValues(row, texts.texts());
 
