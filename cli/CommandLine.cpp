@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <ranges>
 
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
@@ -65,9 +64,15 @@ constexpr OptionRow kOptions[] = {
 };
 static_assert(std::size(kOptions) == kOptionCount);
 
-static_assert(std::ranges::all_of(std::views::iota(std::size_t{0}, kOptionCount), [](std::size_t i) {
-    return static_cast<std::size_t>(kOptions[i].id) == i;
-}));
+// Whether each row of a table sits at the index its id names, so that a
+// row is found by its id.
+template <typename Row, std::size_t N>
+constexpr bool InIdOrder(const Row (&rows)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (static_cast<std::size_t>(rows[i].id) != i) return false;
+    return true;
+}
+static_assert(InIdOrder(kOptions));
 
 const OptionRow& RowOf(OptionId option) { return kOptions[static_cast<std::size_t>(option)]; }
 
@@ -387,9 +392,7 @@ constexpr CommandRow kCommands[] = {
      "(standard error names it).\n"},
 };
 
-static_assert(std::ranges::all_of(std::views::iota(std::size_t{0}, std::size(kCommands)), [](std::size_t i) {
-    return static_cast<std::size_t>(kCommands[i].id) == i;
-}));
+static_assert(InIdOrder(kCommands));
 
 // The workbench's commands share the closing lines on writing files.
 bool IsWorkbench(CommandId command) {
