@@ -304,11 +304,11 @@ constexpr CommandRow kCommands[] = {
      "archives *.zip, *.7z, *.gz, *.tgz or *.tar (any case), in the order of their\n"
      "names, case aside. An archive (told by its first bytes) stands for each of\n"
      "its members, named by the member and dated by the archive; an archive inside\n"
-     "it is not opened. On Windows a name with * or ? stands\n"
-     "for the files it matches, in the same order. The text gives each such file's\n"
-     "path on a Path: line. Known dumps come from the catalogue\n"
-     "built into the program from data/known-dumps.tsv, whose rows name their\n"
-     "sources (MAME, Batocera, EmuTOS collections and others).\n"
+     "it is not opened. On Windows a name with * or ? stands for the files it\n"
+     "matches, in the same order. The text gives each such file's path on a Path:\n"
+     "line. Known dumps come from the catalogue built into the program from\n"
+     "data/known-dumps.tsv, whose rows name their sources (MAME, Batocera, EmuTOS\n"
+     "collections and others).\n"
      "Exit status: 0 when every file loaded, 1 when a load failed, a folder held no\n"
      "image or the output could not be written, 2 for a wrong command line.\n"},
     {CommandId::Split, "split", "IMAGE... [--chips N] [--eprom SIZE] [--swap] [--as-is] [-o FOLDER] [--force] [--json]",

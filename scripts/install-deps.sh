@@ -13,9 +13,9 @@ packages=(
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb x11-utils icoutils imagemagick file
-  # The packages: the console program's manual page, the Debian package's
-  # library dependencies and its check against Debian's policy.
-  help2man dpkg-dev lintian
+  # The packages: the Debian package's library dependencies and its check
+  # against Debian's policy.
+  dpkg-dev lintian
   # DAT files: the XML library, and xmllint to check the DATs the program
   # writes against the Logiqx DTD.
   libpugixml-dev libxml2-utils
