@@ -411,6 +411,7 @@ public:
         bool optionsEnded = false;
         for (const auto& argument : arguments) {
             std::string text = IsExactInUtf8(argument) ? Utf8(argument) : NameBytes(argument);
+            given_.push_back(text);
             if (!IsExactInUtf8(argument)) {
                 inexact_.emplace(text, argument);
                 if (const auto equals = argument.find(u'='); equals != std::u16string::npos)
@@ -422,12 +423,20 @@ public:
                 texts_.push_back(text.substr(0, 2));
                 text.erase(0, 3);
             }
+            // "--eprom=" gives no value; CLI11 would take the next word for it.
+            if (!optionsEnded && text.size() > 3 && text.starts_with("--") && text.back() == '=' &&
+                text.find('=') == text.size() - 1) {
+                texts_.push_back(text.substr(0, text.size() - 1));
+                text.clear();
+            }
             optionsEnded = optionsEnded || text == "--";
             texts_.push_back(std::move(text));
         }
     }
 
     const std::vector<std::string>& texts() const { return texts_; }
+    // As they were given, before "-o=FILE" and "--eprom=" were taken apart.
+    const std::vector<std::string>& given() const { return given_; }
 
     std::u16string Original(const std::string& text) const {
         const auto found = inexact_.find(text);
@@ -435,7 +444,7 @@ public:
     }
 
 private:
-    std::vector<std::string> texts_;
+    std::vector<std::string> texts_, given_;
     std::map<std::string, std::u16string> inexact_;
 };
 
@@ -494,7 +503,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
         return parsed;
     }
     const ArgumentTexts texts(arguments);
-    RefuseFlagValues(row, texts.texts());
+    RefuseFlagValues(row, texts.given());
 
     // Only this command's options are built: a run pays for one command's
     // table, not for all of them.
