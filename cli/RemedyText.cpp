@@ -35,6 +35,8 @@ std::string RemedyText(const Remedy& remedy) {
     case RemedyKind::ChooseAnotherName: return ", not even with " + Option(OptionId::Force) + ". Choose another name.";
     case RemedyKind::Replace: return ": add " + Option(OptionId::Force) + " to replace it";
     case RemedyKind::CollectRepaired: return ": add " + Option(OptionId::Repair) + " to collect it repaired";
+    case RemedyKind::CollectElsewhere:
+        return ", not even with " + Option(OptionId::Force) + ". Collect into another folder.";
     }
     return "";
 }

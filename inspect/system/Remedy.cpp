@@ -22,6 +22,7 @@ std::string NeutralWords(const Remedy& remedy) {
     case RemedyKind::ChooseAnotherName: return ", whatever is asked. Choose another name.";
     case RemedyKind::Replace: return ": it is replaced only when asked to";
     case RemedyKind::CollectRepaired: return ": collect it repaired";
+    case RemedyKind::CollectElsewhere: return ", whatever is asked. Collect into another folder.";
     }
     return "";
 }

@@ -167,7 +167,10 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
     folder.Write(inputs / "tos.img", ByteSwapped(kTos206));
     const CliRun input = Cli({"audit", inputs, "--dat", dat, "--collect", inputs, "--repair", "--force"});
     EXPECT_EQ(input.status, 0) << input.err;
-    EXPECT_TRUE(Has(input.out, "is one of the inputs")) << input.out;
+    // Collect names the file, not the user: another folder is the way out.
+    EXPECT_TRUE(Has(input.out, "is one of the inputs: an input is never written over, not even with --force. Collect "
+                               "into another folder.\n"))
+        << input.out;
     EXPECT_EQ(ReadFile(inputs / "tos.img"), ByteSwapped(kTos206));
 }
 

@@ -32,6 +32,7 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
         {{RemedyKind::ChooseAnotherName}, ", not even with --force. Choose another name."},
         {{RemedyKind::Replace}, ": add --force to replace it"},
         {{RemedyKind::CollectRepaired}, ": add --repair to collect it repaired"},
+        {{RemedyKind::CollectElsewhere}, ", not even with --force. Collect into another folder."},
     };
     std::set<RemedyKind> told;
     for (const auto& c : cases) {
@@ -45,7 +46,7 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
         EXPECT_EQ(neutral.find("quenlow-cli"), std::string::npos) << neutral;
         EXPECT_EQ(neutral.substr(0, 1), std::string(c.console).substr(0, 1)) << "the same separator: " << neutral;
     }
-    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::CollectRepaired) + 1) << "a remedy left untold";
+    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::CollectElsewhere) + 1) << "a remedy left untold";
 }
 
 TEST(RemedyText, ARefusalIsToldWithItsRemedyInTheConsolesWords) {
