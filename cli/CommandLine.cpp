@@ -461,6 +461,12 @@ void RefuseFlagValues(const CommandRow& row, const std::vector<std::string>& tex
     }
 }
 
+// An empty word names no file: the shell passed "" for a name, an unset
+// variable say, and no file would be found under it.
+void RefuseEmptyOperands(const std::vector<std::u16string>& operands) {
+    if (std::ranges::any_of(operands, &std::u16string::empty)) throw UsageError("\"\" names no file: give a file's name");
+}
+
 }  // namespace
 
 std::string_view OptionName(OptionId option) {
@@ -500,6 +506,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
     if (std::ranges::none_of(arguments, [](const std::u16string& argument) { return argument.starts_with(u'-'); })) {
         ParsedLine parsed;
         parsed.operands.assign(arguments.begin(), arguments.end());
+        RefuseEmptyOperands(parsed.operands);
         return parsed;
     }
     const ArgumentTexts texts(arguments);
@@ -570,6 +577,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
             throw UsageError(option + " is for " + other + ": add " + other + " " + RowOf(rule.other).value);
     }
     for (const auto& operand : operands) parsed.operands.push_back(texts.Original(operand));
+    RefuseEmptyOperands(parsed.operands);
     return parsed;
 }
 

@@ -159,6 +159,21 @@ TEST(CommandLine, WhatTheRulesRefuseAndAMistypedCommandAreToldInTwoLines) {
     }
 }
 
+// "" names no file, before or after "--".
+TEST(CommandLine, AnEmptyWordForAFileIsAWrongCommandLine) {
+    for (const CommandRow& row : Commands())
+        for (const auto& words : {std::vector<std::filesystem::path>{"a.img", ""},
+                                  std::vector<std::filesystem::path>{"--", "", "a.img"}}) {
+            SCOPED_TRACE(std::string(row.name) + " " + words[0].string());
+            const auto run = Cli(Words(row, words));
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, std::string("quenlow-cli") + (*row.name ? " " : "") + row.name +
+                                   ": \"\" names no file: give a file's name\nSee quenlow-cli" + (*row.name ? " " : "") +
+                                   row.name + " --help.\n");
+        }
+}
+
 TEST(CommandLine, TwoDashesEndTheOptionsAndOneDashIsAnOperand) {
     const ParsedLine parsed = ParseCommandLine(CommandId::Report, std::vector<std::u16string>{u"-", u"--", u"--json", u"-r"});
     EXPECT_FALSE(parsed.Has(OptionId::Json));
