@@ -227,7 +227,7 @@ least one hash that agrees and none that disagrees); a
 .B nodump
 rom never matches, a
 .B baddump
-rom marks a bad dump. May be given any number of times.)"},
+rom marks a bad dump. May be given any number of times, each file once.)"},
     {OptionId::Recursive, "audit the folders below a folder too",
      R"(Audit the folders below a folder too, never following links to folders and
 never entering a folder twice.)"},
