@@ -448,16 +448,23 @@ private:
     std::map<std::string, std::u16string> inexact_;
 };
 
-// Refuses a flag given a value, "--json=yes", before CLI11 reads it: CLI11
-// would take --json=0 for no --json at all.
+// Refuses a flag given a value, "--json=yes" or "-r=1", before CLI11 reads
+// it: CLI11 would take --json=0 for no --json at all, and -r=1 for -r and a
+// file named 1. A word of three dashes CLI11 would take for a file.
 void RefuseFlagValues(const CommandRow& row, const std::vector<std::string>& texts) {
     for (const auto& text : texts) {
         if (text == "--") return;
+        if (text.starts_with("---")) throw UsageError("unknown option " + ShownName(text));
         const auto equals = text.find('=');
-        if (text.rfind("--", 0) != 0 || equals == std::string::npos) continue;
-        for (const OptionUse& use : row.options)
-            if (!RowOf(use.option).value && OptionName(use.option) == std::string_view(text).substr(0, equals))
-                throw UsageError(std::string(OptionName(use.option)) + " takes no value");
+        if (!text.starts_with('-') || equals == std::string::npos) continue;
+        const std::string_view given = std::string_view(text).substr(0, equals);
+        for (const OptionUse& use : row.options) {
+            const std::string_view names = RowOf(use.option).names;
+            const auto comma = names.find(',');
+            const bool named = given == OptionName(use.option) ||
+                               (comma != std::string_view::npos && given == names.substr(0, comma));
+            if (!RowOf(use.option).value && named) throw UsageError(std::string(given) + " takes no value");
+        }
     }
 }
 

@@ -147,6 +147,9 @@ TEST(CommandLine, WhatTheRulesRefuseAndAMistypedCommandAreToldInTwoLines) {
         {{"split", "x.img", "--swap=yes"}, "quenlow-cli split: --swap takes no value\n"},
         {{"--json=0", "x.img"}, "quenlow-cli: --json takes no value\n"},
         {{"split", "--json=", "x.img"}, "quenlow-cli split: --json takes no value\n"},
+        {{"-r=1", "x.img"}, "quenlow-cli: -r takes no value\n"},
+        {{"audit", "x.img", "-r=yes"}, "quenlow-cli audit: -r takes no value\n"},
+        {{"---json", "x.img"}, "quenlow-cli: unknown option ---json\n"},
         {{"join", "a", "b", "-o"}, "quenlow-cli join: -o needs a value\n"},
         {{"spilt", "x.img"}, "quenlow-cli: spilt is no command or file; did you mean split?\nSee quenlow-cli --help.\n"},
     };
