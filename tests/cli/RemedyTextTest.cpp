@@ -28,6 +28,7 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
          " Read the chips again, or compare with a good dump; fix-crc is only for an image patched on purpose."},
         {{RemedyKind::StoreChecksums}, ": if the patch is meant, quenlow-cli fix-crc stores it"},
         {{RemedyKind::JoinOneBank, 4}, " Join one image at a time, with --bank 0 to --bank 3."},
+        {{RemedyKind::JoinOneBank, 2}, " Join one image at a time, with --bank 0 or --bank 1."},
         {{RemedyKind::JoinWithoutBank}, ": join them without --bank."},
         {{RemedyKind::ChooseAnotherName}, ", not even with --force. Choose another name."},
         {{RemedyKind::Replace}, ": add --force to replace it"},
