@@ -297,11 +297,12 @@ TEST(DatReading, AFileIsReadWithItsPathInErrors) {
     const auto inner = folder / "Inner.dat";
     std::filesystem::create_directory(inner);
     EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(inner)); }), inner.string() + ": a folder, not a DAT file");
-    const auto missing = folder / "missing\x1b[31m.dat";
+    // U+009B opens a terminal's control sequence, and Windows allows it in names.
+    const auto missing = folder / std::filesystem::path(u"missing\u009b31m.dat");
     const std::string said = ErrorOf([&] { ReadDatFile(U16(missing)); });
     EXPECT_EQ(said.rfind(inner.parent_path().string(), 0), 0u) << said;
-    EXPECT_TRUE(said.ends_with("missing\\x1b[31m.dat: no such file or folder")) << said;
-    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("missing\\u009b31m.dat: no such file or folder")) << said;
+    EXPECT_EQ(said.find("\xC2\x9B"), std::string::npos) << said;
 #ifndef _WIN32
     // A pipe would be read without waiting for its writer, and come cut short.
     const auto pipe = folder / "Pipe.dat";
