@@ -49,6 +49,13 @@ Command Parse(const std::string& name, const ParsedLine& parsed) {
     if (parsed.Value(OptionId::Format) == u"clrmamepro") command.format = DatFormat::Clrmamepro;
     if (command.help) return command;
     if (audit && command.paths.empty()) throw UsageError("audit needs a file, a folder or an archive");
+    // One DAT read twice would name every image it lists twice and count its games twice.
+    const std::string datOption(OptionName(OptionId::Dat));
+    for (std::size_t i = 0; i < command.dats.size(); ++i)
+        for (std::size_t earlier = 0; earlier < i; ++earlier)
+            if (command.dats[i] == command.dats[earlier] || SameFile(command.dats[i], command.dats[earlier]))
+                throw UsageError(datOption + " " + ShownName(command.dats[i]) + " is the file " + datOption + " " +
+                                 ShownName(command.dats[earlier]) + " names already: give it once");
     if (audit && command.collect)
         if (const Target target = TargetAt(*command.collect); target != Target::Missing && target != Target::Folder)
             throw UsageError(std::string(OptionName(OptionId::Collect)) + " " + ShownName(*command.collect) + " is " + WhatIs(target) +

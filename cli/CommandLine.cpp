@@ -232,7 +232,7 @@ least one hash that agrees and none that disagrees); a
 .B nodump
 rom never matches, a
 .B baddump
-rom marks a bad dump. May be given any number of times.)"},
+rom marks a bad dump. May be given any number of times, each file once.)"},
     {OptionId::Recursive, "audit the folders below a folder too",
      R"(Audit the folders below a folder too, never following links to folders and
 never entering a folder twice.)"},
@@ -414,6 +414,7 @@ public:
         bool optionsEnded = false;
         for (const auto& argument : arguments) {
             std::string text = IsExactInUtf8(argument) ? Utf8(argument) : NameBytes(argument);
+            given_.push_back(text);
             if (!IsExactInUtf8(argument)) {
                 inexact_.emplace(text, argument);
                 if (const auto equals = argument.find(u'='); equals != std::u16string::npos)
@@ -425,12 +426,20 @@ public:
                 texts_.push_back(text.substr(0, 2));
                 text.erase(0, 3);
             }
+            // "--eprom=" gives no value; CLI11 would take the next word for it.
+            if (!optionsEnded && text.size() > 3 && text.starts_with("--") && text.back() == '=' &&
+                text.find('=') == text.size() - 1) {
+                texts_.push_back(text.substr(0, text.size() - 1));
+                text.clear();
+            }
             optionsEnded = optionsEnded || text == "--";
             texts_.push_back(std::move(text));
         }
     }
 
     const std::vector<std::string>& texts() const { return texts_; }
+    // As they were given, before "-o=FILE" and "--eprom=" were taken apart.
+    const std::vector<std::string>& given() const { return given_; }
 
     std::u16string Original(const std::string& text) const {
         const auto found = inexact_.find(text);
@@ -438,21 +447,34 @@ public:
     }
 
 private:
-    std::vector<std::string> texts_;
+    std::vector<std::string> texts_, given_;
     std::map<std::string, std::u16string> inexact_;
 };
 
-// Refuses a flag given a value, "--json=yes", before CLI11 reads it: CLI11
-// would take --json=0 for no --json at all.
+// Refuses a flag given a value, "--json=yes" or "-r=1", before CLI11 reads
+// it: CLI11 would take --json=0 for no --json at all, and -r=1 for -r and a
+// file named 1. A word of three dashes CLI11 would take for a file.
 void RefuseFlagValues(const CommandRow& row, const std::vector<std::string>& texts) {
     for (const auto& text : texts) {
         if (text == "--") return;
+        if (text.starts_with("---")) throw UsageError("unknown option " + ShownName(text));
         const auto equals = text.find('=');
-        if (text.rfind("--", 0) != 0 || equals == std::string::npos) continue;
-        for (const OptionUse& use : row.options)
-            if (!RowOf(use.option).value && OptionName(use.option) == std::string_view(text).substr(0, equals))
-                throw UsageError(std::string(OptionName(use.option)) + " takes no value");
+        if (!text.starts_with('-') || equals == std::string::npos) continue;
+        const std::string_view given = std::string_view(text).substr(0, equals);
+        for (const OptionUse& use : row.options) {
+            const std::string_view names = RowOf(use.option).names;
+            const auto comma = names.find(',');
+            const bool named = given == OptionName(use.option) ||
+                               (comma != std::string_view::npos && given == names.substr(0, comma));
+            if (!RowOf(use.option).value && named) throw UsageError(std::string(given) + " takes no value");
+        }
     }
+}
+
+// An empty word names no file: the shell passed "" for a name, an unset
+// variable say, and no file would be found under it.
+void RefuseEmptyOperands(const std::vector<std::u16string>& operands) {
+    if (std::ranges::any_of(operands, &std::u16string::empty)) throw UsageError("\"\" names no file: give a file's name");
 }
 
 }  // namespace
@@ -494,6 +516,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
     if (std::ranges::none_of(arguments, [](const std::u16string& argument) { return argument.starts_with(u'-'); })) {
         ParsedLine parsed;
         parsed.operands.assign(arguments.begin(), arguments.end());
+        RefuseEmptyOperands(parsed.operands);
         return parsed;
     }
     // Nor is a lone request for the help, the first thing a new user types.
@@ -503,7 +526,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
         return parsed;
     }
     const ArgumentTexts texts(arguments);
-    RefuseFlagValues(row, texts.texts());
+    RefuseFlagValues(row, texts.given());
 
     // Only this command's options are built: a run pays for one command's
     // table, not for all of them.
@@ -570,6 +593,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
             throw UsageError(option + " is for " + other + ": add " + other + " " + RowOf(rule.other).value);
     }
     for (const auto& operand : operands) parsed.operands.push_back(texts.Original(operand));
+    RefuseEmptyOperands(parsed.operands);
     return parsed;
 }
 

@@ -30,11 +30,15 @@ std::string RemedyText(const Remedy& remedy) {
                " is only for an image patched on purpose.";
     case RemedyKind::StoreChecksums: return ": if the patch is meant, " + Command(CommandId::FixCrc) + " stores it";
     case RemedyKind::JoinOneBank:
-        return " Join one image at a time, with " + bank + " 0 to " + bank + " " + std::to_string(remedy.banks - 1) + ".";
+        // Two banks are one or the other; more are a range.
+        return " Join one image at a time, with " + bank + " 0 " + (remedy.banks == 2 ? "or " : "to ") + bank + " " +
+               std::to_string(remedy.banks - 1) + ".";
     case RemedyKind::JoinWithoutBank: return ": join them without " + bank + ".";
     case RemedyKind::ChooseAnotherName: return ", not even with " + Option(OptionId::Force) + ". Choose another name.";
     case RemedyKind::Replace: return ": add " + Option(OptionId::Force) + " to replace it";
     case RemedyKind::CollectRepaired: return ": add " + Option(OptionId::Repair) + " to collect it repaired";
+    case RemedyKind::CollectElsewhere:
+        return ", not even with " + Option(OptionId::Force) + ". Collect into another folder.";
     }
     return "";
 }

@@ -215,8 +215,9 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
                 collected.present.emplace_back(file.item, path);
                 continue;
             }
+            // The name is the DAT's or the catalogue's, not the user's to choose.
             if (auto why = WhyInputKept(path, inputs)) {
-                collected.refused.push_back({file.item, std::move(*why), {RemedyKind::ChooseAnotherName}});
+                collected.refused.push_back({file.item, std::move(*why), {RemedyKind::CollectElsewhere}});
                 continue;
             }
             if (const auto why = WhyNotReplaced(path, target)) {

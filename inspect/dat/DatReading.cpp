@@ -7,7 +7,6 @@
 #include "inspect/dat/FormatReaders.h"
 #include "inspect/system/FileServices.h"
 #include "inspect/system/InspectError.h"
-#include "inspect/system/PathParts.h"
 #include "inspect/system/ReadFailure.h"
 #include "inspect/system/Text.h"
 
@@ -19,9 +18,10 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // "name:line: reason", appended piece by piece: MinGW's g++ 12 takes a
-// text added in front of a string for an overlapping copy.
+// text added in front of a string for an overlapping copy. The name is
+// shown escaped, as every name on standard error is.
 std::string Located(const std::u16string& fileName, std::size_t line, const std::string& reason) {
-    std::string text = Utf8(fileName);
+    std::string text = ShownName(fileName);
     if (line) (text += ':') += std::to_string(line);
     return (text += ": ") += reason;
 }
@@ -32,13 +32,14 @@ DatError::DatError(const std::u16string& fileName, std::size_t line, const std::
     : std::runtime_error(Located(fileName, line, reason)), line_(line) {}
 
 Dat ReadDatFile(const std::u16string& path) {
-    const std::u16string name = FileNamePart(path);
+    // Named in errors by the path as given: two DATs of one name in two
+    // folders are told apart.
     const PathTrouble trouble = TroubleWith(path);
-    if (trouble == PathTrouble::Missing) throw DatError(name, 0, kNoSuchFile);
-    if (trouble == PathTrouble::Folder) throw DatError(name, 0, "a folder, not a DAT file");
+    if (trouble == PathTrouble::Missing) throw DatError(path, 0, kNoSuchFile);
+    if (trouble == PathTrouble::Folder) throw DatError(path, 0, "a folder, not a DAT file");
     // A pipe or a device would be read without waiting, and come cut short.
     if (IsNoFile(path))
-        throw DatError(name, 0, "no regular file (a pipe or a device): save the DAT to a file first");
+        throw DatError(path, 0, "no regular file (a pipe or a device): save the DAT to a file first");
 
     // The size only measures the buffer; the read itself shows a file that
     // is larger, or grew meanwhile. A file the size query cannot open, the
@@ -53,12 +54,12 @@ Dat ReadDatFile(const std::u16string& path) {
     try {
         bytes.resize(ReadHead(path, bytes, FileSharing::Readers));
     } catch (const InspectError& error) {
-        throw DatError(name, 0, ReadFailureText(path, error));
+        throw DatError(path, 0, ReadFailureText(path, error));
     }
     if (bytes.size() > kLargestDat)
-        throw DatError(name, 0, "larger than " + std::to_string(kLargestDat / (1024 * 1024)) + " MiB, more than any DAT file");
-    if (bytes.size() == room) throw DatError(name, 0, "the file grew while it was read");
-    return ReadDatText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name);
+        throw DatError(path, 0, "larger than " + std::to_string(kLargestDat / (1024 * 1024)) + " MiB, more than any DAT file");
+    if (bytes.size() == room) throw DatError(path, 0, "the file grew while it was read");
+    return ReadDatText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
 }
 
 Dat ReadDatText(std::string_view text, const std::u16string& fileName) {

@@ -21,7 +21,7 @@ namespace quenlow {
 inline constexpr std::uint64_t kLargestDat = 64 * 1024 * 1024;
 
 // The DAT at `path`, read with other readers let in. Throws DatError (named
-// by the file-name part of `path`) for a folder, a pipe, a file larger than
+// by `path` as given, escaped as a shown name) for a folder, a pipe, a file larger than
 // kLargestDat, and a malformed DAT; the load's InspectError when the file
 // cannot be opened.
 Dat ReadDatFile(const std::u16string& path);

@@ -17,11 +17,13 @@ std::string NeutralWords(const Remedy& remedy) {
                "patched on purpose.";
     case RemedyKind::StoreChecksums: return ": if the patch is meant, store the checksums again";
     case RemedyKind::JoinOneBank:
-        return " Join one image at a time, bank 0 to bank " + std::to_string(remedy.banks - 1) + ".";
+        return " Join one image at a time, bank 0 " + std::string(remedy.banks == 2 ? "or" : "to") + " bank " +
+               std::to_string(remedy.banks - 1) + ".";
     case RemedyKind::JoinWithoutBank: return ": join them as the chips they are.";
     case RemedyKind::ChooseAnotherName: return ", whatever is asked. Choose another name.";
     case RemedyKind::Replace: return ": it is replaced only when asked to";
     case RemedyKind::CollectRepaired: return ": collect it repaired";
+    case RemedyKind::CollectElsewhere: return ", whatever is asked. Collect into another folder.";
     }
     return "";
 }

@@ -24,6 +24,7 @@ enum class RemedyKind {
     ChooseAnotherName,  // an input is never written over, whatever is asked
     Replace,          // replace the existing file
     CollectRepaired,  // collect a repairable file repaired
+    CollectElsewhere,  // an input lies under the name collected: collect into another folder
 };
 
 struct Remedy {

@@ -55,6 +55,19 @@ protected:
 // An empty folder is an empty collection: nothing failed to be read, so the
 // audit succeeds, but it says the folder holds nothing, as a mistyped path
 // would give the same.
+// A DAT given twice, however spelt, would name each image twice.
+TEST_F(AuditCommand, TheSameDatGivenTwiceIsAWrongCommandLine) {
+    const fs::path spelledOtherwise = folder / "." / "System.dat";
+    for (const fs::path& again : {dat, spelledOtherwise}) {
+        SCOPED_TRACE(again.string());
+        const CliRun run = Cli({"audit", roms, "--dat", dat, "--dat", again});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quenlow-cli audit: --dat " + again.string() + " is the file --dat " + dat.string() +
+                               " names already: give it once\nSee quenlow-cli audit --help.\n");
+    }
+}
+
 TEST_F(AuditCommand, SaysAFolderHoldsNoFile) {
     const fs::path empty = folder / "empty";
     fs::create_directory(empty);
@@ -167,7 +180,10 @@ TEST_F(AuditCommand, AFileWithOtherBytesIsReplacedOnlyWithForceAndAnInputNever) 
     folder.Write(inputs / "tos.img", ByteSwapped(kTos206));
     const CliRun input = Cli({"audit", inputs, "--dat", dat, "--collect", inputs, "--repair", "--force"});
     EXPECT_EQ(input.status, 0) << input.err;
-    EXPECT_TRUE(Has(input.out, "is one of the inputs")) << input.out;
+    // Collect names the file, not the user: another folder is the way out.
+    EXPECT_TRUE(Has(input.out, "is one of the inputs: an input is never written over, not even with --force. Collect "
+                               "into another folder.\n"))
+        << input.out;
     EXPECT_EQ(ReadFile(inputs / "tos.img"), ByteSwapped(kTos206));
 }
 

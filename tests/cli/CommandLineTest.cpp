@@ -64,6 +64,23 @@ TEST(CommandLine, EveryValueOptionTakesItsValueAfterAnEqualsSign) {
         }
 }
 
+// "--eprom=" gives the option no value: the word after it is never taken
+// for the value, nor "-o=" for the file.
+TEST(CommandLine, AnEmptyValueAfterAnEqualsSignIsRefusedAndTheNextWordIsNotTakenForIt) {
+    for (const CommandRow& row : Commands())
+        for (const OptionUse& use : row.options) {
+            if (!TakesValue(use)) continue;
+            const std::string name(OptionName(use.option));
+            SCOPED_TRACE(std::string(row.name) + " " + name);
+            try {
+                ParseCommandLine(row.id, std::vector{Utf16(name) + u"=", GoodValue(use.option), std::u16string(u"x")});
+                ADD_FAILURE() << "taken";
+            } catch (const UsageError& error) {
+                EXPECT_EQ(std::string(error.what()), name + " needs a value, and \"\" is none");
+            }
+        }
+}
+
 // The whole program, as a user meets it: the DAT in the format named after =.
 TEST(CommandLine, AFormatAfterAnEqualsSignChoosesIt) {
     testing::TempFolder folder;
@@ -129,6 +146,10 @@ TEST(CommandLine, WhatTheRulesRefuseAndAMistypedCommandAreToldInTwoLines) {
         {{"audit", "x.img", "--force"}, "quenlow-cli audit: --force is for --collect: add --collect FOLDER\n"},
         {{"split", "x.img", "--swap=yes"}, "quenlow-cli split: --swap takes no value\n"},
         {{"--json=0", "x.img"}, "quenlow-cli: --json takes no value\n"},
+        {{"split", "--json=", "x.img"}, "quenlow-cli split: --json takes no value\n"},
+        {{"-r=1", "x.img"}, "quenlow-cli: -r takes no value\n"},
+        {{"audit", "x.img", "-r=yes"}, "quenlow-cli audit: -r takes no value\n"},
+        {{"---json", "x.img"}, "quenlow-cli: unknown option ---json\n"},
         {{"join", "a", "b", "-o"}, "quenlow-cli join: -o needs a value\n"},
         {{"spilt", "x.img"}, "quenlow-cli: spilt is no command or file; did you mean split?\nSee quenlow-cli --help.\n"},
     };
@@ -139,6 +160,21 @@ TEST(CommandLine, WhatTheRulesRefuseAndAMistypedCommandAreToldInTwoLines) {
         EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
         EXPECT_EQ(Lines(run.err), 2u) << run.err;
     }
+}
+
+// "" names no file, before or after "--".
+TEST(CommandLine, AnEmptyWordForAFileIsAWrongCommandLine) {
+    for (const CommandRow& row : Commands())
+        for (const auto& words : {std::vector<std::filesystem::path>{"a.img", ""},
+                                  std::vector<std::filesystem::path>{"--", "", "a.img"}}) {
+            SCOPED_TRACE(std::string(row.name) + " " + words[0].string());
+            const auto run = Cli(Words(row, words));
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, std::string("quenlow-cli") + (*row.name ? " " : "") + row.name +
+                                   ": \"\" names no file: give a file's name\nSee quenlow-cli" + (*row.name ? " " : "") +
+                                   row.name + " --help.\n");
+        }
 }
 
 TEST(CommandLine, TwoDashesEndTheOptionsAndOneDashIsAnOperand) {

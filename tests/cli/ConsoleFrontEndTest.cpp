@@ -176,7 +176,7 @@ TEST_F(ConsoleFrontEnd, AMissingFileIsCalledTheSameInEveryCommand) {
         {"audit", {"audit", missing}, 1, "quenlow-cli audit: " + said},
         {"dat", {"dat", missing, "-o", (output / "out.dat").string()}, 1, "quenlow-cli dat: " + said},
         {"audit --dat", {"audit", tos, "--dat", (images / "missing.dat").string()}, 2,
-         "quenlow-cli audit: missing.dat: no such file or folder"},
+         "quenlow-cli audit: " + (images / "missing.dat").string() + ": no such file or folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -247,8 +247,8 @@ TEST(ConsoleFrontEndOnWindows, AFileHeldWithNoSharingIsToldAlikeByEveryCommand) 
         {"quenlow-cli join: " + Utf8(held), {u"join", held, other, u"-o", out + u".img"}, 1},
         {"quenlow-cli audit: " + Utf8(held), {u"audit", held}, 1},
         {"quenlow-cli dat: " + Utf8(held), {u"dat", held, u"-o", out + u".dat"}, 1},
-        // A DAT file is named by its file name, as its line numbers are.
-        {"quenlow-cli audit: tos206.img", {u"audit", other, u"--dat", held}, 2},
+        // A DAT file is named by its path, as every command's file is.
+        {"quenlow-cli audit: " + Utf8(held), {u"audit", other, u"--dat", held}, 2},
     };
     const win32::UniqueHandle holder(CreateFileW(reinterpret_cast<const wchar_t*>(held.c_str()),
                                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));

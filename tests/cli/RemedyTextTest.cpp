@@ -28,10 +28,12 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
          " Read the chips again, or compare with a good dump; fix-crc is only for an image patched on purpose."},
         {{RemedyKind::StoreChecksums}, ": if the patch is meant, quenlow-cli fix-crc stores it"},
         {{RemedyKind::JoinOneBank, 4}, " Join one image at a time, with --bank 0 to --bank 3."},
+        {{RemedyKind::JoinOneBank, 2}, " Join one image at a time, with --bank 0 or --bank 1."},
         {{RemedyKind::JoinWithoutBank}, ": join them without --bank."},
         {{RemedyKind::ChooseAnotherName}, ", not even with --force. Choose another name."},
         {{RemedyKind::Replace}, ": add --force to replace it"},
         {{RemedyKind::CollectRepaired}, ": add --repair to collect it repaired"},
+        {{RemedyKind::CollectElsewhere}, ", not even with --force. Collect into another folder."},
     };
     std::set<RemedyKind> told;
     for (const auto& c : cases) {
@@ -45,7 +47,7 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
         EXPECT_EQ(neutral.find("quenlow-cli"), std::string::npos) << neutral;
         EXPECT_EQ(neutral.substr(0, 1), std::string(c.console).substr(0, 1)) << "the same separator: " << neutral;
     }
-    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::CollectRepaired) + 1) << "a remedy left untold";
+    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::CollectElsewhere) + 1) << "a remedy left untold";
 }
 
 TEST(RemedyText, ARefusalIsToldWithItsRemedyInTheConsolesWords) {

@@ -531,7 +531,7 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
     const fs::path joined = folder / "joined.img";
     const CliRun whole = Cli({"join", hi, lo, "-o", joined}, catalogue);
     EXPECT_EQ(whole.status, 1);
-    EXPECT_TRUE(testing::Has(whole.err, "Join one image at a time, with --bank 0 to --bank 1.")) << whole.err;
+    EXPECT_TRUE(testing::Has(whole.err, "Join one image at a time, with --bank 0 or --bank 1.")) << whole.err;
     EXPECT_FALSE(fs::exists(joined));
     const struct {
         const char* bank;
@@ -546,7 +546,7 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
             EXPECT_EQ(testing::ReadFile(joined), *c.image);
             EXPECT_EQ(run.out.rfind("Joined 2 chips (bank " + std::string(c.bank) + " of each file) into ", 0), 0u) << run.out;
         }
-        else EXPECT_TRUE(testing::Has(run.err, "The files hold 2 banks. Join one image at a time, with --bank 0 to --bank 1.")) << run.err;
+        else EXPECT_TRUE(testing::Has(run.err, "The files hold 2 banks. Join one image at a time, with --bank 0 or --bank 1.")) << run.err;
     }
     const CliRun notBanks = Cli({"join", image, lo, "-o", joined, "--bank", "0", "--force"}, catalogue);
     EXPECT_EQ(notBanks.status, 1);

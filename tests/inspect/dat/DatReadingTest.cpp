@@ -284,24 +284,31 @@ TEST(DatReading, ADtdTheDoctypeNamesIsNeverFetched) {
     }
 }
 
-TEST(DatReading, AFileIsReadWithItsNameInErrors) {
+// Each error names the path as given, escaped: two DATs of one name in two
+// folders are told apart, and a name's control characters reach no terminal.
+TEST(DatReading, AFileIsReadWithItsPathInErrors) {
     const TempFolder folder;
     const auto good = folder.Write("System.dat", Bytes(kSystemDat));
     EXPECT_EQ(ReadDatFile(U16(good)).games.size(), 2u);
 
     const auto bad = folder.Write("Broken.dat", Bytes("clrmamepro ( name x )\ngame ( name a\n rom ( name a.img ) )\n"));
-    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(bad)); }), "Broken.dat:3: rom without a size");
+    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(bad)); }), bad.string() + ":3: rom without a size");
 
     const auto inner = folder / "Inner.dat";
     std::filesystem::create_directory(inner);
-    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(inner)); }), "Inner.dat: a folder, not a DAT file");
-    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(folder / "missing.dat")); }), "missing.dat: no such file or folder");
+    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(inner)); }), inner.string() + ": a folder, not a DAT file");
+    // U+009B opens a terminal's control sequence, and Windows allows it in names.
+    const auto missing = folder / std::filesystem::path(u"missing\u009b31m.dat");
+    const std::string said = ErrorOf([&] { ReadDatFile(U16(missing)); });
+    EXPECT_EQ(said.rfind(inner.parent_path().string(), 0), 0u) << said;
+    EXPECT_TRUE(said.ends_with("missing\\u009b31m.dat: no such file or folder")) << said;
+    EXPECT_EQ(said.find("\xC2\x9B"), std::string::npos) << said;
 #ifndef _WIN32
     // A pipe would be read without waiting for its writer, and come cut short.
     const auto pipe = folder / "Pipe.dat";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(pipe)); }),
-              "Pipe.dat: no regular file (a pipe or a device): save the DAT to a file first");
+              pipe.string() + ": no regular file (a pipe or a device): save the DAT to a file first");
 #endif
 }
 
@@ -310,7 +317,7 @@ TEST(DatReading, AFileLargerThanAnyDatIsRefusedUnparsed) {
     const auto path = folder / "huge.dat";
     folder.Write("huge.dat", Bytes("game ( name a rom ( name a.img size 1 ) )\n"));
     std::filesystem::resize_file(path, kLargestDat + 1);
-    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(path)); }), "huge.dat: larger than 64 MiB, more than any DAT file");
+    EXPECT_EQ(ErrorOf([&] { ReadDatFile(U16(path)); }), path.string() + ": larger than 64 MiB, more than any DAT file");
 }
 
 }  // namespace
