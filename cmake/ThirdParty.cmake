@@ -27,17 +27,21 @@ if(BUILD_TESTING)
   endfunction()
 endif()
 
-# CRC-32 from zlib: Debian's own on Linux, its MinGW build (linked in
-# statically, as everything else) for Windows.
+# zlib: the Windows builds' CRC-32, from its MinGW build (linked in
+# statically, as everything else); on Linux only the tests' archives use it.
 if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
 endif()
 find_package(ZLIB REQUIRED)
 
 # The digests: librhash on Linux; Windows builds use the system's CNG.
+# CRC-32 on Linux: libdeflate's, which uses carry-less multiplication where
+# the processor has it (inspect/dump/Crc32Libdeflate.cpp).
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(librhash REQUIRED IMPORTED_TARGET librhash)
+  pkg_check_modules(libdeflate REQUIRED IMPORTED_TARGET libdeflate)
+  add_library(libdeflate::libdeflate ALIAS PkgConfig::libdeflate)
 endif()
 
 # libarchive, for reading archives as folders of items, and pugixml, for

@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest nlohmann-json3-dev libcli11-dev libbenchmark-dev librhash-dev libboost-dev zlib1g-dev rhash
+  # CRC-32 on Linux, with the processor's carry-less multiplication.
+  libdeflate-dev
   # The audit's benchmark: its collection made by Python, its peak memory by time.
   python3 time
   clang-14 libclang-rt-14-dev valgrind

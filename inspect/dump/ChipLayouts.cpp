@@ -112,15 +112,18 @@ std::vector<std::uint8_t> ChipBytes(const ChipLayout& layout, std::span<const st
 }
 
 // Each chip checked where its bytes lie in the image, without copying them
-// out: the checksum is the last two bytes of the chip.
+// out: the checksum is the last two bytes of the chip. A block's chips are
+// checked together, in one pass over the block.
 std::vector<int> FailingChips(const ChipLayout& layout, std::span<const std::uint8_t> image) {
     std::vector<int> failing;
     const std::size_t checksumAt = ChipSize(layout) - 2;
-    for (std::size_t chip = 0; chip < ChipCount(layout); ++chip) {
-        const std::size_t first = ImageOffset(layout, chip, 0), stored = ImageOffset(layout, chip, checksumAt);
-        const auto checksum = static_cast<std::uint16_t>(image[stored] << 8 | image[stored + layout.lanes]);
-        if (Crc16Xmodem(image.subspan(first, stored - first), layout.lanes) != checksum)
-            failing.push_back(static_cast<int>(chip));
+    for (std::size_t block = 0, chip = 0; block < layout.blocks; ++block) {
+        const std::size_t first = ImageOffset(layout, chip, 0);
+        const auto crcs = Crc16XmodemLanes(image.subspan(first, checksumAt * layout.lanes), layout.lanes);
+        for (std::size_t lane = 0; lane < layout.lanes; ++lane, ++chip) {
+            const std::size_t stored = ImageOffset(layout, chip, checksumAt);
+            if (crcs[lane] != (image[stored] << 8 | image[stored + layout.lanes])) failing.push_back(static_cast<int>(chip));
+        }
     }
     return failing;
 }

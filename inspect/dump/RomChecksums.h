@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,5 +25,13 @@ std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> bytes);
 // one chip's bytes, read where they lie in an image whose chips take turns
 // byte by byte. `stride` is at least 1.
 std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> bytes, std::size_t stride);
+
+// The most byte lanes a chip set has: the TT's four.
+inline constexpr std::size_t kMostLanes = 4;
+
+// Crc16Xmodem(bytes.subspan(lane), lanes) for each lane from 0 to lanes - 1
+// at once (0 for a lane with no bytes; entries from `lanes` on are 0): every
+// chip of a block, read in one pass. `lanes` is 1 to kMostLanes.
+std::array<std::uint16_t, kMostLanes> Crc16XmodemLanes(std::span<const std::uint8_t> bytes, std::size_t lanes);
 
 }  // namespace quenlow

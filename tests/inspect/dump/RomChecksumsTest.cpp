@@ -4,6 +4,8 @@
 
 #include <boost/crc.hpp>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,18 @@ TEST(RomChecksums, KnownAnswers) {
     EXPECT_EQ(Crc32(AsBytes("123456789")), 0xCBF43926u);
 }
 
+// Every lane's CRC at once, as a block's chips are checked: "123456789" in
+// one lane, and in two and four lanes ("13579" and "2468"; "159", "26",
+// "37" and "48"); the lanes a stretch does not reach stay 0.
+TEST(RomChecksums, LaneCrcsKnownAnswers) {
+    using Crcs = std::array<std::uint16_t, kMostLanes>;
+    EXPECT_EQ(Crc16XmodemLanes(AsBytes("123456789"), 1), (Crcs{0x31C3, 0, 0, 0}));
+    EXPECT_EQ(Crc16XmodemLanes(AsBytes("123456789"), 2), (Crcs{0x04A7, Crc16Xmodem(AsBytes("2468")), 0, 0}));
+    EXPECT_EQ(Crc16XmodemLanes(AsBytes("123456789"), 4),
+              (Crcs{0xAF8F, Crc16Xmodem(AsBytes("26")), Crc16Xmodem(AsBytes("37")), Crc16Xmodem(AsBytes("48"))}));
+    EXPECT_EQ(Crc16XmodemLanes(AsBytes("1"), 4), (Crcs{Crc16Xmodem(AsBytes("1")), 0, 0, 0}));
+}
+
 // Boost's CRC-16/XMODEM, a byte at a time: `count` bytes, `stride` apart.
 std::uint16_t BoostCrc16(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t stride) {
     boost::crc_optimal<16, 0x1021, 0, 0, false, false> crc;
@@ -71,6 +85,28 @@ TEST(RomChecksums, Crc16AgreesWithBoostAtEveryLengthStartAndStride) {
                     << length << " bytes from " << start << ", stride " << stride;
                 if (stride == 1) {
                     ASSERT_EQ(Crc16Xmodem(part), expected) << length << " bytes from " << start;
+                }
+            }
+        }
+    }
+}
+
+// The lanes read together agree with each lane read on its own, at every
+// length that ends a lane early or late and past the steps of 16 bytes a
+// lane, in each chip set's lane count.
+TEST(RomChecksums, LaneCrcsAgreeWithEachLaneOnItsOwn) {
+    const Bytes bytes = RandomBytes(128 * 1024 + 8);
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 200; ++length) lengths.push_back(length);
+    lengths.insert(lengths.end(), {4093, 65'535, 131'070, 131'072 + 5});
+    for (const std::size_t lanes : {1, 2, 4}) {
+        for (const std::size_t length : lengths) {
+            for (const std::size_t start : {0, 3}) {
+                const auto part = std::span(bytes).subspan(start, length);
+                const auto crcs = Crc16XmodemLanes(part, lanes);
+                for (std::size_t lane = 0; lane < kMostLanes; ++lane) {
+                    const std::uint16_t alone = lane < std::min(lanes, length) ? Crc16Xmodem(part.subspan(lane), lanes) : 0;
+                    ASSERT_EQ(crcs[lane], alone) << length << " bytes from " << start << ", lane " << lane << " of " << lanes;
                 }
             }
         }

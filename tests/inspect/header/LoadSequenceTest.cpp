@@ -90,6 +90,18 @@ TEST_F(LoadSequence, FillsEveryFieldOfATosImage) {
     EXPECT_EQ(state.RomBuffer.size(), 0x80001u);
 }
 
+// The system copies a file into a buffer that starts on a cache line much
+// faster than into one that does not; calloc's large blocks start 16 bytes
+// into a page. Each buffer is zero throughout until a read.
+TEST(ZeroedBytes, StartOnACacheLineAndHoldZeros) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{100}, kRomBufferSize}) {
+        const ZeroedBytes bytes(size);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % 64, 0u) << size << " bytes";
+        EXPECT_EQ(bytes.size(), size);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; }));
+    }
+}
+
 TEST_F(LoadSequence, NamesAnEmuTosRelease) {
     const auto emutos = folder.Write("etos1024k.img", RomImage(0, 0, {0x20, 0x03, 0x06, 0x03}, 0xD8, true));
     LoadRomFile(state, U16(emutos));
