@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "inspect/system/FileServices.h"
 #include "inspect/system/OutputFiles.h"
 #include "inspect/system/OutputFilesSeams.h"
 #include "inspect/system/OutputFilesSystem.h"
@@ -45,6 +46,19 @@ using namespace detail;
     throw WriteError("cannot " + std::string(doing) + " " + ShownName(path) + ": " + ReasonOf(outcome.error));
 }
 
+// What is made at `path` cannot be when its folder is not there, which the
+// system tells in words of its own ("No such file or directory"): the
+// folder is named instead.
+[[noreturn]] void FailToMake(const std::u16string& path, const char* doing, const Outcome& outcome) {
+    std::u16string made = path;  // a folder may be named with a separator after it
+    while (made.size() > 1 && IsFolderSeparator(made.back())) made.pop_back();
+    const std::u16string folder = FolderOf(made);
+    if (TroubleWith(folder) == PathTrouble::Missing)
+        throw WriteError("cannot " + std::string(doing) + " " + ShownName(path) + ": the folder " + ShownName(folder) +
+                         " does not exist");
+    Fail(path, doing, outcome);
+}
+
 // One step, taken with the interrupts held; none is taken after an
 // interrupt the process outlives (a console event's handler runs on a
 // thread of its own while the write goes on).
@@ -71,7 +85,7 @@ void WriteTemporary(const Journal& journal, Entry& entry, std::span<const std::u
                 entry.hasTemporary = true;
                 if (created.outcome.kind != Outcome::Done) Fail(entry.target, "write", created.outcome);
             } else if (created.outcome.kind != Outcome::Exists || attempt == kMostNameAttempts) {
-                Fail(entry.target, "create a temporary file for", created.outcome);
+                FailToMake(entry.target, "create a temporary file for", created.outcome);
             }
         }
     }
@@ -139,7 +153,7 @@ void MakeFolderOfSet(Journal& journal, const std::u16string& folder) {
         journal.madeFolder = path;
         return;
     }
-    if (made.kind != Outcome::Exists || TargetAt(folder) != Target::Folder) Fail(folder, "make the folder", made);
+    if (made.kind != Outcome::Exists || TargetAt(folder) != Target::Folder) FailToMake(folder, "make the folder", made);
 }
 
 }  // namespace

@@ -439,9 +439,22 @@ TEST_F(WorkbenchCommands, SplitMakesAMissingOutputFolder) {
     EXPECT_EQ(testing::NamesIn(folder / "chips"), (std::vector<std::string>{"tos206-HI.bin", "tos206-LO.bin"}));
     const CliRun deeper = Cli({"split", image, "-o", folder / "missing" / "chips"});
     EXPECT_EQ(deeper.status, 1);
-    EXPECT_TRUE(testing::Has(deeper.err, "cannot make the folder " + (folder / "missing" / "chips").string()))
+    EXPECT_TRUE(testing::Has(deeper.err, "cannot make the folder " + (folder / "missing" / "chips").string() +
+                                             ": the folder " + (folder / "missing").string() + " does not exist\n"))
         << deeper.err;
     EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"chips", "tos206.img"}));
+}
+
+// A file named in a folder that is not there is told as that, not in the
+// system's words for a failed create.
+TEST_F(WorkbenchCommands, AnOutputInAMissingFolderNamesTheFolder) {
+    const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    const CliRun run = Cli({"repair", swapped, "-o", folder / "missing" / "out.img"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quenlow-cli repair: cannot create a temporary file for " +
+                           (folder / "missing" / "out.img").string() + ": the folder " + (folder / "missing").string() +
+                           " does not exist\n");
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"swapped.img", "tos206.img"}));
 }
 
 TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
