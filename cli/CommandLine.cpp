@@ -509,6 +509,45 @@ std::optional<std::u16string> ParsedLine::Value(OptionId option) const {
     return values.front();
 }
 
+// How many letters must be changed, added, removed or exchanged with the
+// next to make one word the other: "spilt" is 1 from "split".
+std::size_t LettersApart(std::u16string_view a, std::u16string_view b) {
+    // The rows of the optimal string alignment distance: the one before the
+    // last, the last and the one being filled.
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t changed = last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, changed});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        before.swap(last);
+        last.swap(row);
+    }
+    return last[b.size()];
+}
+
+namespace {
+
+// "; did you mean --chips?" for an option one or two letters from one the
+// command takes (its value aside), else nothing.
+std::string OptionMeant(const CommandRow& row, std::string_view given) {
+    given = given.substr(0, given.find('='));
+    const std::u16string word = Utf16(std::string(given));
+    std::string_view nearest;
+    std::size_t nearestApart = 3;
+    for (const OptionUse& use : row.options)
+        if (const std::size_t apart = LettersApart(word, Ascii(OptionName(use.option))); apart < nearestApart) {
+            nearest = OptionName(use.option);
+            nearestApart = apart;
+        }
+    return nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?";
+}
+
+}  // namespace
+
 ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> arguments) {
     const CommandRow& row = CommandOf(command);
     // A line of files alone, the commonest, is its operands: the report of
@@ -564,7 +603,7 @@ ParsedLine ParseCommandLine(CommandId command, std::span<const std::u16string> a
     for (const auto& extra : app.remaining())
         if (extra != "--")
             throw UsageError((*row.name ? std::string(row.name) + " takes no option " : std::string("unknown option ")) +
-                             ShownName(texts.Original(extra)));
+                             ShownName(texts.Original(extra)) + OptionMeant(row, extra));
 
     for (const OptionUse& use : row.options) {
         const OptionRow& option = RowOf(use.option);

@@ -96,6 +96,10 @@ private:
     bool flags_[kOptionCount] = {};
 };
 
+// How many letters must be changed, added, removed or exchanged with the
+// next to make one word the other: "spilt" is 1 from "split".
+std::size_t LettersApart(std::u16string_view a, std::u16string_view b);
+
 // Reads `arguments` (those after the command's word) as `command` takes
 // them. Throws UsageError for an option it does not take, a value it
 // refuses, an option repeated that takes a value (a flag repeated means what

@@ -246,26 +246,6 @@ int Print(TextOutput& out, std::string_view text) {
     return 0;
 }
 
-// How many letters must be changed, added, removed or exchanged with the
-// next to make one word the other: "spilt" is 1 from "split".
-std::size_t LettersApart(std::u16string_view a, std::u16string_view b) {
-    // The rows of the optimal string alignment distance: the one before the
-    // last, the last and the one being filled.
-    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t changed = last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            row[j] = std::min({last[j] + 1, row[j - 1] + 1, changed});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
-        }
-        before.swap(last);
-        last.swap(row);
-    }
-    return last[b.size()];
-}
-
 // The command a first word that names no file was meant to be: one or two
 // letters from its name, whatever their case ("SPLIT" is split written
 // otherwise). A word with a folder in it names a file.

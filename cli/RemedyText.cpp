@@ -26,7 +26,7 @@ std::string RemedyText(const Remedy& remedy) {
                " to join them as they are.";
     case RemedyKind::JoinChips: return ": join it with the other chips' files (" + Command(CommandId::Join) + ").";
     case RemedyKind::ReadAgain:
-        return " Read the chips again, or compare with a good dump; " + std::string(CommandOf(CommandId::FixCrc).name) +
+        return " Read the chips again, or compare with a good dump; " + Command(CommandId::FixCrc) +
                " is only for an image patched on purpose.";
     case RemedyKind::StoreChecksums: return ": if the patch is meant, " + Command(CommandId::FixCrc) + " stores it";
     case RemedyKind::JoinOneBank:

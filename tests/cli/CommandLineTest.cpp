@@ -150,6 +150,10 @@ TEST(CommandLine, WhatTheRulesRefuseAndAMistypedCommandAreToldInTwoLines) {
         {{"-r=1", "x.img"}, "quenlow-cli: -r takes no value\n"},
         {{"audit", "x.img", "-r=yes"}, "quenlow-cli audit: -r takes no value\n"},
         {{"---json", "x.img"}, "quenlow-cli: unknown option ---json\n"},
+        {{"--jsn", "x.img"}, "quenlow-cli: unknown option --jsn; did you mean --json?\n"},
+        {{"split", "x.img", "--chip", "2"}, "quenlow-cli split: split takes no option --chip; did you mean --chips?\n"},
+        {{"audit", "x.img", "--dats=a.dat"}, "quenlow-cli audit: audit takes no option --dats=a.dat; did you mean --dat?\n"},
+        {{"split", "x.img", "--frobnicate"}, "quenlow-cli split: split takes no option --frobnicate\nSee "},
         {{"join", "a", "b", "-o"}, "quenlow-cli join: -o needs a value\n"},
         {{"spilt", "x.img"}, "quenlow-cli: spilt is no command or file; did you mean split?\nSee quenlow-cli --help.\n"},
     };

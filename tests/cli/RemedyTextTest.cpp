@@ -25,7 +25,7 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
          " If you know they are one image's (your own patched TOS, say), add --as-is to join them as they are."},
         {{RemedyKind::JoinChips}, ": join it with the other chips' files (quenlow-cli join)."},
         {{RemedyKind::ReadAgain},
-         " Read the chips again, or compare with a good dump; fix-crc is only for an image patched on purpose."},
+         " Read the chips again, or compare with a good dump; quenlow-cli fix-crc is only for an image patched on purpose."},
         {{RemedyKind::StoreChecksums}, ": if the patch is meant, quenlow-cli fix-crc stores it"},
         {{RemedyKind::JoinOneBank, 4}, " Join one image at a time, with --bank 0 to --bank 3."},
         {{RemedyKind::JoinOneBank, 2}, " Join one image at a time, with --bank 0 or --bank 1."},
