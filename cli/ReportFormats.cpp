@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 
 // The dump report's keys, in the order JSON and CSV give them.
 constexpr const char* kDumpKeys[] = {"kind", "base",    "video",     "country_code", "machine",        "emutos_version",
-                                     "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
+                                     "runs_on", "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
                                      "known_repaired", "problems"};
 
 template <typename T>
@@ -37,6 +37,16 @@ Json KnownJson(const std::vector<const KnownDump*>& rows) {
                          {"part", std::string(row->part)},
                          {"source", std::string(row->source)}});
     return known;
+}
+
+Json RunsOnJson(const std::optional<RunsOn>& runsOn) {
+    if (!runsOn) return nullptr;
+    return {{"machines", runsOn->machines},
+            {"real_hardware", runsOn->realHardware},
+            {"emulator", {{"hatari", OrNull(std::string_view(runsOn->hatari))}}},
+            {"text", runsOn->text},
+            {"source", runsOn->source},
+            {"derived", runsOn->derived}};
 }
 
 // The error and, where known, its cause.
@@ -62,6 +72,7 @@ Json DumpJson(const DumpReport& dump) {
                 {"country_code", OrNull(dump.countryCode)},
                 {"machine", OrNull(dump.machine)},
                 {"emutos_version", OrNull(dump.emuTosVersion)},
+                {"runs_on", RunsOnJson(dump.runsOn)},
                 {"crc32", hash(&DumpHashes::crc32)},
                 {"md5", hash(&DumpHashes::md5)},
                 {"sha1", hash(&DumpHashes::sha1)},
@@ -141,6 +152,7 @@ std::string Joined(const std::vector<T>& items, std::string (*text)(const T&)) {
 }
 
 std::string KnownCell(const KnownDump* const& row) { return KnownText(*row); }
+std::string MachineCell(const std::string& machine) { return machine; }
 std::string ChipCell(const int& chip) { return std::to_string(chip); }
 std::string ProblemCell(const DumpProblem& problem) { return std::string(NameOf(problem.code)); }
 
@@ -155,6 +167,7 @@ std::vector<std::string> DumpCells(const DumpReport& dump) {
             dump.countryCode ? std::to_string(*dump.countryCode) : "",
             dump.machine.value_or(""),
             dump.emuTosVersion.value_or(""),
+            dump.runsOn ? Joined(dump.runsOn->machines, MachineCell) : "",
             hash(&DumpHashes::crc32),
             hash(&DumpHashes::md5),
             hash(&DumpHashes::sha1),

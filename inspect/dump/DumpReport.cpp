@@ -267,6 +267,8 @@ DumpReport ReportDump(const Catalogue& catalogue, std::span<const std::uint8_t> 
                                                  std::move(unswapped.knownRepaired->known)};
     }
 
+    // A file too large for any image runs nowhere; an over-dump's image does.
+    if (complete) report.runsOn = RunsOnOf(report.kind, bytes, report.heldImageSize.value_or(bytes.size()));
     const auto bad = std::find_if(report.known.begin(), report.known.end(), [](const KnownDump* row) { return row->badDump; });
     if (bad != report.known.end())
         report.problems.push_back({Problem::KnownBadDump, "The catalogue lists this file as a bad dump (" +

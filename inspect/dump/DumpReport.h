@@ -11,6 +11,7 @@
 
 #include "inspect/dump/DumpTables.h"
 #include "inspect/dump/KnownDumps.h"
+#include "inspect/dump/RunsOn.h"
 #include "inspect/header/LoadSequence.h"
 #include "inspect/system/FileServices.h"
 
@@ -48,6 +49,7 @@ struct DumpReport {
     std::optional<int> countryCode;         // the configuration word shifted right once
     std::optional<std::string> machine;     // "STE/Mega STE", "TT", ...
     std::optional<std::string> emuTosVersion;  // the version text of an EmuTOS extended header
+    std::optional<RunsOn> runsOn;              // none for a file that is no TOS or EmuTOS image
     std::optional<DumpHashes> hashes;          // none for a file larger than kDumpReadLimit
     RomCrc romCrc = RomCrc::None;
     std::vector<int> badChips;  // the chips whose checksum fails, counted from 0

@@ -36,6 +36,7 @@ std::string VerdictText(const DumpReport& dump) {
     if (dump.machine) text += " for " + *dump.machine;
     if (dump.base) text += ", base " + *dump.base;
     text += '\n';
+    if (dump.runsOn) text += "Runs on: " + dump.runsOn->text + '\n';
     if (dump.video) text += "Video: " + std::string(*dump.video) + '\n';
     if (dump.countryCode) {
         // The configuration word's own code; the ROM nation is named from the ROM ID byte.

@@ -337,6 +337,7 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     const std::string lines = run.out.substr(report);
     EXPECT_EQ(lines.substr(0, lines.find("CRC-32:")),
               "Kind: TOS for ST/Mega ST, base FC0000\n"
+              "Runs on: ST and Mega ST (real hardware); in Hatari, choose the machine type st.\n"
               "Video: PAL\n"
               "Header country code: 3 (UK)\n"
               "ROM checksum: none stored\n"
@@ -348,11 +349,14 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     const std::string emutos13 = Image("etos1024k.img", testing::EmuTosImage(1024 * kKiB, 0x010F, "1.3"));
     const std::string tt = Image("tt.img", BadTt());
     const CliResult more = Cli({emutos13, tt});
-    EXPECT_NE(more.out.find("Kind: EmuTOS for ST/STE/TT/Falcon/ARAnyM, base E00000\nVideo: PAL\n"
+    EXPECT_NE(more.out.find("Kind: EmuTOS for ST/STE/TT/Falcon/ARAnyM, base E00000\n"
+                            "Runs on: Emulators only, not real hardware: ST, Mega ST, STE, Mega STE, TT, Falcon and "
+                            "ARAnyM; in Hatari, choose the machine type falcon.\nVideo: PAL\n"
                             "Header country code: 127 (all)\nEmuTOS version: 1.3\nROM checksum: none stored\n"),
               std::string::npos)
         << more.out;
-    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\nVideo: NTSC\nHeader country code: 1 (DE)\n"
+    EXPECT_NE(more.out.find("Kind: TOS for TT, base E00000\n"
+                            "Runs on: TT (real hardware); in Hatari, choose the machine type tt.\nVideo: NTSC\nHeader country code: 1 (DE)\n"
                             "ROM checksum: bad (chips 0, 2)\nKnown dump: none\n"
                             "Problem: bad-rom-crc: The ROM checksum of chip 0"),
               std::string::npos)
@@ -372,7 +376,7 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : dump.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"kind", "base", "video", "country_code", "machine", "emutos_version",
-                                              "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known",
+                                              "runs_on", "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known",
                                               "known_repaired", "problems"}));
     EXPECT_EQ(dump["md5"].get<std::string>().size(), 32u);
     EXPECT_EQ(dump["sha1"].get<std::string>().size(), 40u);
@@ -381,7 +385,11 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     const KnownDump& row = RowWithOnlyACrc32();
     const auto orNull = [](std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); };
     Json expected = Json::parse(R"({"kind": "tos", "base": "FC0000", "video": "PAL", "country_code": 3,
-        "machine": "ST/Mega ST", "emutos_version": null, "crc32": null, "rom_crc": "none", "bad_chips": [],
+        "machine": "ST/Mega ST", "emutos_version": null,
+        "runs_on": {"machines": ["ST", "Mega ST"], "real_hardware": true, "emulator": {"hatari": "st"},
+                    "text": "ST and Mega ST (real hardware); in Hatari, choose the machine type st.",
+                    "source": "hatari/hatari src/tos.c @e77819f73a30 l.889-902", "derived": false},
+        "crc32": null, "rom_crc": "none", "bad_chips": [],
         "known": null, "known_repaired": null, "problems": []})");
     expected["crc32"] = std::string(row.crc32);
     expected["known"] = Json::array({{{"version", std::string(row.version)},
@@ -397,6 +405,8 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     EXPECT_EQ(large["sha1"], nullptr);
     ASSERT_EQ(large["problems"].size(), 1u);
     EXPECT_EQ(large["problems"][0]["code"], "too-large");
+    // Neither hashed nor checked, the file is said to run nowhere.
+    EXPECT_EQ(large["runs_on"], nullptr);
 }
 
 TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
@@ -415,10 +425,10 @@ TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     std::getline(lines, dated);
     EXPECT_FALSE(std::getline(lines, more));
     EXPECT_EQ(header, "path,name,date,size,rom_id,nation,tos_version,tos_date,kind,base,video,country_code,machine,"
-                      "emutos_version,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error,cause");
+                      "emutos_version,runs_on,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error,cause");
     const std::string quotedPath = "\"" + odd.substr(0, odd.find('"')) + "\"\"bad\"\".img\"";
     EXPECT_EQ(row.rfind(quotedPath + ",\"tt, \"\"bad\"\".img\",03/02/2001 14:05,524288,", 0), 0u) << row;
-    EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,"), std::string::npos) << row;
+    EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,TT,"), std::string::npos) << row;
     EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,,")) << row;
     // Every column but the path's, the error's and the cause's empty.
     EXPECT_EQ(failed, missing + std::string(std::ranges::count(header, ',') - 1, ',') + kDateError +
