@@ -14,47 +14,7 @@ columns=(version country machine size part crc32 sha1 md5 bad_dump source note)
 declare -A good=([version]=1.04 [country]=UK [machine]="ST/Mega ST" [size]=196608 [part]=whole [crc32]=a50d1d43
                  [sha1]=9526ef63b9cb1d2a7109e278547ae78a5c1db6c6 [md5]= [bad_dump]=no [source]="mamedev/mame" [note]=)
 
-# The good row with the changes given as column=value.
-row() {
-  declare -A fields
-  local column change
-  for column in "${columns[@]}"; do fields[$column]=${good[$column]}; done
-  for change in "$@"; do fields[${change%%=*}]=${change#*=}; done
-  local values=()
-  for column in "${columns[@]}"; do values+=("${fields[$column]}"); done
-  (IFS=$'\t'; echo "${values[*]}")
-}
-
-failures=0
-cases=0
-fail() {
-  echo "check-generator: $1" >&2
-  failures=$((failures + 1))
-}
-
-# Generates from a catalogue of the given lines; the message goes to $work/message.
-generate() {
-  local name=$1
-  shift
-  printf '%s\n' "$@" >"$work/$name.tsv"
-  "$cmake" -DTSV="$work/$name.tsv" -DOUTPUT="$work/$name.inc" -P "$generator" >"$work/message" 2>&1
-}
-
-# A good row on line 2 and `line` on line 3: the generator must fail, saying
-# `says` about line 3.
-rejects() {
-  local says=$1 line=$2
-  cases=$((cases + 1))
-  local name="case$cases"
-  if generate "$name" "$header" "$(row)" "$line"; then
-    fail "accepted: $line"
-    return
-  fi
-  local message
-  message=$(tr -s '[:space:]' ' ' <"$work/message")
-  [[ $message == *"$work/$name.tsv:3: $says"* ]] || fail "for '$line', wanted '$name.tsv:3: $says' in: $message"
-  [[ ! -e $work/$name.inc ]] || fail "a table was written for: $line"
-}
+source "$(dirname "$0")/cases.sh"
 
 rejects "size '0196608' is not a number above 0" "$(row size=0196608)"
 rejects "size '0' is not a number above 0" "$(row size=0)"
