@@ -46,6 +46,17 @@ const RunsOnRow* RowOf(const ImageHeader& head, std::size_t imageSize) {
     return row == std::end(kRunsOnRows) ? nullptr : &*row;
 }
 
+// Where `machine` stands in kRunsOnMachines; past its end for the others.
+std::size_t PlaceOf(std::string_view machine) {
+    return static_cast<std::size_t>(std::ranges::find(kRunsOnMachines, machine) - std::begin(kRunsOnMachines));
+}
+
+// The Hatari machine type of `machine`; empty for one Hatari does not emulate.
+std::string_view HatariTypeOf(std::string_view machine) {
+    const std::size_t place = PlaceOf(machine);
+    return place < std::size(kHatariTypes) ? kHatariTypes[place] : std::string_view();
+}
+
 // The machines an EmuTOS extended header records: its ST bit stands for the
 // ST and Mega ST, its STE bit for the STE and Mega STE (emutos/emutos
 // bios/startup.S @6ca13904b3bc l.133-213).
@@ -57,20 +68,17 @@ std::vector<std::string> HeaderMachines(std::span<const std::uint8_t> bytes) {
         if (!(mask & (1u << row.bit))) continue;
         if (row.machine == "ST") machines.insert(machines.end(), {"ST", "Mega ST"});
         else if (row.machine == "STE") machines.insert(machines.end(), {"STE", "Mega STE"});
-        else if (std::ranges::find(kRunsOnMachines, row.machine) != std::end(kRunsOnMachines)) machines.emplace_back(row.machine);
-        else others.emplace_back(row.machine);
+        else (PlaceOf(row.machine) < std::size(kRunsOnMachines) ? machines : others).emplace_back(row.machine);
     }
-    std::ranges::sort(machines, {}, [](const std::string& machine) { return std::ranges::find(kRunsOnMachines, machine) - std::begin(kRunsOnMachines); });
+    std::ranges::sort(machines, {}, [](const std::string& machine) { return PlaceOf(machine); });
     machines.insert(machines.end(), others.begin(), others.end());
     return machines;
 }
 
-// The machine type of the first of the six machines in `machines`.
-std::string HatariTypeOf(const std::vector<std::string>& machines) {
-    for (const auto& machine : machines) {
-        const auto at = std::ranges::find(kRunsOnMachines, machine);
-        if (at != std::end(kRunsOnMachines)) return std::string(kHatariTypes[at - std::begin(kRunsOnMachines)]);
-    }
+// The machine type of the first machine of `machines` that Hatari emulates.
+std::string FirstHatariType(const std::vector<std::string>& machines) {
+    for (const auto& machine : machines)
+        if (const auto type = HatariTypeOf(machine); !type.empty()) return std::string(type);
     return {};
 }
 
@@ -115,13 +123,11 @@ std::optional<RunsOn> RunsOnOf(RomKind kind, std::span<const std::uint8_t> bytes
     if (head->family == RomFamily::EmuTos) {
         // The header speaks for its own build: it overrides the size's row.
         if (auto recorded = HeaderMachines(bytes); !recorded.empty()) {
-            const std::string rowType = runs.hatari;
+            // The row's machine type where the header keeps its machine.
+            const bool rowTypeFits = std::ranges::any_of(
+                recorded, [&](const std::string& machine) { return HatariTypeOf(machine) == runs.hatari; });
             runs.machines = std::move(recorded);
-            const bool rowTypeFits = std::ranges::any_of(runs.machines, [&](const std::string& machine) {
-                const auto at = std::ranges::find(kRunsOnMachines, machine);
-                return at != std::end(kRunsOnMachines) && kHatariTypes[at - std::begin(kRunsOnMachines)] == rowType;
-            });
-            if (!rowTypeFits) runs.hatari = HatariTypeOf(runs.machines);
+            if (!rowTypeFits || runs.hatari.empty()) runs.hatari = FirstHatariType(runs.machines);
             runs.source = (runs.source.empty() ? "" : runs.source + "; ") +
                           "machines from the image's extended header (machine flags at 0x48)";
             if (!row) {
@@ -146,7 +152,7 @@ std::optional<RunsOn> RunsOnOf(RomKind kind, std::span<const std::uint8_t> bytes
             return std::nullopt;
         }
         runs.realHardware = true;
-        runs.hatari = HatariTypeOf(runs.machines);
+        runs.hatari = FirstHatariType(runs.machines);
         runs.derived = true;
     }
     runs.text = TextOf(runs);
