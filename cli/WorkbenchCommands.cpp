@@ -133,7 +133,9 @@ std::string SetFieldsText(const SetResult& set) {
     };
     const auto seconds = [](int delay) { return delay == 0 ? std::string("none") : Counted(delay, "second", "seconds"); };
     std::vector<std::string> parts;
-    if (set.after.video)
+    if (set.after.video && set.before.video == set.after.video)
+        parts.push_back("video " + std::string(kVideoNames[*set.after.video]) + " as it was");
+    else if (set.after.video)
         parts.push_back("video " + std::string(set.before.video ? kVideoNames[*set.before.video] : "none") + " to " +
                         std::string(kVideoNames[*set.after.video]));
     if (set.after.country) parts.push_back("country " + country(*set.before.country) + " to " + country(*set.after.country));
