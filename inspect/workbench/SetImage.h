@@ -23,9 +23,9 @@ inline constexpr EnumNames<Video, Video::Ntsc> kVideoNames{"PAL", "NTSC"};
 
 // What to set, or what an image has; what is not given is left as it is.
 struct ImageSettings {
-    std::optional<Video> video;
-    std::optional<int> country;    // a header country code the report names
-    std::optional<int> bootDelay;  // seconds, 0 to 255; 0 for none
+    std::optional<Video> video = std::nullopt;
+    std::optional<int> country = std::nullopt;    // a header country code the report names
+    std::optional<int> bootDelay = std::nullopt;  // seconds, 0 to 255; 0 for none
 };
 
 struct ChangedByte {
