@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 
+#include "inspect/dump/DumpTables.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
+#include "inspect/workbench/SetImage.h"
 
 namespace quenlow {
 namespace {
@@ -43,6 +46,29 @@ std::optional<std::string> CheckFormat(const std::string& format) {
     return "--format takes logiqx or clrmamepro, not " + ShownName(format);
 }
 
+std::optional<std::string> CheckVideo(const std::string& video) {
+    if (video == "pal" || video == "ntsc") return std::nullopt;
+    return "--video takes pal or ntsc, not " + ShownName(video);
+}
+
+std::optional<std::string> CheckCountry(const std::string& country) {
+    if (CountryNamed(country)) return std::nullopt;
+    std::string codes;
+    for (const CountryRow& row : kCountries) {
+        std::string name(row.country);
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        codes += (codes.empty() ? "" : ", ") + name + " " + std::to_string(row.code);
+    }
+    return "--country: no country " + ShownName(country) + ": give one of " + codes;
+}
+
+std::optional<std::string> CheckBootDelay(const std::string& seconds) {
+    if (!seconds.empty() && seconds.size() <= 3 && std::ranges::all_of(seconds, [](char c) { return c >= '0' && c <= '9'; }) &&
+        std::stoi(seconds) <= kLongestBootDelay)
+        return std::nullopt;
+    return "--boot-delay takes seconds from 0 (none) to 255, not " + ShownName(seconds);
+}
+
 // Every option, in the order of OptionId.
 constexpr OptionRow kOptions[] = {
     {OptionId::Json, "--json", nullptr, false, nullptr},
@@ -61,6 +87,9 @@ constexpr OptionRow kOptions[] = {
     {OptionId::Collect, "--collect", "FOLDER", false, nullptr},
     {OptionId::Repair, "--repair", nullptr, false, nullptr},
     {OptionId::Format, "--format", "FORMAT", false, CheckFormat},
+    {OptionId::Video, "--video", "MODE", false, CheckVideo},
+    {OptionId::Country, "--country", "CODE", false, CheckCountry},
+    {OptionId::BootDelay, "--boot-delay", "SECONDS", false, CheckBootDelay},
 };
 static_assert(std::size(kOptions) == kOptionCount);
 
@@ -211,6 +240,62 @@ constexpr OptionUse kFixCrcOptions[] = {
 the file written and the report of the image.)"},
 };
 
+constexpr OptionUse kSetOptions[] = {
+    {OptionId::Output, "the file to write the image set to", "The image file to write; never the input.", "IMAGE"},
+    {OptionId::Video, "pal (50 Hz) or ntsc (60 Hz): the PAL bit of the header's configuration word",
+     R"(Set the video a colour monitor starts in:
+.B pal
+(50 Hz) or
+.B ntsc
+(60 Hz), bit 0 of the configuration word at byte 0x1C, in an Atari TOS or an
+EmuTOS image.
+A multi\-language EmuTOS takes its video from the country it starts in: there
+it is set only with
+.BR \-\-country ,
+and wins over the country's.)",
+     "pal|ntsc"},
+    {OptionId::Country, "the country an EmuTOS multi-language image starts in, by name or number:\nus 0, de 1, fr 2, "
+                        "uk 3, es 4, it 5, se 6, ch-fr 7, ch-de 8, tr 9, fi 10, no 11,\ndk 12, sa 13, nl 14, cz 15, "
+                        "hu 16, pl 17, ru 19, ro 24, gr 31, all 127 (as built);\nus sets NTSC, every other PAL",
+     R"(Set the country an EmuTOS multi\-language image (header country code 127,
+as it is built) starts in without NVRAM, as EmuTOS's tos\-lang\-change does:
+the word at byte 0x1C becomes the code shifted left once, with the PAL bit set
+for every country but the US.
+.I CODE
+is a name or a number: us 0, de 1, fr 2, uk 3, es 4, it 5, se 6, ch\-fr 7,
+ch\-de 8, tr 9, fi 10, no 11, dk 12, sa 13, nl 14, cz 15, hu 16, pl 17, ru 19,
+ro 24, gr 31, and all 127, which makes the image multi\-language again.
+Atari's TOS and EmuTOS's single\-language images have their language built in,
+and are refused; so is an image whose country was set already, which looks
+the same: start from the image as built.)"},
+    {OptionId::BootDelay, "the seconds EmuTOS waits at a cold boot, 0 (none) to 255; only in an\nEmuTOS image whose "
+                          "extended header holds it",
+     R"(Set the seconds EmuTOS waits at a cold boot for slow disks, 0 (none) to 255,
+as EmuTOS's boot\-delay does: byte 0x4C, in an EmuTOS image whose extended
+header (OSXH at 0x34) is long enough to hold it.)"},
+    {OptionId::Force, kForceOutput, "Replace the output if it exists (never the input)."},
+    {OptionId::Json, kJsonWritten,
+     R"(Print one JSON object: the command, its input, the fields set
+.RB ( set :
+each
+.BR video ,
+.B country
+or
+.B boot_delay
+with its
+.B before
+and
+.BR after ),
+whether the ROM checksums were stored again
+.RB ( checksums_stored ),
+each byte changed
+.RB ( changed :
+.BR offset ,
+.BR before ,
+.BR after ),
+the file written and the report of the image.)"},
+};
+
 constexpr OptionUse kCompareOptions[] = {
     {OptionId::Json,
      "print one JSON object: identical, dump, reference, ranges and chips; repair, sizes or\ndump_chip where they apply",
@@ -343,6 +428,14 @@ constexpr CommandRow kCommands[] = {
      "3.0x and 4.0x at their whole size), so that each chip checks good. A good image is written\n"
      "unchanged. Never use it to hide a bad read.\n",
      kFixCrcOptions, {}, ""},
+    {CommandId::Set, "set", "IMAGE -o IMAGE [--video pal|ntsc] [--country CODE] [--boot-delay SECONDS]\n"
+                            "                       [--force] [--json]",
+     "Sets an image to fit a machine: its video (PAL or NTSC, in Atari's TOS and EmuTOS), the country an\n"
+     "EmuTOS multi-language image starts in, and EmuTOS's boot delay. Atari's ROM checksums are stored\n"
+     "again where the image has them, and the result is read back before it is written: the fields set\n"
+     "as asked, the checksums good, no other byte changed. An image the dump report finds a problem with\n"
+     "is refused, and so is a field the image does not have.\n",
+     kSetOptions, {}, ""},
     {CommandId::Compare, "compare", "DUMP REFERENCE [--json]",
      "Compares a dump with a good image of the same ROM and says what went wrong with a bad read. DUMP is\n"
      "an image, or one chip's file as the dump report tells one (read at the chip's size, or as a larger\n"
@@ -397,7 +490,7 @@ static_assert(InIdOrder(kCommands));
 // The workbench's commands share the closing lines on writing files.
 bool IsWorkbench(CommandId command) {
     return command == CommandId::Split || command == CommandId::Join || command == CommandId::Repair ||
-           command == CommandId::FixCrc;
+           command == CommandId::FixCrc || command == CommandId::Set;
 }
 
 // "quenlow-cli" or "quenlow-cli split": who says what is wrong.

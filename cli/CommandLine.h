@@ -16,12 +16,13 @@
 namespace quenlow {
 
 // The report, the first word naming no command, and the commands.
-enum class CommandId { Report, Split, Join, Repair, FixCrc, Compare, Audit, Dat };
+enum class CommandId { Report, Split, Join, Repair, FixCrc, Set, Compare, Audit, Dat };
 
 enum class OptionId {
-    Json, Csv, Recursive, Version, Chips, Eprom, Swap, AsIs, Output, Force, Bank, AnyOrder, Dat, Collect, Repair, Format
+    Json, Csv, Recursive, Version, Chips, Eprom, Swap, AsIs, Output, Force, Bank, AnyOrder, Dat, Collect, Repair, Format,
+    Video, Country, BootDelay
 };
-constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::Format) + 1;
+constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::BootDelay) + 1;
 
 // The spelling a user types for `option`, its long one where it has two:
 // "--as-is", "-o", "--recursive".

@@ -37,6 +37,7 @@ struct CommandRunner {
 constexpr CommandRunner kCommands[] = {
     {CommandId::Split, RunWorkbenchCommand}, {CommandId::Join, RunWorkbenchCommand},
     {CommandId::Repair, RunWorkbenchCommand}, {CommandId::FixCrc, RunWorkbenchCommand},
+    {CommandId::Set, RunWorkbenchCommand},
     {CommandId::Compare, RunCompareCommand},  {CommandId::Audit, RunAuditCommand},
     {CommandId::Dat, RunAuditCommand},
 };

@@ -39,6 +39,10 @@ std::string RemedyText(const Remedy& remedy) {
     case RemedyKind::CollectRepaired: return ": add " + Option(OptionId::Repair) + " to collect it repaired";
     case RemedyKind::CollectElsewhere:
         return ", not even with " + Option(OptionId::Force) + ". Collect into another folder.";
+    case RemedyKind::RepairFirst: return "\nRepair it first (" + Command(CommandId::Repair) + ").";
+    case RemedyKind::SetCountryToo:
+        return " Add " + Option(OptionId::Country) + " too; " + Option(OptionId::Video) +
+               " then wins over the country's video.";
     }
     return "";
 }

@@ -13,6 +13,7 @@
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/DumpReport.h"
+#include "inspect/dump/DumpTables.h"
 #include "inspect/dump/RomChecksums.h"
 #include "inspect/dump/WholeInput.h"
 #include "inspect/header/LoadSequence.h"
@@ -27,6 +28,7 @@
 #include "inspect/workbench/Join.h"
 #include "inspect/workbench/Refusal.h"
 #include "inspect/workbench/Repair.h"
+#include "inspect/workbench/SetImage.h"
 #include "inspect/workbench/Split.h"
 
 namespace quenlow {
@@ -42,6 +44,7 @@ struct Command {
     SplitOptions split;
     JoinOptions join;
     std::optional<std::size_t> bank;  // join: the bank of bank files whose image to join
+    ImageSettings settings;           // set: what to set
     bool force = false, json = false, help = false;
 };
 
@@ -55,7 +58,7 @@ enum ExitStatus {
 };
 
 Command Parse(const std::string& name, const ParsedLine& parsed) {
-    Command command{name, parsed.operands, parsed.Value(OptionId::Output), {}, {}, {}, parsed.Has(OptionId::Force),
+    Command command{name, parsed.operands, parsed.Value(OptionId::Output), {}, {}, {}, {}, parsed.Has(OptionId::Force),
                     parsed.Has(OptionId::Json), parsed.help};
     command.join.anyOrder = parsed.Has(OptionId::AnyOrder);
     command.split.swapWords = parsed.Has(OptionId::Swap);
@@ -64,11 +67,17 @@ Command Parse(const std::string& name, const ParsedLine& parsed) {
     if (const auto chips = parsed.Value(OptionId::Chips)) command.split.chips = static_cast<std::size_t>((*chips)[0] - u'0');
     if (const auto bank = parsed.Value(OptionId::Bank)) command.bank = std::stoul(Utf8(*bank));
     if (const auto eprom = parsed.Value(OptionId::Eprom)) command.split.eprom = EpromNamed(Utf8(*eprom));
+    if (const auto video = parsed.Value(OptionId::Video)) command.settings.video = *video == u"pal" ? Video::Pal : Video::Ntsc;
+    if (const auto country = parsed.Value(OptionId::Country)) command.settings.country = CountryNamed(Utf8(*country));
+    if (const auto delay = parsed.Value(OptionId::BootDelay)) command.settings.bootDelay = std::stoi(Utf8(*delay));
     if (command.help) return command;
     if (command.inputs.empty()) throw UsageError(name + " needs " + (name == "join" ? "the chips' files" : "a file"));
     if (name != "split" && !command.output) throw UsageError(name + " needs " + std::string(OptionName(OptionId::Output)) + " and the file to write");
-    if ((name == "repair" || name == "fix-crc") && command.inputs.size() > 1)
+    if ((name == "repair" || name == "fix-crc" || name == "set") && command.inputs.size() > 1)
         throw UsageError(name + " takes one file, not " + std::to_string(command.inputs.size()));
+    if (name == "set" && !command.settings.video && !command.settings.country && !command.settings.bootDelay)
+        throw UsageError("set needs what to set: " + std::string(OptionName(OptionId::Video)) + ", " +
+                         std::string(OptionName(OptionId::Country)) + " or " + std::string(OptionName(OptionId::BootDelay)));
     if (name != "split" && IsFolder(*command.output))
         throw UsageError(std::string(OptionName(OptionId::Output)) + " " + ShownName(*command.output) + " is a folder: " + name + " writes one file; name it");
     if (name == "split" && command.output) {
@@ -93,6 +102,7 @@ struct Outcome {
     std::optional<JoinResult> join;
     std::vector<RepairStep> repair;
     std::optional<bool> changed;  // fix-crc: whether the checksums were stored again
+    std::optional<SetResult> set;
     DetailsFields fields;         // the file written, as the load reads it back
     DumpReport report;            // and as the dump report does
 };
@@ -102,6 +112,37 @@ std::vector<std::string> ChipNames(const Command& command, const JoinResult& joi
     std::vector<std::string> names;
     for (const std::size_t place : joined.order) names.push_back(Utf8(command.inputs[place]));
     return names;
+}
+
+// The fields set, each with what it was and what it is now.
+Json SetFieldsJson(const SetResult& set) {
+    Json fields = Json::object();
+    if (set.after.video)
+        fields["video"] = {{"before", set.before.video ? Json(kVideoNames[*set.before.video]) : Json()},
+                           {"after", kVideoNames[*set.after.video]}};
+    if (set.after.country) fields["country"] = {{"before", *set.before.country}, {"after", *set.after.country}};
+    if (set.after.bootDelay) fields["boot_delay"] = {{"before", *set.before.bootDelay}, {"after", *set.after.bootDelay}};
+    return fields;
+}
+
+// "video NTSC to PAL, country 127 (all) to 3 (UK)": what set did, field by field.
+std::string SetFieldsText(const SetResult& set) {
+    const auto country = [](int code) {
+        const auto name = CountryOfCode(code);
+        return std::to_string(code) + (name ? " (" + std::string(*name) + ")" : "");
+    };
+    const auto seconds = [](int delay) { return delay == 0 ? std::string("none") : Counted(delay, "second", "seconds"); };
+    std::vector<std::string> parts;
+    if (set.after.video && set.before.video == set.after.video)
+        parts.push_back("video " + std::string(kVideoNames[*set.after.video]) + " as it was");
+    else if (set.after.video)
+        parts.push_back("video " + std::string(set.before.video ? kVideoNames[*set.before.video] : "none") + " to " +
+                        std::string(kVideoNames[*set.after.video]));
+    if (set.after.country) parts.push_back("country " + country(*set.before.country) + " to " + country(*set.after.country));
+    if (set.after.bootDelay) parts.push_back("boot delay " + seconds(*set.before.bootDelay) + " to " + seconds(*set.after.bootDelay));
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
 }
 
 Json OutcomeJson(const Command& command, const Outcome& outcome) {
@@ -138,6 +179,13 @@ Json OutcomeJson(const Command& command, const Outcome& outcome) {
         for (const auto& step : outcome.repair) json["repair"].push_back({{"fault", NameOf(step.fault)}, {"done", step.done}});
     }
     if (outcome.changed) json["changed"] = *outcome.changed;
+    if (const auto& set = outcome.set) {
+        json["set"] = SetFieldsJson(*set);
+        json["checksums_stored"] = set->checksumsStored;
+        json["changed"] = Json::array();
+        for (const ChangedByte& byte : set->changed)
+            json["changed"].push_back({{"offset", byte.offset}, {"before", byte.before}, {"after", byte.after}});
+    }
     json["report"] = LoadedJson(path, outcome.fields, outcome.report);
     return json;
 }
@@ -169,7 +217,14 @@ void WriteOutcomeText(const Command& command, const Outcome& outcome, TextOutput
         out << '\n';
     }
     out << outcome.saying << ShownName(path) << ": " << Counted(outcome.image.size(), "byte", "bytes") << ", CRC-32 "
-        << Crc32Text(outcome.image) << "\n\n";
+        << Crc32Text(outcome.image) << '\n';
+    if (outcome.set && !outcome.set->changed.empty()) {
+        out << "Bytes changed:";
+        for (const ChangedByte& byte : outcome.set->changed)
+            out << " 0x" << HexDigits(byte.offset, 2) << ' ' << HexDigits(byte.before, 2) << "->" << HexDigits(byte.after, 2);
+        out << '\n';
+    }
+    out << '\n';
     MakeReportWriter(ReportFormat::Text, out)->Loaded(path, outcome.fields, outcome.report, false);
     if (outcome.status != kUnconfirmed) return;
     if (joined->doubt)
@@ -192,6 +247,7 @@ public:
         RefuseInputsAsOutputs({*command_.output}, command_.inputs);
         if (command_.name == "join") return Finish(Join());
         if (command_.name == "repair") return Finish(Repair());
+        if (command_.name == "set") return Finish(Set());
         return Finish(FixCrc());
     }
 
@@ -269,6 +325,19 @@ private:
         return outcome;
     }
 
+    Outcome Set() {
+        const Bytes image = ReadWholeInput(command_.inputs[0]);
+        Outcome outcome;
+        outcome.set = SetImage(catalogue_, image, command_.settings);
+        const SetResult& set = *outcome.set;
+        outcome.saying = set.changed.empty()
+                             ? "The image was set so already (" + SetFieldsText(set) + "): wrote the same bytes to "
+                             : "Set " + SetFieldsText(set) +
+                                   (set.checksumsStored ? " and stored the ROM checksums again" : "") + " into ";
+        WriteImage(set.image, outcome);
+        return outcome;
+    }
+
     // Writes the one image a command makes, checked by the dump report
     // before, and reads the file written as the report does.
     void WriteImage(const Bytes& image, Outcome& outcome) {
@@ -324,7 +393,8 @@ std::optional<int> RunWorkbenchCommand(const Catalogue& catalogue, const std::ve
                                        TextOutput& out, TextOutput& err) {
     if (arguments.empty()) return std::nullopt;
     const std::optional<CommandId> id = CommandNamed(arguments[0]);
-    if (!id || (id != CommandId::Split && id != CommandId::Join && id != CommandId::Repair && id != CommandId::FixCrc))
+    if (!id || (id != CommandId::Split && id != CommandId::Join && id != CommandId::Repair && id != CommandId::FixCrc &&
+                id != CommandId::Set))
         return std::nullopt;
     const std::string name = Utf8(arguments[0]);
     try {

@@ -7,7 +7,7 @@
 #include "cli/TextOutput.h"
 #include "inspect/dump/KnownDumps.h"
 
-// The console front end's workbench: split, join, repair and fix-crc, each a
+// The console front end's workbench: split, join, repair, fix-crc and set, each a
 // word before its arguments. Each checks its result with the dump report
 // before it writes, writes only new files (an input never), and prints the
 // report of what it wrote.

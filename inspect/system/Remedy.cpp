@@ -24,6 +24,8 @@ std::string NeutralWords(const Remedy& remedy) {
     case RemedyKind::Replace: return ": it is replaced only when asked to";
     case RemedyKind::CollectRepaired: return ": collect it repaired";
     case RemedyKind::CollectElsewhere: return ", whatever is asked. Collect into another folder.";
+    case RemedyKind::RepairFirst: return "\nRepair it first.";
+    case RemedyKind::SetCountryToo: return " Set a country too; the video asked for then wins over the country's.";
     }
     return "";
 }

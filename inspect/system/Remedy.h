@@ -25,6 +25,8 @@ enum class RemedyKind {
     Replace,          // replace the existing file
     CollectRepaired,  // collect a repairable file repaired
     CollectElsewhere,  // an input lies under the name collected: collect into another folder
+    RepairFirst,      // repair a faulty dump before anything else is done to it
+    SetCountryToo,    // set a country with the video, which a multi-language image takes its video from
 };
 
 struct Remedy {

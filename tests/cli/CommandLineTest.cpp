@@ -29,6 +29,9 @@ std::u16string GoodValue(OptionId option) {
     case OptionId::Bank: return u"0";
     case OptionId::Eprom: return u"27C010";
     case OptionId::Format: return u"clrmamepro";
+    case OptionId::Video: return u"ntsc";
+    case OptionId::Country: return u"uk";
+    case OptionId::BootDelay: return u"255";
     default: return u"some file.img";
     }
 }

@@ -34,6 +34,8 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
         {{RemedyKind::Replace}, ": add --force to replace it"},
         {{RemedyKind::CollectRepaired}, ": add --repair to collect it repaired"},
         {{RemedyKind::CollectElsewhere}, ", not even with --force. Collect into another folder."},
+        {{RemedyKind::RepairFirst}, "\nRepair it first (quenlow-cli repair)."},
+        {{RemedyKind::SetCountryToo}, " Add --country too; --video then wins over the country's video."},
     };
     std::set<RemedyKind> told;
     for (const auto& c : cases) {
@@ -47,7 +49,7 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
         EXPECT_EQ(neutral.find("quenlow-cli"), std::string::npos) << neutral;
         EXPECT_EQ(neutral.substr(0, 1), std::string(c.console).substr(0, 1)) << "the same separator: " << neutral;
     }
-    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::CollectElsewhere) + 1) << "a remedy left untold";
+    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::SetCountryToo) + 1) << "a remedy left untold";
 }
 
 TEST(RemedyText, ARefusalIsToldWithItsRemedyInTheConsolesWords) {

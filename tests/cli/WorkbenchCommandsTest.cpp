@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ConsoleFrontEnd.h"
+#include "inspect/dump/DumpTables.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/system/Text.h"
 #include "tests/support/CliRunner.h"
@@ -132,6 +133,22 @@ TEST_F(WorkbenchCommands, RefusalsWriteNothing) {
         {"an EPROM larger than any", {"split", image, "--eprom", "4M"}, 2, "no EPROM type or size 4M"},
         {"three chips", {"split", image, "--chips", "3"}, 2, "--chips takes 1, 2, 4 or 6"},
         {"an empty -o", {"fix-crc", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},
+        {"set over the input", {"set", image, "-o", image, "--video", "ntsc", "--force"}, 1, "is one of the inputs"},
+        {"set with nothing to set", {"set", image, "-o", out}, 2,
+         "set needs what to set: --video, --country or --boot-delay"},
+        {"set without -o", {"set", image, "--video", "ntsc"}, 2, "set needs -o"},
+        {"set of two files", {"set", image, image, "-o", out, "--video", "pal"}, 2, "set takes one file, not 2"},
+        {"set into a folder", {"set", image, "-o", folder.path(), "--video", "pal"}, 2, "is a folder: set writes one file"},
+        {"a video no monitor has", {"set", image, "-o", out, "--video", "secam"}, 2, "--video takes pal or ntsc, not secam"},
+        {"a country the report names not", {"set", image, "-o", out, "--country", "xx"}, 2,
+         "--country: no country xx: give one of us 0, de 1, fr 2, uk 3, "},
+        {"a boot delay over 255", {"set", image, "-o", out, "--boot-delay", "256"}, 2,
+         "--boot-delay takes seconds from 0 (none) to 255, not 256"},
+        {"a negative boot delay", {"set", image, "-o", out, "--boot-delay=-1"}, 2, "--boot-delay takes seconds"},
+        {"a country for Atari's TOS", {"set", image, "-o", out, "--country", "de"}, 1,
+         "quenlow-cli set: Atari's TOS has its language built in"},
+        {"a boot delay for Atari's TOS", {"set", image, "-o", out, "--boot-delay", "2"}, 1,
+         "Atari's TOS has no boot delay in its header"},
         {"an empty -o for split", {"split", image, "-o", ""}, 2, "-o needs a value, and \"\" is none"},
         // Which of two values was meant, nothing tells.
         {"-o twice", {"repair", image, "-o", out, "-o", folder / "other.img"}, 2, "-o is given twice"},
@@ -317,6 +334,7 @@ TEST_F(WorkbenchCommands, WhatIsNotAFileIsNeverWrittenOver) {
     } cases[] = {
         {"repair", NodeKind::Device, "a device"}, {"repair", NodeKind::Fifo, "a named pipe (FIFO)"},
         {"fix-crc", NodeKind::Socket, "a socket"}, {"fix-crc", NodeKind::Fifo, "a named pipe (FIFO)"},
+        {"set", NodeKind::Fifo, "a named pipe (FIFO)"}, {"set", NodeKind::Device, "a device"},
         {"join", NodeKind::Device, "a device"},   {"split", NodeKind::Fifo, "a named pipe (FIFO)"},
         {"split", NodeKind::Socket, "a socket"},  {"split", NodeKind::Folder, "a folder"},
     };
@@ -335,6 +353,7 @@ TEST_F(WorkbenchCommands, WhatIsNotAFileIsNeverWrittenOver) {
             std::vector<fs::path> arguments{c.command};
             if (command == "repair") arguments.insert(arguments.end(), {swapped, "-o", target});
             if (command == "fix-crc") arguments.insert(arguments.end(), {image, "-o", target});
+            if (command == "set") arguments.insert(arguments.end(), {image, "-o", target, "--video", "ntsc"});
             if (command == "join")
                 arguments.insert(arguments.end(), {folder / "chips" / "tos206-HI.bin", folder / "chips" / "tos206-LO.bin", "-o", target});
             if (command == "split") arguments.push_back(image);
@@ -507,6 +526,8 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
          "quenlow-cli repair: wrote " + old.string() + full},
         {"fix-crc, JSON", {"fix-crc", image, "-o", folder / "fixed.img", "--json"},
          "quenlow-cli fix-crc: wrote " + (folder / "fixed.img").string() + full},
+        {"set", {"set", image, "-o", folder / "set.img", "--video", "ntsc"},
+         "quenlow-cli set: wrote " + (folder / "set.img").string() + full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -608,6 +629,125 @@ TEST_F(WorkbenchCommands, SplitSaysWhichSetItWrites) {
     }
 }
 
+// set writes a copy with the fields asked for, names each byte it changed,
+// and replaces an existing file only with --force.
+TEST_F(WorkbenchCommands, SetWritesACopyAndNamesEachByteChanged) {
+    const fs::path out = folder / "tos206us.img";
+    const CliRun run = Cli({"set", image, "-o", out, "--video=ntsc"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Bytes expected = kTos206;
+    expected[0x1D] = 0x06;
+    expected = testing::SealChips(expected, 2);
+    EXPECT_EQ(testing::ReadFile(out), expected);
+    EXPECT_EQ(testing::ReadFile(image), kTos206);
+    EXPECT_EQ(run.out.rfind("Set video PAL to NTSC and stored the ROM checksums again into " + out.string() +
+                                ": 262144 bytes, CRC-32 ",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_TRUE(testing::Has(run.out, "\nBytes changed: 0x1D 07->06 0x3FFFD ")) << run.out;
+    EXPECT_TRUE(testing::Has(run.out, "\nVideo: NTSC\n")) << run.out;
+    EXPECT_TRUE(testing::Has(run.out, "\nROM checksum: good\n")) << run.out;
+
+    const CliRun again = Cli({"set", image, "-o", out, "--video", "pal", "--json"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(testing::Has(again.err, "exists: add --force to replace it")) << again.err;
+    EXPECT_EQ(testing::ReadFile(out), expected);
+    const CliRun forced = Cli({"set", image, "-o", out, "--video", "pal", "--json", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(testing::ReadFile(out), kTos206) << "PAL already: the same bytes";
+    const Json json = Json::parse(forced.out);
+    EXPECT_EQ(json["command"], "set");
+    EXPECT_EQ(json["set"], Json::parse(R"({"video": {"before": "PAL", "after": "PAL"}})"));
+    EXPECT_EQ(json["checksums_stored"], true);
+    EXPECT_EQ(json["changed"], Json::array());
+    EXPECT_EQ(json["report"]["dump"]["video"], "PAL");
+}
+
+TEST_F(WorkbenchCommands, SetOnEmuTosSaysWhatTheImageTakes) {
+    Bytes multi = testing::EmuTosImage(1024 * kKiB, 0x010F, "1.3");
+    // An extended header one byte short of the boot delay.
+    for (const std::size_t at : {0x38, 0x39, 0x3A}) multi[at] = 0x00;
+    multi[0x3B] = 0x18;
+    const fs::path emuTos = folder.Write("etos1024k.img", multi), out = folder / "etos-uk.img";
+    const CliRun video = Cli({"set", emuTos, "-o", out, "--video", "ntsc"});
+    EXPECT_EQ(video.status, 1);
+    EXPECT_EQ(video.err, "quenlow-cli set: This EmuTOS image is multi-language (its header's country code is 127, all): "
+                         "it takes its video from the country it starts in, which its header does not name yet. Add "
+                         "--country too; --video then wins over the country's video.\n");
+    const CliRun country = Cli({"set", emuTos, "-o", out, "--country", "UK", "--video", "ntsc", "--json"});
+    ASSERT_EQ(country.status, 0) << country.err;
+    Bytes expected = multi;
+    expected[0x1D] = 0x06;
+    EXPECT_EQ(testing::ReadFile(out), expected);
+    const Json json = Json::parse(country.out);
+    EXPECT_EQ(json["set"], Json::parse(R"({"video": {"before": "PAL", "after": "NTSC"},
+                                           "country": {"before": 127, "after": 3}})"));
+    EXPECT_EQ(json["changed"], Json::parse(R"([{"offset": 29, "before": 255, "after": 6}])"));
+    EXPECT_EQ(json["checksums_stored"], false);
+    // The image the fixture helper makes has no length in its extended header.
+    const CliRun delay = Cli({"set", emuTos, "-o", folder / "delayed.img", "--boot-delay", "3"});
+    EXPECT_EQ(delay.status, 1);
+    EXPECT_TRUE(testing::Has(delay.err, "extended header is 24 bytes long and ends before the boot delay")) << delay.err;
+    EXPECT_FALSE(fs::exists(folder / "delayed.img"));
+}
+
+TEST_F(WorkbenchCommands, SetRefusesABadDumpSayingWhatToDo) {
+    Bytes patched = kTos206;
+    patched[0x4000] ^= 0x5A;
+    const fs::path bad = folder.Write("bad.img", patched), swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    const CliRun crc = Cli({"set", bad, "-o", folder / "out.img", "--video", "ntsc"});
+    EXPECT_EQ(crc.status, 1);
+    EXPECT_TRUE(testing::Has(crc.err, "quenlow-cli set: The image has a problem, and the image set would keep it:\n  "
+                                      "bad-rom-crc: The ROM checksum of chip 0, HI"))
+        << crc.err;
+    EXPECT_TRUE(testing::Has(crc.err, "quenlow-cli fix-crc is only for an image patched on purpose.\n")) << crc.err;
+    const CliRun swap = Cli({"set", swapped, "-o", folder / "out.img", "--video", "ntsc"});
+    EXPECT_EQ(swap.status, 1);
+    EXPECT_TRUE(testing::Has(swap.err, "\nRepair it first (quenlow-cli repair).\n")) << swap.err;
+    EXPECT_FALSE(fs::exists(folder / "out.img"));
+}
+
+#ifndef _WIN32
+// A folder its user may not write to gets no file, and none beside it.
+TEST_F(WorkbenchCommands, SetIntoAReadOnlyFolderWritesNothing) {
+    if (!testing::CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
+    const fs::path locked = folder / "locked";
+    fs::create_directory(locked);
+    chmod(folder.path().c_str(), 0755);
+    chmod(image.c_str(), 0644);
+    chmod(locked.c_str(), 0555);
+    if (geteuid() == 0) ASSERT_EQ(chown(locked.c_str(), 0, 0), 0);
+    const pid_t unprivileged = fork();
+    if (unprivileged == 0) {
+        if (!testing::BecomeUnprivileged()) _exit(3);
+        const CliRun run = Cli({"set", image, "-o", locked / "out.img", "--video", "ntsc"});
+        _exit(run.status == 1 && testing::Has(run.err, "quenlow-cli set: cannot create a temporary file for " +
+                                                           (locked / "out.img").string())
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(unprivileged, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(testing::NamesIn(locked), std::vector<std::string>{});
+}
+#endif
+
+// The countries set's help lists, typed there, are those the report names.
+TEST_F(WorkbenchCommands, SetsHelpListsEveryCountryTheReportNames) {
+    const CliRun help = Cli({"set", "--help"});
+    std::string flat = help.out;
+    std::erase(flat, '\n');
+    for (const CountryRow& row : kCountries) {
+        std::string name(row.country);
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_TRUE(testing::Has(flat, " " + name + " " + std::to_string(row.code) + ",") ||
+                    testing::Has(flat, " " + name + " " + std::to_string(row.code) + " "))
+            << name << "\n" << help.out;
+    }
+}
+
 // Each command's help says what its own -o names, and nothing of another's.
 TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
     const struct {
@@ -618,6 +758,7 @@ TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
         {"join", "  -o IMAGE     the file to write the joined image to\n"},
         {"repair", "  -o IMAGE    the file to write the repaired image to\n"},
         {"fix-crc", "  -o IMAGE    the file to write the image with its checksums to\n"},
+        {"set", "  -o IMAGE              the file to write the image set to\n"},
     };
     for (const auto& c : commands) {
         const CliRun help = Cli({c.command, "--help"});

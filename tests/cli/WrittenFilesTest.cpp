@@ -72,6 +72,7 @@ TEST(WrittenFiles, AFileThatDoesNotReadBackAsWrittenIsSaidToBeSoByEveryCommand) 
         {"join", {"join", hi, lo, "--as-is", "-o", out / "joined.img"}, out / "joined.img"},
         {"repair", {"repair", swapped, "-o", out / "repaired.img"}, out / "repaired.img"},
         {"fix-crc", {"fix-crc", image, "-o", out / "fixed.img"}, out / "fixed.img"},
+        {"set", {"set", image, "-o", out / "set.img", "--video", "ntsc"}, out / "set.img"},
         {"dat of the catalogue", {"dat", "-o", out / "catalogue.dat"}, out / "catalogue.dat"},
         {"dat of a collection", {"dat", roms, "-o", out / "roms.dat"}, out / "roms.dat"},
         {"audit --collect", {"audit", roms, "--dat", dat, "--collect", out / "collected"}, out / "collected" / "tos206.img"},
