@@ -21,9 +21,12 @@ if(BUILD_TESTING)
   add_subdirectory(${QUENLOW_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
   # Listing a program's tests can take longer than GoogleTest's 5 s under
-  # Wine on a busy machine, and does in the emulated 32-bit PC.
+  # Wine on a busy machine, and does in the emulated 32-bit PC. A case of a
+  # table of values is named by its place alone: the value's text beside it
+  # in CTest's name holds spaces, and the emulated PC's run tells which
+  # tests ended by their names' first word.
   function(gtest_discover_tests)
-    _gtest_discover_tests(${ARGV} DISCOVERY_TIMEOUT 120)
+    _gtest_discover_tests(${ARGV} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
   endfunction()
 endif()
 
