@@ -487,6 +487,23 @@ TEST_F(WorkbenchCommands, AnExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_EQ(testing::ReadFile(out), kTos206);
 }
 
+#ifndef _WIN32
+// A name that is a link: without --force it exists; with it the link itself
+// is replaced by the file, and the file it pointed to keeps its bytes.
+TEST_F(WorkbenchCommands, AnOutputThatIsALinkIsReplacedNotFollowed) {
+    const fs::path swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206));
+    const fs::path target = folder.Write("target.img", Bytes(10, 0x77));
+    const fs::path link = folder / "link.img";
+    fs::create_symlink(target, link);
+    EXPECT_EQ(Cli({"repair", swapped, "-o", link}).status, 1);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Cli({"repair", swapped, "-o", link, "--force"}).status, 0);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(testing::ReadFile(link), kTos206);
+    EXPECT_EQ(testing::ReadFile(target), Bytes(10, 0x77));
+}
+#endif
+
 // The output refuses the report (a full disk, a reader gone) after the
 // files are in place: they stay, the error names them, and the status is
 // neither success nor 1, which says that nothing was written. An existing
