@@ -10,7 +10,8 @@ packages=(
   googletest nlohmann-json3-dev libcli11-dev libbenchmark-dev librhash-dev libboost-dev zlib1g-dev rhash
   # CRC-32 on Linux, with the processor's carry-less multiplication.
   libdeflate-dev
-  # The audit's benchmark: its collection made by Python, its peak memory by time.
+  # The audit's benchmark: its collection made by Python, its peak memory by time;
+  # the documents' examples and links, checked by Python.
   python3 time
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
