@@ -15,12 +15,16 @@ is skipped, and said so.
 
 usage: check-examples.py QUENLOW_CLI REPOSITORY
 """
-import glob
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+# The shared module is imported from the source tree, which a test leaves as
+# it was: no __pycache__ beside it.
+sys.dont_write_bytecode = True
+from documents import documents, finish  # noqa: E402
 
 COMMAND_TIMEOUT_SECONDS = 120
 FENCE = re.compile(r'^```(\w*)\n(.*?)^```$', re.S | re.M)
@@ -127,16 +131,12 @@ def main():
     if not os.access(cli, os.X_OK):
         sys.exit(f'check-examples.py: {cli} is no program to run')
     make_files = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'make-example-files.py')
-    documents = [os.path.join(repository, 'README.md')] + sorted(glob.glob(os.path.join(repository, 'docs', '*.md')))
     run = failures = 0
-    for document in documents:
+    for document in documents(repository):
         document_run, document_failures = check_document(document, os.path.dirname(cli), make_files, repository)
         run += document_run
         failures += document_failures
-    print(f'{run} examples run, {failures} failed')
-    if run == 0:
-        sys.exit('check-examples.py: no example found in the documents')
-    sys.exit(1 if failures else 0)
+    finish('check-examples.py', run, failures, f'{run} examples run, {failures} failed')
 
 
 if __name__ == '__main__':

@@ -5,10 +5,14 @@ anchors of headings.
 
 usage: check-links.py REPOSITORY
 """
-import glob
 import os
 import re
 import sys
+
+# The shared module is imported from the source tree, which a test leaves as
+# it was: no __pycache__ beside it.
+sys.dont_write_bytecode = True
+from documents import documents, finish  # noqa: E402
 
 FENCE = re.compile(r'^```.*?^```$', re.S | re.M)
 CODE_SPAN = re.compile(r'`[^`]*`')
@@ -43,9 +47,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[-1])
     repository = os.path.abspath(sys.argv[1])
-    documents = [os.path.join(repository, 'README.md')] + sorted(glob.glob(os.path.join(repository, 'docs', '*.md')))
     checked = bad = 0
-    for document in documents:
+    for document in documents(repository):
         name = os.path.relpath(document, repository)
         for target in LINK.findall(CODE_SPAN.sub('', prose(document))):
             if re.match(r'[a-z][a-z0-9+.-]*:', target):
@@ -59,10 +62,7 @@ def main():
             elif anchor and full.endswith('.md') and anchor not in anchors(full):
                 print(f'{name}: the link ({target}) names no heading of {os.path.relpath(full, repository)}')
                 bad += 1
-    print(f'{checked} links checked, {bad} lead nowhere')
-    if checked == 0:
-        sys.exit('check-links.py: no link found in the documents')
-    sys.exit(1 if bad else 0)
+    finish('check-links.py', checked, bad, f'{checked} links checked, {bad} lead nowhere')
 
 
 if __name__ == '__main__':
