@@ -102,7 +102,7 @@ def check_document(document, cli_folder, make_files, repository):
                 continue
             run += 1
             if command == 'echo $?':
-                got, status = [str(last_status)], 0
+                got, status = [str(last_status)], 'of the command before'
             else:
                 try:
                     result = subprocess.run(command, shell=True, cwd=folder, env=environment,
@@ -111,7 +111,7 @@ def check_document(document, cli_folder, make_files, repository):
                     got = result.stdout.decode('utf-8', 'replace').splitlines()
                     status = last_status = result.returncode
                 except subprocess.TimeoutExpired:
-                    got, status = [f'(no end after {COMMAND_TIMEOUT_SECONDS} seconds)'], None
+                    got, status = [], f'none: stopped after {COMMAND_TIMEOUT_SECONDS} seconds'
             if output_matches(shown, got):
                 print(f'ok      {where}: $ {command}')
                 continue

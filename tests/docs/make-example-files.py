@@ -111,10 +111,11 @@ def make(folder):
     bad[4096] = 0
     files['bad206.img'] = bad
     # EmuTOS 1.3's 1024 KiB multi-language image, seed 1024: the ETOS tag,
-    # built 17 Mar 2024 (1.3's date), country 127 (all) as word 00FF, GEMDOS
-    # date 0x5874, and the extended header OSXH of 25 bytes (version 1.3's
-    # text at 0x100, machines word 0x1F: ST to Falcon and ARAnyM, boot delay
-    # 0).
+    # built 17 Mar 2024 (1.3's date), configuration word 00FF (country 127,
+    # all), GEMDOS date 0x5874, and the extended header OSXH as EmuTOS's
+    # bios/startup.S lays it out: its length 25, version 1.3.0, the version's
+    # text at 0x100, no features, machines 010F (ST, STE, TT, Falcon, ARAnyM),
+    # processors 001F (68000 to 68040), boot delay 0.
     etos = tos(1024 * KIB, 0x0206, 0xE00000, 0x00FF, 0x03172024, gemdos=0x5874, seed=1024)
     etos[0x2C:0x30] = b'ETOS'
     etos[0x34:0x38] = b'OSXH'
