@@ -9,7 +9,7 @@ shown, a line "..." stands for any number of lines, and "..." within a line
 for any text. "$ echo $?" shows the exit status of the command before it.
 
 Each document's examples run in order, in a fresh temporary folder holding
-the files make-example-files.py writes, with TZ=UTC and the given
+a copy of the files make-example-files.py writes, with TZ=UTC and the given
 quenlow-cli first on PATH. A block after the comment <!-- not run: REASON -->
 is skipped, and said so.
 
@@ -17,6 +17,7 @@ usage: check-examples.py QUENLOW_CLI REPOSITORY
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -81,7 +82,7 @@ def output_matches(shown, got):
     return len(got) in ends
 
 
-def check_document(document, cli_folder, make_files, repository):
+def check_document(document, cli_folder, example_files, repository):
     """Runs one document's examples; returns (commands run, failures)."""
     name = os.path.relpath(document, repository)
     with open(document, encoding='utf-8') as text_file:
@@ -93,7 +94,8 @@ def check_document(document, cli_folder, make_files, repository):
                        TZ='UTC', LC_ALL='C.UTF-8')
     run = failures = 0
     with tempfile.TemporaryDirectory(prefix='quenlow-examples-') as folder:
-        subprocess.run([sys.executable, make_files, folder], check=True)
+        # copy2 keeps the files' times, the "ROM date:" shown.
+        shutil.copytree(example_files, folder, copy_function=shutil.copy2, dirs_exist_ok=True)
         last_status = 0
         for line_number, command, shown in found:
             where = f'{name}:{line_number}'
@@ -132,10 +134,13 @@ def main():
         sys.exit(f'check-examples.py: {cli} is no program to run')
     make_files = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'make-example-files.py')
     run = failures = 0
-    for document in documents(repository):
-        document_run, document_failures = check_document(document, os.path.dirname(cli), make_files, repository)
-        run += document_run
-        failures += document_failures
+    with tempfile.TemporaryDirectory(prefix='quenlow-example-files-') as example_files:
+        subprocess.run([sys.executable, make_files, example_files], check=True)
+        for document in documents(repository):
+            document_run, document_failures = check_document(document, os.path.dirname(cli), example_files,
+                                                             repository)
+            run += document_run
+            failures += document_failures
     finish('check-examples.py', run, failures, f'{run} examples run, {failures} failed')
 
 
