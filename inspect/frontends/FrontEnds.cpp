@@ -110,7 +110,7 @@ std::string FitBoots(const FrontEndRow& row, const DumpReport& image, FrontEndFi
     else text = "boots on " + ListText(booting, row.defaultMachine);
     if (boots && !booting.empty() && !notBooting.empty()) text += ", not on " + ListText(notBooting, row.defaultMachine);
     for (const auto& [machine, from] : switched) {
-        text += "; Hatari switches " + ListText(from, row.defaultMachine) + " to " + std::string(MachineOf(machine));
+        text += "; on " + ListText(from, row.defaultMachine) + ", Hatari switches to the " + std::string(MachineOf(machine));
         if (!RunsOnMachine(runs, MachineOf(machine))) text += ", where it does not run";
     }
     return text;

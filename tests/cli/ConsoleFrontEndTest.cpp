@@ -340,20 +340,20 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
               "Runs on: ST and Mega ST (real hardware); in Hatari, choose the machine type st.\n"
               "Front ends:\n"
               "  retroarch: tos.img in RetroArch's system folder; not on its check's list, which stops nothing; boots on "
-              "st (its default); Hatari switches ste, tt and falcon to ST.\n"
+              "st (its default); on ste, tt and falcon, Hatari switches to the ST.\n"
               "  hatarib: tos.img in RetroArch's system folder; no hash check; boots on st (its default) and megast; "
-              "Hatari switches ste, megaste, tt and falcon to ST.\n"
+              "on ste, megaste, tt and falcon, Hatari switches to the ST.\n"
               "  batocera: tos.img in /userdata/bios; not on its check's list (it says INVALID), which stops nothing; "
-              "boots on st (its default); Hatari switches ste, megaste, tt and falcon to ST.\n"
-              "  retrobat: tos.img in RetroBat's bios folder; no hash check; boots on st (its default); Hatari switches "
-              "ste, tt and falcon to ST.\n"
+              "boots on st (its default); on ste, megaste, tt and falcon, Hatari switches to the ST.\n"
+              "  retrobat: tos.img in RetroBat's bios folder; no hash check; boots on st (its default); on ste, "
+              "tt and falcon, Hatari switches to the ST.\n"
               "  emuelec: tos.img in /storage/roms/bios; not on its check's list (it says UNTESTED), which stops "
-              "nothing; boots on st (its default); Hatari switches ste, tt and falcon to ST.\n"
+              "nothing; boots on st (its default); on ste, tt and falcon, Hatari switches to the ST.\n"
               "  mister: TOS.IMG in games/AtariST; no hash check; boots on st (its default), not on ste and megaste.\n"
               "  provenance: tos.img in Documents/BIOS/com.provenance.atarist; not on its check's list, and whether "
               "that stops it is not confirmed; whether it boots is not confirmed.\n"
               "  hatari: tos.img in Hatari's data folder (/usr/local/share/hatari by default); no hash check; boots on "
-              "st (its default) and megast; Hatari switches ste, megaste, tt and falcon to ST.\n"
+              "st (its default) and megast; on ste, megaste, tt and falcon, Hatari switches to the ST.\n"
               "Video: PAL\n"
               "Header country code: 3 (UK)\n"
               "ROM checksum: none stored\n"
@@ -415,7 +415,7 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
                                                "provenance", "hatari"}));
     EXPECT_EQ(frontEnds[0], Json::parse(R"({"name": "retroarch", "folder": "RetroArch's system folder",
         "file": "tos.img", "accepted": false, "boots": true,
-        "text": "tos.img in RetroArch's system folder; not on its check's list, which stops nothing; boots on st (its default); Hatari switches ste, tt and falcon to ST."})"));
+        "text": "tos.img in RetroArch's system folder; not on its check's list, which stops nothing; boots on st (its default); on ste, tt and falcon, Hatari switches to the ST."})"));
     EXPECT_EQ(frontEnds[5]["file"], "TOS.IMG");
     EXPECT_EQ(frontEnds[5]["accepted"], true);
     EXPECT_EQ(frontEnds[6]["boots"], nullptr);

@@ -168,7 +168,7 @@ const FitCase kFitCases[] = {
     {"Us102OnRetroArch", RomKind::Tos, Tos(0x0102, 192 * kKiB), kUs102, "retroarch", "tos.img", true, true, true,
      {"st"}, "its check lists this MD5"},
     {"Us102OnBatoceraIsItsTosImg", RomKind::Tos, Tos(0x0102, 192 * kKiB), kUs102, "batocera", "tos.img", true, true,
-     true, {"st"}, "Hatari switches ste, megaste, tt and falcon to ST"},
+     true, {"st"}, "on ste, megaste, tt and falcon, Hatari switches to the ST"},
     {"Us102OnEmuElecIsUntested", RomKind::Tos, Tos(0x0102, 192 * kKiB), kUs102, "emuelec", "tos.img", false, true,
      true, {"st"}, "not on its check's list (it says UNTESTED), which stops nothing"},
     {"Us102OnProvenance", RomKind::Tos, Tos(0x0102, 192 * kKiB), kUs102, "provenance", "tos.img", true, std::nullopt,
@@ -189,9 +189,9 @@ const FitCase kFitCases[] = {
     // TOS 1.62 boots on RetroArch's default st only as Hatari switches it
     // to an STE (hatari/hatari src/tos.c l.844-856).
     {"Tos162OnRetroArch", RomKind::Tos, Tos(0x0162, 256 * kKiB), "1cbc4f55295e469fc8cd72b7efdea1da", "retroarch",
-     "tos.img", false, true, true, {"ste"}, "boots on ste; Hatari switches st (its default), tt and falcon to STE"},
+     "tos.img", false, true, true, {"ste"}, "boots on ste; on st (its default), tt and falcon, Hatari switches to the STE"},
     {"Tos162OnBatocera", RomKind::Tos, Tos(0x0162, 256 * kKiB), "1cbc4f55295e469fc8cd72b7efdea1da", "batocera",
-     "tos162uk.img", true, true, true, {"ste"}, "Hatari switches st (its default), megaste, tt and falcon to STE"},
+     "tos162uk.img", true, true, true, {"ste"}, "on st (its default), megaste, tt and falcon, Hatari switches to the STE"},
     {"Tos162OnMisterNeedsItsSte", RomKind::Tos, Tos(0x0162, 256 * kKiB), kUnlisted, "mister", "TOS.IMG", true, true,
      false, {"ste"}, "boots on ste, not on st (its default) and megaste"},
     // MiSTer's core is an ST, STE and Mega STE only.
@@ -200,7 +200,7 @@ const FitCase kFitCases[] = {
     {"Tos404OnMister", RomKind::Tos, Tos(0x0404, 512 * kKiB), "e5ea0f216fb446f1c4a4f476bc5f03d4", "mister", "TOS.IMG",
      true, false, false, {}, "does not boot"},
     {"Tos404OnRetroArch", RomKind::Tos, Tos(0x0404, 512 * kKiB), "e5ea0f216fb446f1c4a4f476bc5f03d4", "retroarch",
-     "tos.img", false, true, true, {"falcon"}, "Hatari switches st (its default), ste and tt to Falcon"},
+     "tos.img", false, true, true, {"falcon"}, "on st (its default), ste and tt, Hatari switches to the Falcon"},
     {"Tos404OnBatocera", RomKind::Tos, Tos(0x0404, 512 * kKiB), "e5ea0f216fb446f1c4a4f476bc5f03d4", "batocera",
      "tos404.img", true, true, true, {"falcon"}, "its check lists this MD5"},
     // MiSTer loads 192 KiB or 256 KiB and more (Main_MiSTer support/st/st_tos.cpp l.566-579).
@@ -218,19 +218,19 @@ const FitCase kFitCases[] = {
     {"EmuTos192OnMister", RomKind::EmuTos, EmuTos(192 * kKiB, 0x0001), kUnlisted, "mister", "TOS.IMG", true, true,
      true, {"st"}, "boots on st (its default), not on ste and megaste."},
     {"EmuTos192OnHatariB", RomKind::EmuTos, EmuTos(192 * kKiB, 0x0001), kUnlisted, "hatarib", "tos.img", true, true,
-     true, {"st", "megast"}, "boots on st (its default) and megast, not on ste and megaste; Hatari switches tt and falcon to STE, where it does not run"},
+     true, {"st", "megast"}, "boots on st (its default) and megast, not on ste and megaste; on tt and falcon, Hatari switches to the STE, where it does not run"},
     {"EmuTos192OnRetroArch", RomKind::EmuTos, EmuTos(192 * kKiB, 0x0001), kUnlisted, "retroarch", "tos.img", false,
      true, true, {"st"}, "boots on st (its default), not on ste, tt and falcon."},
     // libretro's older Hatari does not switch 2.07 to the Falcon, and
     // switches a Falcon to the STE for it (libretro/hatari src/tos.c l.486-490, l.509-520).
     {"Tos207OnRetroArch", RomKind::Tos, Tos(0x0207, 256 * kKiB), kUnlisted, "retroarch", "tos.img", false, false,
-     false, {}, "does not boot: it runs on Falcon; Hatari switches falcon to STE, where it does not run"},
+     false, {}, "does not boot: it runs on Falcon; on falcon, Hatari switches to the STE, where it does not run"},
     {"Tos207OnHatari", RomKind::Tos, Tos(0x0207, 256 * kKiB), kUnlisted, "hatari", "tos.img", true, true, true,
-     {"falcon"}, "Hatari switches st (its default), megast, ste, megaste and tt to Falcon"},
+     {"falcon"}, "on st (its default), megast, ste, megaste and tt, Hatari switches to the Falcon"},
     // 2.06 runs on four machines; Hatari moves it off the Falcon, and off
     // the TT where it is not libretro's older copy.
     {"Tos206OnRetroBat", RomKind::Tos, Tos(0x0206, 256 * kKiB), "4a0d4f282c3f2a0196681adf88862dd4", "retrobat",
-     "tos.img", true, true, true, {"st", "ste"}, "boots on st (its default) and ste, not on tt; Hatari switches falcon to STE."},
+     "tos.img", true, true, true, {"st", "ste"}, "boots on st (its default) and ste, not on tt; on falcon, Hatari switches to the STE."},
     {"Tos206OnBatocera", RomKind::Tos, Tos(0x0206, 256 * kKiB), "4a0d4f282c3f2a0196681adf88862dd4", "batocera",
      "tos206.img", true, true, true, {"st", "ste", "megaste"}, "boots on st (its default), ste and megaste"},
 };
@@ -298,12 +298,12 @@ TEST(FrontEnds, TheTextBlockHasALinePerFrontEnd) {
     const auto fits = FrontEndsFor(ReportOf(RomKind::Tos, Tos(0x0102, 192 * kKiB), kUs102));
     const std::string text = FrontEndsText(fits);
     EXPECT_TRUE(text.starts_with("Front ends:\n  retroarch: tos.img in RetroArch's system folder; its check lists "
-                                 "this MD5; boots on st (its default); Hatari switches ste, tt and falcon to ST.\n"))
+                                 "this MD5; boots on st (its default); on ste, tt and falcon, Hatari switches to the ST.\n"))
         << text;
     EXPECT_EQ(std::ranges::count(text, '\n'), 1 + static_cast<long>(fits.size()));
     EXPECT_TRUE(text.ends_with("  hatari: tos.img in Hatari's data folder (/usr/local/share/hatari by default); no "
-                               "hash check; boots on st (its default) and megast; Hatari switches ste, megaste, tt "
-                               "and falcon to ST.\n"))
+                               "hash check; boots on st (its default) and megast; on ste, megaste, tt and falcon, "
+                               "Hatari switches to the ST.\n"))
         << text;
 }
 
