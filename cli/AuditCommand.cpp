@@ -79,22 +79,6 @@ std::string ItemText(const AuditItem& item) {
     return text;
 }
 
-// The item that names a group found more than once: the known image as it
-// is before a set of chips that makes it, then an image nothing lists as it
-// is, and any of them before a copy to repair.
-std::size_t BestOf(const AuditResult& result, const std::vector<std::size_t>& items) {
-    const auto rank = [&](std::size_t i) {
-        switch (result.items[i].status) {
-        case ItemStatus::Known: return 0;
-        case ItemStatus::ChipSet: return 1;
-        case ItemStatus::Unknown: return 2;
-        case ItemStatus::Repairable: return 3;
-        default: return 4;
-        }
-    };
-    return *std::ranges::min_element(items, {}, rank);
-}
-
 std::string MatchText(const ItemMatch& match, const std::vector<std::u16string>& dats) {
     if (!match.dat) return KnownText(*match.row);
     return ShownName(match.game) + " / " + ShownName(match.rom) + " (" + ShownName(FileNamePart(dats[*match.dat])) + ")";
@@ -242,9 +226,17 @@ private:
                                  {"bad_dumps", dat.badDumps}});
             dats.push_back(std::move(coverage));
         }
+        Json machines = Json::array();
+        for (const auto& machine : result.machines) {
+            Json images = Json::array();
+            for (const auto& image : machine.images)
+                images.push_back({{"item", image.item}, {"real_hardware", image.realHardware}, {"repaired", image.repaired}});
+            machines.push_back({{"machine", machine.machine}, {"images", std::move(images)}});
+        }
         Json json{{"items", std::move(items)},        {"skipped", std::move(skipped)},
                   {"unreadable", std::move(unreadable)}, {"dats", std::move(dats)},
-                  {"duplicates", result.duplicates},     {"collected", nullptr}};
+                  {"duplicates", result.duplicates},     {"machines", std::move(machines)},
+                  {"collected", nullptr}};
         if (collected) {
             const auto files = [](const std::vector<std::pair<std::size_t, std::u16string>>& list) {
                 Json array = Json::array();
@@ -335,8 +327,9 @@ private:
         for (const auto& items : result.duplicates) {
             out_ << "  items";
             for (const std::size_t i : items) out_ << ' ' << i;
-            out_ << " (" << ItemText(result.items[BestOf(result, items)]) << ")\n";
+            out_ << " (" << ItemText(result.items[NamingItem(result, items)]) << ")\n";
         }
+        MachinesText(result);
         if (!collected) return;
         // A set that failed was taken back whole, and a folder made for it
         // removed; with nothing to write no folder is made: the folder is
@@ -352,6 +345,21 @@ private:
         if (!collected->refused.empty()) out_ << "Not collected:\n";
         for (const auto& entry : collected->refused)
             out_ << "  item " << entry.item << ": " << ShownName(RemediedText(entry.reason, entry.remedy)) << '\n';
+    }
+
+    // Each machine on a line, with the images that run on it.
+    void MachinesText(const AuditResult& result) const {
+        if (std::ranges::all_of(result.machines, [](const MachineImages& machine) { return machine.images.empty(); })) return;
+        out_ << "\nBy machine:\n";
+        for (const auto& machine : result.machines) {
+            out_ << "  " << machine.machine << ':';
+            if (machine.images.empty()) out_ << " none";
+            for (const auto& image : machine.images)
+                out_ << (&image == &machine.images.front() ? " " : ", ") << "item " << image.item << " ("
+                     << ItemText(result.items[image.item]) << (image.repaired ? ", once repaired" : "")
+                     << (image.realHardware ? "" : ", emulators only") << ')';
+            out_ << '\n';
+        }
     }
 
     const Catalogue& catalogue_;

@@ -358,6 +358,61 @@ TEST_F(AuditOfAFolder, KeepsEachImageToCollectOnce) {
     EXPECT_TRUE(result.items[3].image.empty());
 }
 
+// A TOS 1.04 written byte by byte at its header: the branch 60 2E, the
+// version 01 04, the base FC0000 at 8, UK and PAL at 0x1C; noise after.
+Bytes LiteralTos104() {
+    Bytes image = Noise(192 * kKiB, 104);
+    const std::uint8_t head[] = {0x60, 0x2E, 0x01, 0x04, 0x00, 0xFC, 0x00, 0x30, 0x00, 0xFC, 0x00, 0x00,
+                                 0x00, 0xFC, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x00,
+                                 0x04, 0x06, 0x19, 0x89, 0x00, 0x07, 0x12, 0xC6, 0x00, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::ranges::copy(head, image.begin());
+    return image;
+}
+
+// Each image once under every machine it runs on: a copy to repair as the
+// image it repairs to, an image found twice by the item that names it,
+// never a lone chip or a bad dump.
+TEST_F(AuditOfAFolder, ListsTheImagesThatRunOnEachMachine) {
+    const Bytes tos100 = TosImage(192 * kKiB, {.version = 0x0100, .base = 0xFC0000});
+    const Bytes tos306 = SealChips(TosImage(512 * kKiB, {.version = 0x0306}), 4);
+    AuditDat dat{(folder / "bad.dat").u16string(), {}};
+    dat.dat.games.push_back({"TOS 1.00", "", {RomOf("tos100.img", tos100, RomStatus::BadDump)}});
+    folder.Write("a-tos104.img", LiteralTos104());
+    folder.Write("b-tos162-swapped.img", ByteSwapped(unknown162));
+    folder.Write("c-tos162.img", unknown162);
+    folder.Write("d-tos306-swapped.img", ByteSwapped(tos306));
+    folder.Write("e-etos1024k.img", EmuTosImage(1024 * kKiB, 0x010F, "1.3"));
+    folder.Write("f-lane2.bin", Lane(tt, 4, 2));
+    folder.Write("g-tos100-bad.img", tos100);
+    folder.Write("h-readme.txt", {'h', 'i', '\n'});
+    const AuditResult result = AuditCollection(
+        BuiltInCatalogue(),
+        InputsIn(folder, {"a-tos104.img", "b-tos162-swapped.img", "c-tos162.img", "d-tos306-swapped.img",
+                          "e-etos1024k.img", "f-lane2.bin", "g-tos100-bad.img", "h-readme.txt"}),
+        {dat});
+    ASSERT_EQ(Statuses(result), (std::vector<std::string>{"unknown", "repairable", "unknown", "repairable", "unknown",
+                                                          "chip", "bad-dump", "not-tos"}));
+
+    using Listed = std::vector<std::tuple<std::size_t, bool, bool>>;  // item, real hardware, repaired
+    std::vector<std::pair<std::string, Listed>> machines;
+    for (const auto& machine : result.machines) {
+        Listed images;
+        for (const auto& image : machine.images) images.emplace_back(image.item, image.realHardware, image.repaired);
+        machines.emplace_back(machine.machine, images);
+    }
+    const Listed emutos{{4, false, false}};
+    EXPECT_EQ(machines, (std::vector<std::pair<std::string, Listed>>{
+                            {"ST", {{0, true, false}, {4, false, false}}},
+                            {"Mega ST", {{0, true, false}, {4, false, false}}},
+                            {"STE", {{2, true, false}, {4, false, false}}},
+                            {"Mega STE", emutos},
+                            {"TT", {{3, true, true}, {4, false, false}}},
+                            {"Falcon", emutos},
+                            {"ARAnyM", emutos},
+                        }));
+}
+
 // Names from DATs and archives are data: what a file system takes of them.
 TEST(SafeFileName, KeepsNothingThatNamesAnotherPlaceOrADevice) {
     const struct {
