@@ -238,9 +238,11 @@ private:
         if (complete && IsRepairable(entry.report)) {
             try {
                 RepairResult repair = RepairDump(rows_.Searched(), bytes);
-                const DumpReport repaired = ReportDump(rows_.Searched(), repair.image, true);
-                entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes,
-                                            repair.image.size(), repaired.runsOn};
+                entry.repaired = ItemRepair{repair.steps.front().fault, {}, {}, repair.image.size(),
+                                            ReportDump(rows_.Searched(), repair.image, true)};
+                const DumpReport& repaired = entry.repaired->report;
+                entry.repaired->known = MatchesOf(rows_, repaired.known);
+                entry.repaired->hashes = repaired.hashes;
                 if (!repaired.known.empty() && repaired.hashes) {
                     entry.imageKey = ImageKeeper::Key(*repaired.hashes, true);
                     keeper_.Offer(*entry.imageKey, place, repair.image);
@@ -640,7 +642,7 @@ private:
             const bool repaired = item.status == ItemStatus::Repairable;
             const bool image = repaired || item.status == ItemStatus::Known || item.status == ItemStatus::ChipSet ||
                                item.status == ItemStatus::Unknown;
-            const std::optional<RunsOn>& runsOn = repaired ? item.repaired->runsOn : item.report.runsOn;
+            const std::optional<RunsOn>& runsOn = (repaired ? item.repaired->report : item.report).runsOn;
             if (!image || !runsOn) continue;
             for (const auto& machine : runsOn->machines) {
                 auto listed = std::ranges::find(result.machines, machine, &MachineImages::machine);

@@ -13,7 +13,6 @@
 #include "inspect/dat/Dat.h"
 #include "inspect/dump/ChipLayouts.h"
 #include "inspect/dump/DumpReport.h"
-#include "inspect/dump/RunsOn.h"
 #include "inspect/system/EnumNames.h"
 
 // An audit of a collection: every file and every archive member read once,
@@ -61,7 +60,7 @@ struct ItemRepair {
     std::vector<ItemMatch> known;     // what the repaired bytes are
     std::optional<DumpHashes> hashes;  // of the repaired bytes
     std::size_t size = 0;              // of the repaired bytes
-    std::optional<RunsOn> runsOn;      // of the repaired bytes
+    DumpReport report;                 // of the repaired bytes
 };
 
 struct AuditItem {

@@ -10,6 +10,9 @@
 #include "inspect/audit/CollectionDat.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/audit/AuditInputs.h"
+#include "inspect/system/OutputFiles.h"
+#include "inspect/system/OutputFilesSeams.h"
 #include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 #include "tests/inspect/collection/TestArchives.h"
@@ -20,6 +23,7 @@ namespace quenlow {
 namespace {
 
 using namespace testing;
+namespace fs = std::filesystem;
 
 DatRom RomOf(const std::string& name, const Bytes& bytes, RomStatus status = RomStatus::Good) {
     const DumpReport report = ReportDump(BuiltInCatalogue(), bytes, true);
@@ -501,6 +505,48 @@ TEST_F(AuditOfAFolder, CollectionPlanRefusesAnImageNoRomOfTheCatalogueDatIs) {
     EXPECT_TRUE(plan.files.empty());
     ASSERT_EQ(plan.refused.size(), 1u);
     EXPECT_NE(plan.refused[0].reason.find("no rom of the catalogue's DAT has its hashes"), std::string::npos);
+}
+
+// A file may go into folders inside the one collected into: they are made
+// with the set, and go again when it fails; a file where such a folder
+// should be keeps the files that go in it from being written, and only
+// those.
+TEST_F(AuditOfAFolder, CollectsIntoFoldersMadeInsideTheFolder) {
+    folder.Write("tos206.img", tos206);
+    folder.Write("tt.img", tt);
+    const std::vector<AuditInput> inputs = InputsIn(folder, {"tos206.img", "tt.img"});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), inputs, {TestDat()}, true);
+    CollectionPlan plan = PlanCollection(result, false, CatalogueNames(BuiltInCatalogue()));
+    ASSERT_EQ(plan.files.size(), 2u);
+    plan.files[1].folders = {"hatari", "tos"};
+    const std::vector<std::u16string> read = FilesRead(inputs);
+
+    const auto made = folder / "made";
+    const Collected collected = CollectInto(result, plan, made.u16string(), read, false);
+    EXPECT_FALSE(collected.failure);
+    EXPECT_EQ(collected.written.size(), 2u);
+    EXPECT_EQ(NamesIn(made), (std::vector<std::string>{"hatari", "tos206.img"}));
+    EXPECT_EQ(ReadFile(made / "hatari" / "tos" / "tos306.img"), tt);
+
+    const auto blocked = folder / "blocked";
+    fs::create_directory(blocked);
+    folder.Write(blocked / "hatari", {'x'});
+    const Collected refused = CollectInto(result, plan, blocked.u16string(), read, false);
+    ASSERT_EQ(refused.refused.size(), 1u);
+    EXPECT_EQ(refused.refused[0].item, 1u);
+    EXPECT_EQ(refused.refused[0].reason, (blocked / "hatari").string() + " is a file, not a folder");
+    EXPECT_EQ(NamesIn(blocked), (std::vector<std::string>{"hatari", "tos206.img"}));
+    EXPECT_EQ(ReadFile(blocked / "hatari"), Bytes{'x'});
+
+    const auto failed = folder / "failed";
+    detail::SetWriteSeams({[](detail::WriteStep step, std::size_t index) {
+        if (step == detail::WriteStep::Placed && index == 1) throw WriteError("failed on purpose");
+    }});
+    const Collected none = CollectInto(result, plan, failed.u16string(), read, false);
+    detail::SetWriteSeams({});
+    EXPECT_EQ(none.failure, "failed on purpose; nothing was collected");
+    EXPECT_FALSE(none.folderExists);
+    EXPECT_FALSE(fs::exists(failed));
 }
 
 // A MAME set: a board's two chip files in one zip, named as MAME names them.
