@@ -9,6 +9,7 @@
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/DumpTables.h"
 #include "inspect/dump/ReportText.h"
+#include "inspect/frontends/FrontEnds.h"
 #include "inspect/system/Text.h"
 
 namespace quenlow {
@@ -18,7 +19,7 @@ using Json = nlohmann::ordered_json;
 
 // The dump report's keys, in the order JSON and CSV give them.
 constexpr const char* kDumpKeys[] = {"kind", "base",    "video",     "country_code", "machine",        "emutos_version",
-                                     "runs_on", "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
+                                     "runs_on", "frontends", "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
                                      "known_repaired", "problems"};
 
 template <typename T>
@@ -49,6 +50,20 @@ Json RunsOnJson(const std::optional<RunsOn>& runsOn) {
             {"derived", runsOn->derived}};
 }
 
+// Null for an image that fits no front end, as the report gives no runs-on.
+Json FrontEndsJson(const std::vector<FrontEndFit>& fits) {
+    if (fits.empty()) return nullptr;
+    Json frontEnds = Json::array();
+    for (const FrontEndFit& fit : fits)
+        frontEnds.push_back({{"name", std::string(fit.id)},
+                             {"folder", fit.folder},
+                             {"file", fit.file},
+                             {"accepted", fit.accepted},
+                             {"boots", OrNull(fit.boots)},
+                             {"text", fit.text}});
+    return frontEnds;
+}
+
 // The error and, where known, its cause.
 void SetFailure(Json& object, const LoadFailure& failure) {
     object["error"] = failure.error;
@@ -73,6 +88,7 @@ Json DumpJson(const DumpReport& dump) {
                 {"machine", OrNull(dump.machine)},
                 {"emutos_version", OrNull(dump.emuTosVersion)},
                 {"runs_on", RunsOnJson(dump.runsOn)},
+                {"frontends", FrontEndsJson(FrontEndsFor(dump))},
                 {"crc32", hash(&DumpHashes::crc32)},
                 {"md5", hash(&DumpHashes::md5)},
                 {"sha1", hash(&DumpHashes::sha1)},
@@ -95,7 +111,8 @@ public:
         first_ = false;
         DetailsFields shown = fields;
         shown.TName = Utf16(ShownName(fields.TName));
-        out_ << TextReport(found ? Utf16(ShownName(path)) : std::u16string(), shown, dump);
+        out_ << TextReport(found ? Utf16(ShownName(path)) : std::u16string(), shown, dump,
+                           FrontEndsText(FrontEndsFor(dump)));
     }
 
     void Failed(const std::u16string&, const LoadFailure&) override {}
@@ -152,13 +169,21 @@ std::string Joined(const std::vector<T>& items, std::string (*text)(const T&)) {
 }
 
 std::string KnownCell(const KnownDump* const& row) { return KnownText(*row); }
-std::string MachineCell(const std::string& machine) { return machine; }
+std::string WordCell(const std::string& machine) { return machine; }
 std::string ChipCell(const int& chip) { return std::to_string(chip); }
 std::string ProblemCell(const DumpProblem& problem) { return std::string(NameOf(problem.code)); }
 
+// The front ends whose check accepts the image.
+std::string AcceptingCell(const DumpReport& dump) {
+    std::vector<std::string> ids;
+    for (const FrontEndFit& fit : FrontEndsFor(dump))
+        if (fit.accepted) ids.emplace_back(fit.id);
+    return Joined(ids, WordCell);
+}
+
 // The dump report's cells, in the order of kDumpKeys: an absent value is an
 // empty cell, a list is joined with ';', a known dump is given by its text,
-// a problem by its code.
+// a problem by its code, the front ends by those whose check accepts it.
 std::vector<std::string> DumpCells(const DumpReport& dump) {
     const auto hash = [&](std::string DumpHashes::*which) { return dump.hashes ? (*dump.hashes).*which : ""; };
     return {std::string(NameOf(dump.kind).key),
@@ -167,7 +192,8 @@ std::vector<std::string> DumpCells(const DumpReport& dump) {
             dump.countryCode ? std::to_string(*dump.countryCode) : "",
             dump.machine.value_or(""),
             dump.emuTosVersion.value_or(""),
-            dump.runsOn ? Joined(dump.runsOn->machines, MachineCell) : "",
+            dump.runsOn ? Joined(dump.runsOn->machines, WordCell) : "",
+            AcceptingCell(dump),
             hash(&DumpHashes::crc32),
             hash(&DumpHashes::md5),
             hash(&DumpHashes::sha1),

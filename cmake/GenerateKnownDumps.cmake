@@ -16,10 +16,7 @@ set(report_machines
 include(${CMAKE_CURRENT_LIST_DIR}/TsvRows.cmake)
 tsv_rows("${TSV}" version country machine size part crc32 sha1 md5 bad_dump source note)
 set(rows "")
-foreach(i RANGE 1 ${tsv_row_count})
-  if(tsv_row_count EQUAL 0)
-    break()
-  endif()
+foreach(i IN LISTS tsv_row_numbers)
   tsv_take(${i})
 
   # A leading zero would make the C++ literal octal.
@@ -66,22 +63,15 @@ foreach(i RANGE 1 ${tsv_row_count})
 
   set(row "")
   foreach(column IN ITEMS version country machine)
-    string(REPLACE "\\" "\\\\" value "${${column}}")
-    string(REPLACE "\"" "\\\"" value "${value}")
-    string(APPEND row "\"${value}\", ")
+    cxx_string("${${column}}" value)
+    string(APPEND row "${value}, ")
   endforeach()
   string(APPEND row "${size}u, ")
   foreach(column IN ITEMS part crc32 sha1 md5 source note)
-    string(REPLACE "\\" "\\\\" value "${${column}}")
-    string(REPLACE "\"" "\\\"" value "${value}")
-    string(APPEND row "\"${value}\", ")
+    cxx_string("${${column}}" value)
+    string(APPEND row "${value}, ")
   endforeach()
   string(APPEND rows "    {${row}${bad_dump}},\n")
 endforeach()
 
-file(WRITE "${OUTPUT}.new"
-  "// Generated from ${TSV} by cmake/GenerateKnownDumps.cmake; edit the TSV file.\n"
-  "constexpr KnownDump kKnownDumps[] = {\n${rows}};\n")
-# Rewritten only when it changes, so that an unchanged catalogue compiles nothing.
-file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.new")
+tsv_write_output(GenerateKnownDumps.cmake "constexpr KnownDump kKnownDumps[] = {\n${rows}};\n")

@@ -1,6 +1,7 @@
 # Reads a TSV file with a header row for the table generators:
 # tsv_rows(<file> <column>...) checks the header row and the number of
-# fields of every row, then sets tsv_row_count and, for row i counted from 1,
+# fields of every row, then sets tsv_row_count, tsv_row_numbers (the list of
+# the rows' numbers, empty for none) and, for row i counted from 1,
 # tsv_<i>_line (its line in the file) and tsv_<i>_<column> (the field,
 # stripped). A row's faults are reported with its line, as reject() does.
 
@@ -18,6 +19,7 @@ macro(tsv_rows file)
   string(REPLACE "\n" ";" tsv_lines "${tsv_content}")
   list(LENGTH tsv_columns tsv_column_count)
   set(tsv_row_count 0)
+  set(tsv_row_numbers "")
   set(line_number 0)
   foreach(tsv_line IN LISTS tsv_lines)
     math(EXPR line_number "${line_number} + 1")
@@ -38,6 +40,7 @@ macro(tsv_rows file)
       continue()
     endif()
     math(EXPR tsv_row_count "${tsv_row_count} + 1")
+    list(APPEND tsv_row_numbers ${tsv_row_count})
     set(tsv_${tsv_row_count}_line ${line_number})
     set(tsv_index 0)
     foreach(tsv_column IN LISTS tsv_columns)
@@ -57,6 +60,37 @@ macro(tsv_take i)
     set(${tsv_column} "${tsv_${i}_${tsv_column}}")
   endforeach()
 endmacro()
+
+# Hatari's --machine names (hatari/hatari src/options.c @e77819f73a30
+# l.2056-2098), by which the tables name an emulator's machines.
+set(hatari_machine_types st megast ste megaste tt falcon)
+
+# Stops the build unless `value`, words joined with '/', names only words
+# of the list `known`, in its order, each once; `what` names a word.
+function(tsv_check_words value known what)
+  string(REPLACE "/" ";" words "${value}")
+  set(last -1)
+  foreach(word IN LISTS words)
+    list(FIND ${known} "${word}" at)
+    if(at EQUAL -1)
+      list(JOIN ${known} ", " names)
+      reject("${what} '${word}' is none of: ${names}")
+    endif()
+    if(NOT at GREATER last)
+      reject("${what}s '${value}' are not in the order ${${known}}, or repeat one")
+    endif()
+    set(last ${at})
+  endforeach()
+endfunction()
+
+# Writes `text` to OUTPUT under a line that says where it comes from, by
+# `generator`. Rewritten only when it changes, so that an unchanged table
+# compiles nothing.
+function(tsv_write_output generator text)
+  file(WRITE "${OUTPUT}.new" "// Generated from ${TSV} by cmake/${generator}; edit the TSV file.\n${text}")
+  file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${OUTPUT}.new")
+endfunction()
 
 # `value` escaped for a C++ string literal, into `out`.
 function(cxx_string value out)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the program's layers depend one way only: app -> ui -> win32 ->
 # inspect, and inside the core compare -> workbench -> dump -> header -> system,
-# dat -> dump, collection -> dump, and audit above workbench, dat and
-# collection. A file of a layer may include its own
+# dat -> dump, collection -> dump, frontends -> dump, and audit above
+# workbench, dat, collection and frontends. A file of a layer may include its own
 # layer's headers and those of the layers below it, never one above. Only the
 # core's platform files (named ...Posix, ...Win32, or after the system library
 # they wrap) include the operating system's headers.
@@ -12,9 +12,10 @@ cd "$(dirname "$0")/.."
 
 # layer: the folders it must not include from
 declare -A above=(
-  [inspect/system]="inspect/audit inspect/header inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/header]="inspect/audit inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
-  [inspect/dump]="inspect/audit inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/system]="inspect/audit inspect/frontends inspect/header inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/header]="inspect/audit inspect/frontends inspect/dump inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/dump]="inspect/audit inspect/frontends inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
+  [inspect/frontends]="inspect/audit inspect/dat inspect/collection inspect/workbench inspect/compare win32 ui app cli"
   [inspect/dat]="inspect/audit inspect/collection inspect/workbench inspect/compare win32 ui app cli"
   [inspect/collection]="inspect/audit inspect/dat inspect/workbench inspect/compare win32 ui app cli"
   [inspect/workbench]="inspect/audit inspect/dat inspect/collection inspect/compare win32 ui app cli"

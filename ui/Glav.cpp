@@ -4,6 +4,7 @@
 
 #include "inspect/dump/DumpReport.h"
 #include "inspect/dump/ReportText.h"
+#include "inspect/frontends/FrontEnds.h"
 #include "inspect/system/InspectError.h"
 #include "inspect/system/Text.h"
 #include "inspect/system/WideText.h"
@@ -108,7 +109,7 @@ void TMain::ShowVerdict() {
     if (!verdictPictures_[verdict]) verdictPictures_[verdict] = win32::LoadPicture(kVerdictPictures[verdict]);
     SetPartPicture(Image1, verdictPictures_[verdict].get());
     SetPartTooltip(Image1, TooltipLines(VerdictText(dump)));
-    report_ = Utf16(TextReport(u"", state_.fields, dump));
+    report_ = Utf16(TextReport(u"", state_.fields, dump, FrontEndsText(FrontEndsFor(dump))));
     EnableMenuItem(GetSystemMenu(handle(), FALSE), kCopyDumpReportCommand, MF_BYCOMMAND | MF_ENABLED);
 }
 

@@ -31,12 +31,16 @@ std::string RomCrcText(const DumpReport& dump) {
     return text + ")";
 }
 
-std::string VerdictText(const DumpReport& dump) {
+namespace {
+
+// The verdict with `afterRunsOn` after its "Runs on:" line.
+std::string VerdictWith(const DumpReport& dump, std::string_view afterRunsOn) {
     std::string text = "Kind: " + std::string(NameOf(dump.kind).title);
     if (dump.machine) text += " for " + *dump.machine;
     if (dump.base) text += ", base " + *dump.base;
     text += '\n';
     if (dump.runsOn) text += "Runs on: " + dump.runsOn->text + '\n';
+    text += afterRunsOn;
     if (dump.video) text += "Video: " + std::string(*dump.video) + '\n';
     if (dump.countryCode) {
         // The configuration word's own code; the ROM nation is named from the ROM ID byte.
@@ -56,11 +60,16 @@ std::string VerdictText(const DumpReport& dump) {
     return text;
 }
 
-std::string TextReport(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump) {
+}  // namespace
+
+std::string VerdictText(const DumpReport& dump) { return VerdictWith(dump, {}); }
+
+std::string TextReport(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump,
+                       std::string_view frontEnds) {
     std::string text;
     if (!path.empty()) text += "Path: " + Utf8(path) + '\n';
     for (const auto& row : kLabelledFields) text += std::string(row.label) + ' ' + Utf8(fields.*row.field) + '\n';
-    text += VerdictText(dump);
+    text += VerdictWith(dump, frontEnds);
     if (dump.hashes)
         text += "CRC-32: " + dump.hashes->crc32 + "\nMD5: " + dump.hashes->md5 + "\nSHA-1: " + dump.hashes->sha1 + '\n';
     return text;

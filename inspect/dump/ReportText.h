@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "inspect/dump/DumpReport.h"
 #include "inspect/header/DetailsFields.h"
@@ -34,8 +35,11 @@ inline constexpr LabelledField kLabelledFields[] = {
 std::string VerdictText(const DumpReport& dump);
 
 // The whole report: a "Path: " line when `path` is not empty, the details,
-// the verdict, then the file's hashes where it was hashed.
-std::string TextReport(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump);
+// the verdict with `frontEnds` after its "Runs on:" line, then the file's
+// hashes where it was hashed. `frontEnds` is the front ends' block, lines
+// that end in '\n', which the layer above gives (FrontEndsText).
+std::string TextReport(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump,
+                       std::string_view frontEnds);
 
 // A catalogue row in the report's words: "2.06 de ST/STE (MAME)".
 std::string KnownText(const KnownDump& row);

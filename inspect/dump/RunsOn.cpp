@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::size_t kKiB = 1024;
 
-// Hatari's --machine names of the six machines, in kRunsOnMachines' order
-// (hatari/hatari src/options.c @e77819f73a30 l.2056-2098).
-constexpr std::string_view kHatariTypes[] = {"st", "megast", "ste", "megaste", "tt", "falcon"};
-
 // Where Atari's ROM TOS and EmuTOS lie in memory: 0xFC0000 for TOS 1.0x and
 // EmuTOS 192 KiB, 0xE00000 for the larger images (hatari/hatari src/tos.c
 // @e77819f73a30 l.1032-1044; emutos/emutos bios/startup.S @6ca13904b3bc l.301-303).
@@ -54,7 +50,7 @@ std::size_t PlaceOf(std::string_view machine) {
 // The Hatari machine type of `machine`; empty for one Hatari does not emulate.
 std::string_view HatariTypeOf(std::string_view machine) {
     const std::size_t place = PlaceOf(machine);
-    return place < std::size(kHatariTypes) ? kHatariTypes[place] : std::string_view();
+    return place < std::size(kHatariMachineTypes) ? kHatariMachineTypes[place] : std::string_view();
 }
 
 // The machines an EmuTOS extended header records: its ST bit stands for the
@@ -113,6 +109,8 @@ std::optional<RunsOn> RunsOnOf(RomKind kind, std::span<const std::uint8_t> bytes
     if (!head) return std::nullopt;
 
     RunsOn runs;
+    runs.version = head->version;
+    runs.imageSize = imageSize;
     const RunsOnRow* row = RowOf(*head, imageSize);
     if (row) {
         runs.machines = Split(row->machines);

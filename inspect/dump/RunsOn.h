@@ -20,6 +20,10 @@ namespace quenlow {
 // other machines of EmuTOS's machine mask come after these six.
 inline constexpr std::string_view kRunsOnMachines[] = {"ST", "Mega ST", "STE", "Mega STE", "TT", "Falcon"};
 
+// Hatari's --machine names of those six, in their order (hatari/hatari
+// src/options.c @e77819f73a30 l.2056-2098).
+inline constexpr std::string_view kHatariMachineTypes[] = {"st", "megast", "ste", "megaste", "tt", "falcon"};
+
 // One row of the table: an Atari TOS by its version word (the ST Book's by
 // its family), an EmuTOS by its size.
 struct RunsOnRow {
@@ -43,6 +47,8 @@ struct RunsOn {
     std::string text;    // one sentence for people
     std::string source;  // the table row's source, or the rule it was derived by
     bool derived = false;  // from the header, not from a known version or size
+    std::uint16_t version = 0;   // the header's version word, which emulators' machine rules read
+    std::size_t imageSize = 0;   // the image's bytes: an over-dump's image, not the file
 };
 
 // What an image of `kind` runs on, from the `bytes` of its start; the image

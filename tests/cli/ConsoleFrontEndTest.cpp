@@ -338,6 +338,22 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     EXPECT_EQ(lines.substr(0, lines.find("CRC-32:")),
               "Kind: TOS for ST/Mega ST, base FC0000\n"
               "Runs on: ST and Mega ST (real hardware); in Hatari, choose the machine type st.\n"
+              "Front ends:\n"
+              "  retroarch: tos.img in RetroArch's system folder; not on its check's list, which stops nothing; boots on "
+              "st (its default); Hatari switches ste, tt and falcon to ST.\n"
+              "  hatarib: tos.img in RetroArch's system folder; no hash check; boots on st (its default) and megast; "
+              "Hatari switches ste, megaste, tt and falcon to ST.\n"
+              "  batocera: tos.img in /userdata/bios; not on its check's list (it says INVALID), which stops nothing; "
+              "boots on st (its default); Hatari switches ste, megaste, tt and falcon to ST.\n"
+              "  retrobat: tos.img in RetroBat's bios folder; no hash check; boots on st (its default); Hatari switches "
+              "ste, tt and falcon to ST.\n"
+              "  emuelec: tos.img in /storage/roms/bios; not on its check's list (it says UNTESTED), which stops "
+              "nothing; boots on st (its default); Hatari switches ste, tt and falcon to ST.\n"
+              "  mister: TOS.IMG in games/AtariST; no hash check; boots on st (its default), not on ste and megaste.\n"
+              "  provenance: tos.img in Documents/BIOS/com.provenance.atarist; not on its check's list, and whether "
+              "that stops it is not confirmed; whether it boots is not confirmed.\n"
+              "  hatari: tos.img in Hatari's data folder (/usr/local/share/hatari by default); no hash check; boots on "
+              "st (its default) and megast; Hatari switches ste, megaste, tt and falcon to ST.\n"
               "Video: PAL\n"
               "Header country code: 3 (UK)\n"
               "ROM checksum: none stored\n"
@@ -351,7 +367,12 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
     const CliResult more = Cli({emutos13, tt});
     EXPECT_NE(more.out.find("Kind: EmuTOS for ST/STE/TT/Falcon/ARAnyM, base E00000\n"
                             "Runs on: Emulators only, not real hardware: ST, Mega ST, STE, Mega STE, TT, Falcon and "
-                            "ARAnyM; in Hatari, choose the machine type falcon.\nVideo: PAL\n"
+                            "ARAnyM; in Hatari, choose the machine type falcon.\nFront ends:\n"
+                            "  retroarch: tos.img in RetroArch's system folder; not on its check's list, which stops "
+                            "nothing; boots on st (its default), ste, tt and falcon.\n"),
+              std::string::npos)
+        << more.out;
+    EXPECT_NE(more.out.find("falcon.\nVideo: PAL\n"
                             "Header country code: 127 (all)\nEmuTOS version: 1.3\nROM checksum: none stored\n"),
               std::string::npos)
         << more.out;
@@ -376,12 +397,31 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : dump.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"kind", "base", "video", "country_code", "machine", "emutos_version",
-                                              "runs_on", "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known",
+                                              "runs_on", "frontends", "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known",
                                               "known_repaired", "problems"}));
     EXPECT_EQ(dump["md5"].get<std::string>().size(), 32u);
     EXPECT_EQ(dump["sha1"].get<std::string>().size(), 40u);
+    // A front end each, in the table's order, with these keys.
+    const Json& frontEnds = dump["frontends"];
+    ASSERT_EQ(frontEnds.size(), 8u);
+    std::vector<std::string> names;
+    for (const Json& fit : frontEnds) {
+        names.push_back(fit["name"]);
+        std::vector<std::string> fitKeys;
+        for (const auto& [key, value] : fit.items()) fitKeys.push_back(key);
+        EXPECT_EQ(fitKeys, (std::vector<std::string>{"name", "folder", "file", "accepted", "boots", "text"}));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"retroarch", "hatarib", "batocera", "retrobat", "emuelec", "mister",
+                                               "provenance", "hatari"}));
+    EXPECT_EQ(frontEnds[0], Json::parse(R"({"name": "retroarch", "folder": "RetroArch's system folder",
+        "file": "tos.img", "accepted": false, "boots": true,
+        "text": "tos.img in RetroArch's system folder; not on its check's list, which stops nothing; boots on st (its default); Hatari switches ste, tt and falcon to ST."})"));
+    EXPECT_EQ(frontEnds[5]["file"], "TOS.IMG");
+    EXPECT_EQ(frontEnds[5]["accepted"], true);
+    EXPECT_EQ(frontEnds[6]["boots"], nullptr);
     dump.erase("md5");
     dump.erase("sha1");
+    dump.erase("frontends");
     const KnownDump& row = RowWithOnlyACrc32();
     const auto orNull = [](std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); };
     Json expected = Json::parse(R"({"kind": "tos", "base": "FC0000", "video": "PAL", "country_code": 3,
@@ -407,6 +447,7 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     EXPECT_EQ(large["problems"][0]["code"], "too-large");
     // Neither hashed nor checked, the file is said to run nowhere.
     EXPECT_EQ(large["runs_on"], nullptr);
+    EXPECT_EQ(large["frontends"], nullptr);
 }
 
 TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
@@ -415,20 +456,24 @@ TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     const std::string old = Image("old.img", RomImage(2, 6, {}, 0x02, false));
     const timespec epoch[2] = {{0, 0}, {0, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), epoch, 0), 0);
-    const CliResult run = Cli({"--csv", odd, missing, old});
+    const std::string good = Image("known.img", KnownTos104());
+    const CliResult run = Cli({"--csv", odd, missing, old, good});
     EXPECT_EQ(run.status, 1);
     std::istringstream lines(run.out);
-    std::string header, row, failed, dated, more;
+    std::string header, row, failed, dated, fits, more;
     std::getline(lines, header);
     std::getline(lines, row);
     std::getline(lines, failed);
     std::getline(lines, dated);
+    std::getline(lines, fits);
     EXPECT_FALSE(std::getline(lines, more));
     EXPECT_EQ(header, "path,name,date,size,rom_id,nation,tos_version,tos_date,kind,base,video,country_code,machine,"
-                      "emutos_version,runs_on,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error,cause");
+                      "emutos_version,runs_on,frontends,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error,"
+                      "cause");
     const std::string quotedPath = "\"" + odd.substr(0, odd.find('"')) + "\"\"bad\"\".img\"";
     EXPECT_EQ(row.rfind(quotedPath + ",\"tt, \"\"bad\"\".img\",03/02/2001 14:05,524288,", 0), 0u) << row;
-    EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,TT,"), std::string::npos) << row;
+    // A bad dump fits no front end: its cell is empty.
+    EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,TT,,"), std::string::npos) << row;
     EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,,")) << row;
     // Every column but the path's, the error's and the cause's empty.
     EXPECT_EQ(failed, missing + std::string(std::ranges::count(header, ',') - 1, ',') + kDateError +
@@ -436,6 +481,8 @@ TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     // A file whose time the window refuses is reported, its error beside it.
     EXPECT_EQ(dated.rfind(old + ",old.img,01/01/1970 00:00,", 0), 0u) << dated;
     EXPECT_TRUE(dated.ends_with("," + kDateError + ",its time is outside 1980-2107")) << dated;
+    // The front ends whose check accepts a good image: here those with no check.
+    EXPECT_NE(fits.find(",ST;Mega ST,hatarib;retrobat;mister;hatari,"), std::string::npos) << fits;
 }
 
 // A file's name as the text and CSV show it, and as JSON holds it.

@@ -43,3 +43,26 @@ rejects() {
   [[ ! -e $work/$name.inc ]] || fail "a table was written for: $line"
 }
 
+
+# Generates a table of the given lines, which must be well formed and give
+# `expected`.
+accepts() {
+  local expected=$1
+  shift
+  if generate good "$@"; then
+    [[ $(cat "$work/good.inc") == "$expected" ]] || fail "the well-formed table gave: $(cat "$work/good.inc")"
+  else
+    fail "the well-formed table was rejected: $(cat "$work/message")"
+  fi
+}
+
+# Ends the check: it fails when any case did, else says how many passed.
+finish() {
+  local check
+  check=$(basename "$0" .sh)
+  if ((failures > 0)); then
+    echo "$check: $failures of $((cases + 1)) cases failed" >&2
+    exit 1
+  fi
+  echo "$check: $((cases + 1)) cases passed"
+}

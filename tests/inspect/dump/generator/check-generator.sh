@@ -34,9 +34,7 @@ rejects "no hash" "$(row crc32= sha1=)"
 
 # A well-formed catalogue: empty fields where the source gives none, a
 # note's quotes and semicolon escaped, hashes lowercased, a blank line skipped.
-if generate good "$header" "$(row)" "" \
-    "$(row version=4.00 country= machine=Falcon size=524287 crc32=1FBC5396 sha1= bad_dump=yes note='a "short"; dump')"; then
-  expected=$(cat <<END
+expected=$(cat <<END
 // Generated from $work/good.tsv by cmake/GenerateKnownDumps.cmake; edit the TSV file.
 constexpr KnownDump kKnownDumps[] = {
     {"1.04", "UK", "ST/Mega ST", 196608u, "whole", "a50d1d43", "9526ef63b9cb1d2a7109e278547ae78a5c1db6c6", "", "mamedev/mame", "", false},
@@ -44,13 +42,6 @@ constexpr KnownDump kKnownDumps[] = {
 };
 END
 )
-  [[ $(cat "$work/good.inc") == "$expected" ]] || fail "the well-formed catalogue gave: $(cat "$work/good.inc")"
-else
-  fail "the well-formed catalogue was rejected: $(cat "$work/message")"
-fi
-
-if ((failures > 0)); then
-  echo "check-generator: $failures of $((cases + 1)) cases failed" >&2
-  exit 1
-fi
-echo "check-generator: $((cases + 1)) cases passed"
+accepts "$expected" "$header" "$(row)" "" \
+    "$(row version=4.00 country= machine=Falcon size=524287 crc32=1FBC5396 sha1= bad_dump=yes note='a "short"; dump')"
+finish

@@ -35,9 +35,7 @@ rejects "7 fields, not 8" "$(row version=1.06 | cut -f1-7)"
 
 # A well-formed table: a TOS row by its version word, an EmuTOS row by its
 # size, a note's quotes escaped, a blank line skipped.
-if generate good "$header" "$(row)" "" \
-    "$(row family=emutos version= size_kib=1024 machines=ST/TT/Falcon real_hardware=no hatari=falcon note='"all"')"; then
-  expected=$(cat <<END
+expected=$(cat <<END
 // Generated from $work/good.tsv by cmake/GenerateRunsOn.cmake; edit the TSV file.
 constexpr RunsOnRow kRunsOnRows[] = {
     {RomFamily::Tos, 0x0162, 0u, "STE", true, "ste", "hatari/hatari src/tos.c", "", },
@@ -45,13 +43,6 @@ constexpr RunsOnRow kRunsOnRows[] = {
 };
 END
 )
-  [[ $(cat "$work/good.inc") == "$expected" ]] || fail "the well-formed table gave: $(cat "$work/good.inc")"
-else
-  fail "the well-formed table was rejected: $(cat "$work/message")"
-fi
-
-if ((failures > 0)); then
-  echo "check-runs-on-generator: $failures of $((cases + 1)) cases failed" >&2
-  exit 1
-fi
-echo "check-runs-on-generator: $((cases + 1)) cases passed"
+accepts "$expected" "$header" "$(row)" "" \
+    "$(row family=emutos version= size_kib=1024 machines=ST/TT/Falcon real_hardware=no hatari=falcon note='"all"')"
+finish

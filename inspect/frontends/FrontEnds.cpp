@@ -1,0 +1,165 @@
+#include "inspect/frontends/FrontEnds.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <ranges>
+
+namespace quenlow {
+namespace {
+
+#include "FrontEndsTable.inc"
+
+constexpr std::size_t kKiB = 1024;
+
+std::vector<std::string_view> Words(std::string_view joined) {
+    std::vector<std::string_view> words;
+    for (const auto word : std::views::split(joined, '/')) words.emplace_back(word.begin(), word.end());
+    return words;
+}
+
+// The report's name of the machine Hatari calls `type`: "STE" for ste.
+std::string_view MachineOf(std::string_view type) {
+    const auto at = std::ranges::find(kHatariMachineTypes, type);
+    return kRunsOnMachines[at - std::begin(kHatariMachineTypes)];
+}
+
+// The machine the front end started as `setting` runs the image on. MiSTer's
+// core runs the machine chosen; a Hatari switches by Hatari's own
+// rules (hatari/hatari src/tos.c @e77819f73a30 l.844-916, l.1054-1059), or
+// those of the older copy in libretro's core, which keeps TOS 2.07 off the
+// Falcon, 2.0x on the TT, and checks no EmuTOS at all (libretro/hatari
+// src/tos.c @24e7bd744f24 l.463-535, l.632-643). The CPU they set as well
+// changes no machine.
+std::string_view MachineRun(FrontEndEmulator emulator, const DumpReport& image, std::string_view setting) {
+    if (emulator == FrontEndEmulator::Mister) return setting;
+    const bool libretro = emulator == FrontEndEmulator::LibretroHatari;
+    const RunsOn& runs = *image.runsOn;
+    // "512k/1024k EmuTOS declares itself as TOS 2.x, but it can handle all machine types".
+    if (image.kind == RomKind::EmuTos && (libretro || runs.imageSize >= 512 * kKiB)) return setting;
+    const std::uint16_t version = runs.version;
+    const std::uint16_t major = version & 0x0F00;
+    if ((version == 0x0106 || version == 0x0162) && setting != "ste") return "ste";
+    if (major == 0x0300 && setting != "tt") return "tt";
+    if ((major == 0x0400 || (!libretro && version == 0x0207)) && setting != "falcon") return "falcon";
+    // Hatari keeps a Mega ST with a 68000; libretro's copy wants a plain ST.
+    if (version <= 0x0104 && setting != "st" && (libretro || setting != "megast")) return "st";
+    const bool tooOldForTt = libretro ? version < 0x0200 : version < 0x0300;
+    const bool tooOldForFalcon = version < 0x0300 && (libretro || version != 0x0207);
+    if ((setting == "tt" && tooOldForTt) || (setting == "falcon" && tooOldForFalcon)) return "ste";
+    return setting;
+}
+
+bool RunsOnMachine(const RunsOn& runs, std::string_view machine) {
+    return std::ranges::find(runs.machines, machine) != runs.machines.end();
+}
+
+// "st, ste and tt", the default marked: "st (its default)".
+std::string ListText(const std::vector<std::string_view>& settings, std::string_view defaultMachine = {}) {
+    std::string text;
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        if (i > 0) text += i + 1 == settings.size() ? " and " : ", ";
+        text += settings[i];
+        if (settings[i] == defaultMachine) text += " (its default)";
+    }
+    return text;
+}
+
+// Whether the image boots on the front end's settings, on which, and why,
+// into `fit`; the sentence's part after the check's.
+std::string FitBoots(const FrontEndRow& row, const DumpReport& image, FrontEndFit& fit) {
+    const RunsOn& runs = *image.runsOn;
+    if (row.emulator == FrontEndEmulator::Unknown) return "whether it boots is not confirmed";
+    if (std::ranges::none_of(runs.machines, [](const std::string& machine) {
+            return std::ranges::find(kRunsOnMachines, machine) != std::end(kRunsOnMachines);
+        }))
+        return "whether it boots is not confirmed: it is for none of the machines emulated there";
+
+    if (row.emulator == FrontEndEmulator::Mister) {
+        if (runs.imageSize != 192 * kKiB && runs.imageSize < 256 * kKiB) {
+            fit.boots = fit.bootsOnDefault = false;
+            return "does not boot: the core takes an image of 192 KiB or of 256 KiB and more";
+        }
+        if (!runs.realHardware) return "whether it boots is not confirmed: the image is not for real hardware";
+    }
+
+    // On a setting it does not run on, a Hatari may switch to one it does.
+    std::vector<std::string_view> booting, notBooting;
+    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> switched;  // to, from
+    bool boots = false;
+    for (const auto setting : Words(row.machines)) {
+        const std::string_view machine = MachineRun(row.emulator, image, setting);
+        const bool runsThere = RunsOnMachine(runs, MachineOf(machine));
+        boots = boots || runsThere;
+        if (setting == row.defaultMachine) fit.bootsOnDefault = runsThere;
+        if (machine == setting) {
+            (runsThere ? booting : notBooting).push_back(setting);
+            continue;
+        }
+        const auto to = std::ranges::find(switched, machine, &decltype(switched)::value_type::first);
+        if (to == switched.end()) switched.push_back({machine, {setting}});
+        else to->second.push_back(setting);
+    }
+    fit.boots = boots;
+    fit.machineSettings.assign(booting.begin(), booting.end());
+    std::string text;
+    if (!boots) text = "does not boot: it runs on " + ListText({runs.machines.begin(), runs.machines.end()});
+    else if (booting.empty()) text = "boots once Hatari switches machine";
+    else text = "boots on " + ListText(booting, row.defaultMachine);
+    if (boots && !booting.empty() && !notBooting.empty()) text += ", not on " + ListText(notBooting, row.defaultMachine);
+    for (const auto& [machine, from] : switched) {
+        ((text += "; Hatari switches ") += ListText(from, row.defaultMachine)) += " to " + std::string(MachineOf(machine));
+        if (!RunsOnMachine(runs, MachineOf(machine))) text += ", where it does not run";
+    }
+    return text;
+}
+
+std::string CheckText(const FrontEndRow& row, const FrontEndFit& fit) {
+    if (row.listed.empty()) return "no hash check";
+    if (fit.accepted) return "its check lists this MD5";
+    std::string text = "not on its check's list";
+    if (!row.mismatch.empty()) ((text += " (it says ") += row.mismatch) += ')';
+    if (!row.bootsUnlisted) return text + ", and whether that stops it is not confirmed";
+    return text + (*row.bootsUnlisted ? ", which stops nothing" : ", which stops it");
+}
+
+}  // namespace
+
+std::span<const FrontEndRow> FrontEndRows() { return kFrontEndRows; }
+
+const FrontEndRow* FrontEndById(std::string_view id) {
+    const auto row = std::ranges::find(kFrontEndRows, id, &FrontEndRow::id);
+    return row == std::end(kFrontEndRows) ? nullptr : &*row;
+}
+
+std::optional<FrontEndFit> FitFor(const FrontEndRow& row, const DumpReport& image) {
+    // A bad dump's MD5 is not its image's, and a chip boots nowhere alone.
+    if (!image.runsOn || !image.hashes || !image.problems.empty()) return std::nullopt;
+    FrontEndFit fit;
+    fit.id = row.id;
+    fit.name = row.name;
+    fit.folder = row.folder;
+    fit.file = row.file;
+    const auto listed = std::ranges::find(row.listed, std::string_view(image.hashes->md5), &ListedFile::md5);
+    if (listed != row.listed.end()) fit.file = listed->file;
+    fit.accepted = row.listed.empty() || listed != row.listed.end();
+    const std::string boots = FitBoots(row, image, fit);
+    fit.text = fit.file + " in " + fit.folder + "; " + CheckText(row, fit) + "; " + boots + '.';
+    return fit;
+}
+
+std::vector<FrontEndFit> FrontEndsFor(const DumpReport& image) {
+    std::vector<FrontEndFit> fits;
+    for (const FrontEndRow& row : kFrontEndRows)
+        if (auto fit = FitFor(row, image)) fits.push_back(std::move(*fit));
+    return fits;
+}
+
+std::string FrontEndsText(std::span<const FrontEndFit> fits) {
+    if (fits.empty()) return {};
+    std::string text = "Front ends:\n";
+    for (const FrontEndFit& fit : fits) ((((text += "  ") += fit.id) += ": ") += fit.text) += '\n';
+    return text;
+}
+
+}  // namespace quenlow
