@@ -362,13 +362,13 @@ with its
 .BR real_hardware " and " repaired )
 and
 .B collected
-(with
+(with its
+.BR for ,
+the front end of
 .B \-\-for
-also
-.B for
-and
+or null, and
 .BR chosen :
-each name with the
+each name several images wanted, with the
 .B item
 that took it, its
 .BR reason ,
@@ -377,7 +377,7 @@ the
 .B others
 that wanted it and the
 .B equals
-among them).)"},
+among them that had as much).)"},
     {OptionId::Csv, "print a header row, then a row for each file of each item",
      R"(Print a header row, then a row for each file of each item; its last column,
 .BR not_joined ,
