@@ -459,7 +459,8 @@ constexpr char kWorkbenchClosing[] =
 constexpr CommandRow kCommands[] = {
     {CommandId::Report, "", "[--json | --csv] [--recursive] FILE|FOLDER...",
      "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
-     "its kind and machine, video and country code, the EmuTOS version, Atari's ROM\n"
+     "its kind and machine, where it goes for each emulator front end and whether it\n"
+     "boots there, video and country code, the EmuTOS version, Atari's ROM\n"
      "checksums, the known dumps it matches, what is wrong with it and how to mend\n"
      "it, and its CRC-32, MD5 and SHA-1. A file larger than 2 MiB is not hashed.\n",
      kReportOptions, kReportRules,
@@ -471,7 +472,8 @@ constexpr CommandRow kCommands[] = {
      "matches, in the same order. The text gives each such file's path on a Path:\n"
      "line. Known dumps come from the catalogue built into the program from\n"
      "data/known-dumps.tsv, whose rows name their sources (MAME, Batocera, EmuTOS\n"
-     "collections and others).\n"
+     "collections and others); the front ends (retroarch, hatarib, batocera,\n"
+     "retrobat, emuelec, mister, provenance, hatari) from data/frontends.tsv.\n"
      "Exit status: 0 when every file loaded, 1 when a load failed, a folder held no\n"
      "image or the output could not be written, 2 for a wrong command line.\n"},
     {CommandId::Split, "split", "IMAGE... [--chips N] [--eprom SIZE] [--swap] [--as-is] [-o FOLDER] [--force] [--json]",

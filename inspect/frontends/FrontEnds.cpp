@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <ranges>
+#include <utility>
 
 namespace quenlow {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::size_t kKiB = 1024;
 
+// A row's machine settings, "st/ste/tt" at its slashes.
 std::vector<std::string_view> Words(std::string_view joined) {
     std::vector<std::string_view> words;
     for (const auto word : std::views::split(joined, '/')) words.emplace_back(word.begin(), word.end());
@@ -108,17 +110,18 @@ std::string FitBoots(const FrontEndRow& row, const DumpReport& image, FrontEndFi
     else text = "boots on " + ListText(booting, row.defaultMachine);
     if (boots && !booting.empty() && !notBooting.empty()) text += ", not on " + ListText(notBooting, row.defaultMachine);
     for (const auto& [machine, from] : switched) {
-        ((text += "; Hatari switches ") += ListText(from, row.defaultMachine)) += " to " + std::string(MachineOf(machine));
+        text += "; Hatari switches " + ListText(from, row.defaultMachine) + " to " + std::string(MachineOf(machine));
         if (!RunsOnMachine(runs, MachineOf(machine))) text += ", where it does not run";
     }
     return text;
 }
 
+// What the front end's own check makes of the image.
 std::string CheckText(const FrontEndRow& row, const FrontEndFit& fit) {
     if (row.listed.empty()) return "no hash check";
     if (fit.accepted) return "its check lists this MD5";
     std::string text = "not on its check's list";
-    if (!row.mismatch.empty()) ((text += " (it says ") += row.mismatch) += ')';
+    if (!row.mismatch.empty()) text += " (it says " + std::string(row.mismatch) + ')';
     if (!row.bootsUnlisted) return text + ", and whether that stops it is not confirmed";
     return text + (*row.bootsUnlisted ? ", which stops nothing" : ", which stops it");
 }
@@ -168,7 +171,7 @@ std::vector<FrontEndFit> FrontEndsFor(const DumpReport& image) {
 std::string FrontEndsText(std::span<const FrontEndFit> fits) {
     if (fits.empty()) return {};
     std::string text = "Front ends:\n";
-    for (const FrontEndFit& fit : fits) ((((text += "  ") += fit.id) += ": ") += fit.text) += '\n';
+    for (const FrontEndFit& fit : fits) text += "  " + std::string(fit.id) + ": " + fit.text + '\n';
     return text;
 }
 

@@ -191,11 +191,18 @@ TEST_F(Verdict, TheTooltipAndTheClipboardGiveTheConsoleProgramsReport) {
         SCOPED_TRACE(file.string());
         Choose(file);
         const std::string report = ConsoleReport(file);
-        // The tooltip: the verdict's lines, from the kind to the problems.
+        // The tooltip: the verdict's lines, from the kind to the problems,
+        // without the front ends' block, a line per front end.
         const std::size_t kind = report.find("Kind: "), hashes = report.find("CRC-32: ");
         ASSERT_NE(kind, std::string::npos);
         ASSERT_NE(hashes, std::string::npos);
-        EXPECT_EQ(TooltipOf(Main.handle(), Main.PartWindow(TMain::Image1)), Wide(report.substr(kind, hashes - kind - 1)));
+        std::string verdict = report.substr(kind, hashes - kind - 1);
+        if (const std::size_t block = verdict.find("Front ends:\n"); block != std::string::npos) {
+            std::size_t end = verdict.find('\n', block) + 1;
+            while (verdict.compare(end, 2, "  ") == 0) end = verdict.find('\n', end) + 1;
+            verdict.erase(block, end - block);
+        }
+        EXPECT_EQ(TooltipOf(Main.handle(), Main.PartWindow(TMain::Image1)), Wide(verdict));
 
         // The clipboard: the whole report, its lines ended as Windows ends them.
         std::string crlf;
