@@ -386,7 +386,8 @@ private:
             text = "it boots on " + machine + ", the machine the front end starts, once the emulator switches machine";
             break;
         case ChoiceReason::Boots: text = "it boots on one of the front end's machines, though not on " + machine; break;
-        case ChoiceReason::Unconfirmed: text = "no source says whether any of them boots there"; break;
+        case ChoiceReason::Unconfirmed:
+            return "no source says whether any of them boots there, and it comes first in the collection's order";
         }
         if (!choice.equals.empty())
             text += "; so " + std::string(choice.equals.size() == 1 ? "does item " : "do items ") +

@@ -220,5 +220,20 @@ TEST_F(CollectFailure, AnInterruptLeavesNoFolderAndNoFile) {
     }
 }
 
+// Collecting for RetroArch, interrupted while its files are put in place:
+// the folders made inside the one that was there go again, and what they held.
+TEST_F(CollectFailure, ForAFrontEndAnInterruptLeavesNoFolderItMade) {
+    using detail::WriteStep;
+    const fs::path target = folder / "system";
+    fs::create_directory(target);
+    const testing::Interruption interrupted = testing::InterruptAt(WriteStep::Placed, 1, [&] {
+        const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target, "--for", "retroarch"});
+        _exit(run.status == 0 ? 5 : 6);
+    });
+    ASSERT_TRUE(interrupted.stopped) << "the collection ended before it could be interrupted: " << interrupted.status;
+    EXPECT_TRUE(interrupted.ByInterrupt()) << interrupted.status;
+    EXPECT_EQ(NamesIn(target), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace quenlow
