@@ -37,17 +37,24 @@ std::string FrontEndIds() {
     return ids;
 }
 
-std::optional<std::string> CheckFrontEnd(const std::string& frontEnd) {
-    if (FrontEndById(frontEnd)) return std::nullopt;
+// "; did you mean retroarch?" for a word one or two letters from one of
+// `words` (the nearest, the first of equals), else nothing.
+std::string WordMeant(std::u16string_view given, const std::vector<std::string_view>& words) {
     std::string_view nearest;
     std::size_t nearestApart = 3;
-    for (const FrontEndRow& row : FrontEndRows())
-        if (const std::size_t apart = LettersApart(Utf16(frontEnd), Ascii(row.id)); apart < nearestApart) {
-            nearest = row.id;
+    for (const std::string_view word : words)
+        if (const std::size_t apart = LettersApart(given, Ascii(word)); apart < nearestApart) {
+            nearest = word;
             nearestApart = apart;
         }
-    return "--for takes " + FrontEndIds() + ", not " + ShownName(frontEnd) +
-           (nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?");
+    return nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?";
+}
+
+std::optional<std::string> CheckFrontEnd(const std::string& frontEnd) {
+    if (FrontEndById(frontEnd)) return std::nullopt;
+    std::vector<std::string_view> ids;
+    for (const FrontEndRow& row : FrontEndRows()) ids.push_back(row.id);
+    return "--for takes " + FrontEndIds() + ", not " + ShownName(frontEnd) + WordMeant(Utf16(frontEnd), ids);
 }
 
 std::optional<std::string> CheckChips(const std::string& chips) {
@@ -713,15 +720,9 @@ namespace {
 // command takes (its value aside), else nothing.
 std::string OptionMeant(const CommandRow& row, std::string_view given) {
     given = given.substr(0, given.find('='));
-    const std::u16string word = Utf16(std::string(given));
-    std::string_view nearest;
-    std::size_t nearestApart = 3;
-    for (const OptionUse& use : row.options)
-        if (const std::size_t apart = LettersApart(word, Ascii(OptionName(use.option))); apart < nearestApart) {
-            nearest = OptionName(use.option);
-            nearestApart = apart;
-        }
-    return nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?";
+    std::vector<std::string_view> names;
+    for (const OptionUse& use : row.options) names.push_back(OptionName(use.option));
+    return WordMeant(Utf16(std::string(given)), names);
 }
 
 }  // namespace
