@@ -154,6 +154,7 @@ public:
                 FrontEndPlan planned = PlanCollectionFor(result, command_.repair, names, *command_.frontEnd);
                 plan = std::move(planned.plan);
                 choices_ = std::move(planned.choices);
+                unconfirmed_ = std::move(planned.unconfirmed);
             } else {
                 plan = PlanCollection(result, command_.repair, names);
             }
@@ -274,6 +275,7 @@ private:
             SetName(json["collected"], "folder", collected->folder);
             json["collected"].update(Json{{"for", command_.frontEnd ? Json(std::string(command_.frontEnd->id)) : Json()},
                                           {"chosen", std::move(chosen)},
+                                          {"unconfirmed", unconfirmed_},
                                           {"written", files(collected->written)},
                                  {"present", files(collected->present)},
                                  {"refused", std::move(refused)},
@@ -364,7 +366,9 @@ private:
             out_ << "\nCollected into " << ShownName(collected->folder)
                  << (command_.frontEnd ? " for " + std::string(command_.frontEnd->name) : "") << ": "
                  << collected->written.size() << " written, " << collected->present.size() << " there already\n";
-        for (const auto& [item, path] : collected->written) out_ << "  " << ShownName(path) << " from item " << item << '\n';
+        for (const auto& [item, path] : collected->written)
+            out_ << "  " << ShownName(path) << " from item " << item
+                 << (std::ranges::binary_search(unconfirmed_, item) ? ", whether it boots there not confirmed" : "") << '\n';
         if (!choices_.empty()) out_ << "Chosen:\n";
         for (const auto& choice : choices_)
             out_ << "  " << ShownName(choice.name) << ": item " << choice.chosen << " (" << ItemText(result.items[choice.chosen])
@@ -425,6 +429,7 @@ private:
     TextOutput& err_;
     std::vector<AuditDat> dats_;
     std::vector<NameChoice> choices_;  // collecting for a front end: which image took each name it wanted, and why
+    std::vector<std::size_t> unconfirmed_;  // and the items collected that no source says boot there
 };
 
 int WriteDat(const Catalogue& catalogue, const Command& command, TextOutput& out, TextOutput& err) {

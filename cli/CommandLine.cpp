@@ -384,7 +384,9 @@ the
 .B others
 that wanted it and the
 .B equals
-among them that had as much).)"},
+among them that had as much; and
+.BR unconfirmed ,
+the items collected that no source says boot there).)"},
     {OptionId::Csv, "print a header row, then a row for each file of each item",
      R"(Print a header row, then a row for each file of each item; its last column,
 .BR not_joined ,
@@ -427,7 +429,8 @@ made inside
 under their names as
 .B \-\-collect
 names them, or are listed as not collected. An image that does not boot
-there is not collected, saying why.
+there is not collected, saying why; one that no source says boots there or
+not is collected, and said to be unconfirmed.
 .I FRONTEND
 is one of)"},
     {OptionId::Repair, "collect repairable files too, repaired",

@@ -148,6 +148,12 @@ FrontEndPlan PlanCollectionFor(const AuditResult& audit, bool repair, const Cata
         for (const auto& file : files)
             plan.refused.push_back({file.item, "another image takes the name " + file.name + " too: neither is collected"});
     }
+    for (const auto& [key, candidates] : byName)
+        for (const Candidate& candidate : candidates)
+            if (!candidate.fit.boots.has_value() &&
+                std::ranges::any_of(plan.files, [&](const PlannedFile& file) { return file.item == candidate.item; }))
+                result.unconfirmed.push_back(candidate.item);
+    std::ranges::sort(result.unconfirmed);
     std::ranges::sort(plan.files, {}, &PlannedFile::item);
     std::ranges::stable_sort(plan.refused, {}, &NotCollected::item);
     std::ranges::sort(result.choices, {}, &NameChoice::chosen);

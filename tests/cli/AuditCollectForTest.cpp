@@ -99,6 +99,22 @@ TEST_F(CollectFor, MisterRefusesATtsTos) {
     EXPECT_EQ(NamesIn(system), (std::vector<std::string>{"TOS.IMG", "tos162uk.img"}));
 }
 
+// Provenance's rules are not confirmed by any source: the image collected
+// is said to be so, and the others are not collected, Provenance taking no
+// more than its one file.
+TEST_F(CollectFor, WhatNoSourceSaysBootsIsSaidToBeUnconfirmed) {
+    const CliRun run = Collect("provenance");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "  " + (system / "tos.img").string() + " from item 0, whether it boots there not confirmed\n"
+                             "Chosen:\n  tos.img: item 0 (" + (roms / "a-tos162.img").string() + "), of items 0, 1 and 2: no "
+                             "source says whether any of them boots there, and it comes first in the collection's order\n"
+                             "Not collected:\n  item 1: item 0 takes tos.img, and the front end takes no other image\n"))
+        << run.out;
+    EXPECT_EQ(NamesIn(system), std::vector<std::string>{"tos.img"});
+    const Json collected = Json::parse(Collect("provenance", {"--json"}).out)["collected"];
+    EXPECT_EQ(collected["unconfirmed"], Json::parse("[0]"));
+}
+
 // A byte-swapped download is collected as the image it is once swapped
 // back, only with --repair.
 TEST_F(CollectFor, ASwappedCopyIsCollectedRepairedWithRepair) {

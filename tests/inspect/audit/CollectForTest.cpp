@@ -99,6 +99,7 @@ TEST(CollectFor, TheImageTheFrontEndsCheckAcceptsTakesItsName) {
     EXPECT_EQ(choice.reason, ChoiceReason::Accepted);
     EXPECT_EQ(choice.others, (std::vector<std::size_t>{0, 2}));
     EXPECT_TRUE(choice.equals.empty());
+    EXPECT_TRUE(planned.unconfirmed.empty());
 }
 
 // Where a front end checks no hash, its check tells no image apart: the
@@ -172,6 +173,7 @@ TEST_F(FrontEndCollection, WhereTheFrontEndTakesNoOtherImageTheRestAreNotCollect
     EXPECT_EQ(planned.plan.refused[1].reason, "an image nothing lists: only known images are collected");
     ASSERT_EQ(planned.choices.size(), 1u);
     EXPECT_EQ(planned.choices[0].reason, ChoiceReason::Unconfirmed) << "no source says what boots in Provenance";
+    EXPECT_EQ(planned.unconfirmed, std::vector<std::size_t>{0});
 }
 
 // A copy to repair is collected repaired only when asked, as --collect
