@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace quenlow {
@@ -89,7 +90,7 @@ FrontEndPlan PlanCollectionFor(const AuditResult& audit, bool repair, const Cata
 
     const auto more = MoreFolders(row);
     std::vector<PlannedFile> extra;
-    std::map<std::string, std::string> taken;  // the front end's own names, by FileNameKey
+    std::set<std::string> taken;  // the FileNameKey of each of the front end's own names taken
     for (auto& [key, candidates] : byName) {
         // The best reason first, the collection's order among equals: the
         // images came in that order, and the sort keeps it.
@@ -102,7 +103,7 @@ FrontEndPlan PlanCollectionFor(const AuditResult& audit, bool repair, const Cata
             continue;
         }
         plan.files.push_back({chosen.item, *name, std::nullopt});
-        taken.emplace(key, *name);
+        taken.insert(key);
         if (candidates.size() == 1) continue;
         NameChoice choice{*name, chosen.item, chosen.reason, {}, {}};
         for (std::size_t i = 1; i < candidates.size(); ++i) {
