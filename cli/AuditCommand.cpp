@@ -12,6 +12,7 @@
 #include "inspect/audit/Audit.h"
 #include "inspect/audit/AuditInputs.h"
 #include "inspect/audit/Collect.h"
+#include "inspect/audit/CollectFor.h"
 #include "inspect/audit/CollectionDat.h"
 #include "inspect/dat/CatalogueDat.h"
 #include "inspect/dat/DatReading.h"
@@ -35,6 +36,7 @@ struct Command {
     DatFormat format = DatFormat::Logiqx;
     ReportFormat report = ReportFormat::Text;
     bool recursive = false, repair = false, force = false, help = false;
+    const FrontEndRow* frontEnd = nullptr;  // the front end to collect for, or none
 };
 
 Command Parse(const std::string& name, const ParsedLine& parsed) {
@@ -47,6 +49,7 @@ Command Parse(const std::string& name, const ParsedLine& parsed) {
     if (parsed.Has(OptionId::Csv)) command.report = ReportFormat::Csv;
     // The table checked the value.
     if (parsed.Value(OptionId::Format) == u"clrmamepro") command.format = DatFormat::Clrmamepro;
+    if (const auto frontEnd = parsed.Value(OptionId::For)) command.frontEnd = FrontEndById(Utf8(*frontEnd));
     if (command.help) return command;
     if (audit && command.paths.empty()) throw UsageError("audit needs a file, a folder or an archive");
     // One DAT read twice would name every image it lists twice and count its games twice.
@@ -77,22 +80,6 @@ std::string ItemText(const AuditItem& item) {
     std::string text;
     for (const auto& part : item.parts) text += (text.empty() ? "" : " + ") + PartText(part);
     return text;
-}
-
-// The item that names a group found more than once: the known image as it
-// is before a set of chips that makes it, then an image nothing lists as it
-// is, and any of them before a copy to repair.
-std::size_t BestOf(const AuditResult& result, const std::vector<std::size_t>& items) {
-    const auto rank = [&](std::size_t i) {
-        switch (result.items[i].status) {
-        case ItemStatus::Known: return 0;
-        case ItemStatus::ChipSet: return 1;
-        case ItemStatus::Unknown: return 2;
-        case ItemStatus::Repairable: return 3;
-        default: return 4;
-        }
-    };
-    return *std::ranges::min_element(items, {}, rank);
 }
 
 std::string MatchText(const ItemMatch& match, const std::vector<std::u16string>& dats) {
@@ -160,9 +147,19 @@ public:
             err_ << "quenlow-cli audit: " << ShownName(path) << ": " << ShownName(why) << '\n';
 
         std::optional<Collected> collected;
-        if (command_.collect)
-            collected = CollectInto(result, PlanCollection(result, command_.repair, CatalogueNames(catalogue_)), *command_.collect,
-                                    FilesRead(inputs, dats_), command_.force);
+        if (command_.collect) {
+            const CatalogueNames names(catalogue_);
+            CollectionPlan plan;
+            if (command_.frontEnd) {
+                FrontEndPlan planned = PlanCollectionFor(result, command_.repair, names, *command_.frontEnd);
+                plan = std::move(planned.plan);
+                choices_ = std::move(planned.choices);
+                unconfirmed_ = std::move(planned.unconfirmed);
+            } else {
+                plan = PlanCollection(result, command_.repair, names);
+            }
+            collected = CollectInto(result, plan, *command_.collect, FilesRead(inputs, dats_), command_.force);
+        }
         if (collected && collected->failure) err_ << "quenlow-cli audit: " << ShownName(FailureText(*collected)) << '\n';
 
         errno = 0;
@@ -242,9 +239,17 @@ private:
                                  {"bad_dumps", dat.badDumps}});
             dats.push_back(std::move(coverage));
         }
+        Json machines = Json::array();
+        for (const auto& machine : result.machines) {
+            Json images = Json::array();
+            for (const auto& image : machine.images)
+                images.push_back({{"item", image.item}, {"real_hardware", image.realHardware}, {"repaired", image.repaired}});
+            machines.push_back({{"machine", machine.machine}, {"images", std::move(images)}});
+        }
         Json json{{"items", std::move(items)},        {"skipped", std::move(skipped)},
                   {"unreadable", std::move(unreadable)}, {"dats", std::move(dats)},
-                  {"duplicates", result.duplicates},     {"collected", nullptr}};
+                  {"duplicates", result.duplicates},     {"machines", std::move(machines)},
+                  {"collected", nullptr}};
         if (collected) {
             const auto files = [](const std::vector<std::pair<std::size_t, std::u16string>>& list) {
                 Json array = Json::array();
@@ -258,9 +263,20 @@ private:
             Json refused = Json::array();
             for (const auto& entry : collected->refused)
                 refused.push_back({{"item", entry.item}, {"reason", RemediedText(entry.reason, entry.remedy)}});
+            Json chosen = Json::array();
+            for (const auto& choice : choices_)
+                chosen.push_back({{"name", choice.name},
+                                  {"item", choice.chosen},
+                                  {"reason", NameOf(choice.reason)},
+                                  {"text", ChoiceText(choice)},
+                                  {"others", choice.others},
+                                  {"equals", choice.equals}});
             json["collected"] = Json::object();
             SetName(json["collected"], "folder", collected->folder);
-            json["collected"].update(Json{{"written", files(collected->written)},
+            json["collected"].update(Json{{"for", command_.frontEnd ? Json(std::string(command_.frontEnd->id)) : Json()},
+                                          {"chosen", std::move(chosen)},
+                                          {"unconfirmed", unconfirmed_},
+                                          {"written", files(collected->written)},
                                  {"present", files(collected->present)},
                                  {"refused", std::move(refused)},
                                  {"folder_exists", collected->folderExists},
@@ -335,8 +351,9 @@ private:
         for (const auto& items : result.duplicates) {
             out_ << "  items";
             for (const std::size_t i : items) out_ << ' ' << i;
-            out_ << " (" << ItemText(result.items[BestOf(result, items)]) << ")\n";
+            out_ << " (" << ItemText(result.items[NamingItem(result, items)]) << ")\n";
         }
+        MachinesText(result);
         if (!collected) return;
         // A set that failed was taken back whole, and a folder made for it
         // removed; with nothing to write no folder is made: the folder is
@@ -346,12 +363,64 @@ private:
         else if (collected->failure && collected->written.empty())
             out_ << "\nNothing was collected into " << ShownName(collected->folder) << "\n";
         else
-            out_ << "\nCollected into " << ShownName(collected->folder) << ": " << collected->written.size() << " written, "
-                 << collected->present.size() << " there already\n";
-        for (const auto& [item, path] : collected->written) out_ << "  " << ShownName(path) << " from item " << item << '\n';
+            out_ << "\nCollected into " << ShownName(collected->folder)
+                 << (command_.frontEnd ? " for " + std::string(command_.frontEnd->name) : "") << ": "
+                 << collected->written.size() << " written, " << collected->present.size() << " there already\n";
+        for (const auto& [item, path] : collected->written)
+            out_ << "  " << ShownName(path) << " from item " << item
+                 << (std::ranges::binary_search(unconfirmed_, item) ? ", whether it boots there not confirmed" : "") << '\n';
+        if (!choices_.empty()) out_ << "Chosen:\n";
+        for (const auto& choice : choices_)
+            out_ << "  " << ShownName(choice.name) << ": item " << choice.chosen << " (" << ItemText(result.items[choice.chosen])
+                 << "), of items " << ItemsText(choice.chosen, choice.others) << ": " << ChoiceText(choice) << '\n';
         if (!collected->refused.empty()) out_ << "Not collected:\n";
         for (const auto& entry : collected->refused)
             out_ << "  item " << entry.item << ": " << ShownName(RemediedText(entry.reason, entry.remedy)) << '\n';
+    }
+
+    // Why `choice` took its name: the best the chosen image has, and, where
+    // others have as much, that it comes first.
+    std::string ChoiceText(const NameChoice& choice) const {
+        const std::string machine(command_.frontEnd->defaultMachine);
+        std::string text;
+        switch (choice.reason) {
+        case ChoiceReason::Accepted: text = "its check lists this image's MD5 for " + choice.name; break;
+        case ChoiceReason::RunsOnDefault: text = "it runs as it is on " + machine + ", the machine the front end starts"; break;
+        case ChoiceReason::BootsOnDefault:
+            text = "it boots on " + machine + ", the machine the front end starts, once the emulator switches machine";
+            break;
+        case ChoiceReason::Boots: text = "it boots on one of the front end's machines, though not on " + machine; break;
+        case ChoiceReason::Unconfirmed:
+            return "no source says whether any of them boots there, and it comes first in the collection's order";
+        }
+        if (!choice.equals.empty())
+            text += "; so " + std::string(choice.equals.size() == 1 ? "does item " : "do items ") +
+                    ItemsText(std::nullopt, choice.equals) + ", and it comes first in the collection's order";
+        return text;
+    }
+
+    // "2, 3 and 5": the items, `also` among them in its place.
+    static std::string ItemsText(std::optional<std::size_t> also, std::vector<std::size_t> items) {
+        if (also) items.insert(std::ranges::upper_bound(items, *also), *also);
+        std::string text;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + std::to_string(items[i]);
+        return text;
+    }
+
+    // Each machine on a line, with the images that run on it.
+    void MachinesText(const AuditResult& result) const {
+        if (std::ranges::all_of(result.machines, [](const MachineImages& machine) { return machine.images.empty(); })) return;
+        out_ << "\nBy machine:\n";
+        for (const auto& machine : result.machines) {
+            out_ << "  " << machine.machine << ':';
+            if (machine.images.empty()) out_ << " none";
+            for (const auto& image : machine.images)
+                out_ << (&image == &machine.images.front() ? " " : ", ") << "item " << image.item << " ("
+                     << ItemText(result.items[image.item]) << (image.repaired ? ", once repaired" : "")
+                     << (image.realHardware ? "" : ", emulators only") << ')';
+            out_ << '\n';
+        }
     }
 
     const Catalogue& catalogue_;
@@ -359,6 +428,8 @@ private:
     TextOutput& out_;
     TextOutput& err_;
     std::vector<AuditDat> dats_;
+    std::vector<NameChoice> choices_;  // collecting for a front end: which image took each name it wanted, and why
+    std::vector<std::size_t> unconfirmed_;  // and the items collected that no source says boot there
 };
 
 int WriteDat(const Catalogue& catalogue, const Command& command, TextOutput& out, TextOutput& err) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "inspect/dump/DumpTables.h"
+#include "inspect/frontends/FrontEnds.h"
 #include "inspect/system/Text.h"
 #include "inspect/workbench/ChipSets.h"
 #include "inspect/workbench/SetImage.h"
@@ -24,7 +25,37 @@ struct OptionRow {
     const char* value;  // the value's usual name, or nullptr for a flag
     bool many;          // may be given again, each time with a value of its own
     ValueCheck check;
+    std::string (*choices)() = nullptr;  // the values it takes, from the core's table, for its help
 };
+
+// "retroarch, hatarib, ... or hatari": the front ends of the core's table.
+std::string FrontEndIds() {
+    std::string ids;
+    const auto rows = FrontEndRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ids += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].id);
+    return ids;
+}
+
+// "; did you mean retroarch?" for a word one or two letters from one of
+// `words` (the nearest, the first of equals), else nothing.
+std::string WordMeant(std::u16string_view given, const std::vector<std::string_view>& words) {
+    std::string_view nearest;
+    std::size_t nearestApart = 3;
+    for (const std::string_view word : words)
+        if (const std::size_t apart = LettersApart(given, Ascii(word)); apart < nearestApart) {
+            nearest = word;
+            nearestApart = apart;
+        }
+    return nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?";
+}
+
+std::optional<std::string> CheckFrontEnd(const std::string& frontEnd) {
+    if (FrontEndById(frontEnd)) return std::nullopt;
+    std::vector<std::string_view> ids;
+    for (const FrontEndRow& row : FrontEndRows()) ids.push_back(row.id);
+    return "--for takes " + FrontEndIds() + ", not " + ShownName(frontEnd) + WordMeant(Utf16(frontEnd), ids);
+}
 
 std::optional<std::string> CheckChips(const std::string& chips) {
     if (chips == "1" || chips == "2" || chips == "4" || chips == "6") return std::nullopt;
@@ -90,6 +121,7 @@ constexpr OptionRow kOptions[] = {
     {OptionId::Video, "--video", "MODE", false, CheckVideo},
     {OptionId::Country, "--country", "CODE", false, CheckCountry},
     {OptionId::BootDelay, "--boot-delay", "SECONDS", false, CheckBootDelay},
+    {OptionId::For, "--for", "FRONTEND", false, CheckFrontEnd, FrontEndIds},
 };
 static_assert(std::size(kOptions) == kOptionCount);
 
@@ -321,13 +353,40 @@ rom marks a bad dump. May be given any number of times, each file once.)"},
     {OptionId::Recursive, "audit the folders below a folder too",
      R"(Audit the folders below a folder too, never following links to folders and
 never entering a folder twice.)"},
-    {OptionId::Json, "print one JSON object: items, skipped, unreadable, dats, duplicates, collected",
+    {OptionId::Json, "print one JSON object: items, skipped, unreadable, dats, duplicates, machines,\ncollected",
      R"(Print one JSON object:
 .BR items ,
 .BR skipped ,
 .BR unreadable ,
 .BR dats ,
-.BR duplicates " and " collected .)"},
+.BR duplicates ,
+.B machines
+(each
+.B machine
+with its
+.BR images :
+.BR item ,
+.BR real_hardware " and " repaired )
+and
+.B collected
+(with its
+.BR for ,
+the front end of
+.B \-\-for
+or null, and
+.BR chosen :
+each name several images wanted, with the
+.B item
+that took it, its
+.BR reason ,
+.BR text ,
+the
+.B others
+that wanted it and the
+.B equals
+among them that had as much; and
+.BR unconfirmed ,
+the items collected that no source says boot there).)"},
     {OptionId::Csv, "print a header row, then a row for each file of each item",
      R"(Print a header row, then a row for each file of each item; its last column,
 .BR not_joined ,
@@ -346,6 +405,34 @@ device name, at most 120 bytes. Two images that would take one name are both
 refused. A file already in
 .I FOLDER
 with the same bytes is left as it is. All files are written or none.)"},
+    {OptionId::For,
+     "collect into FOLDER, a front end's own folder, as it takes the images: the\nfile it looks for, taken by the image its "
+     "check accepts, else one that boots\non the machine it starts; the others where it takes more; none that will\nnot "
+     "boot there. FRONTEND is one of",
+     R"(Collect into
+.IR FOLDER ,
+the front end's own folder (RetroArch's system folder, Batocera's
+.BR /userdata/bios ,
+MiSTer's
+.BR games/AtariST ),
+as the front end takes the images: the file it looks for
+.RB ( tos.img ,
+.BR TOS.IMG ,
+or the name its check lists for the image) is taken by the image its
+check accepts, else by the one that boots on the machine it starts as it
+is, then by one the emulator switches to a machine it runs on, the first
+in the collection's order of equals; which was chosen and why is said. The
+other images go where the front end takes more (RetroArch's
+.BR hatari/tos ,
+made inside
+.IR FOLDER )
+under their names as
+.B \-\-collect
+names them, or are listed as not collected. An image that does not boot
+there is not collected, saying why; one that no source says boots there or
+not is collected, and said to be unconfirmed.
+.I FRONTEND
+is one of)"},
     {OptionId::Repair, "collect repairable files too, repaired",
      R"(Collect repairable files too, repaired (without it they are listed as not
 collected).)"},
@@ -357,6 +444,7 @@ constexpr OptionRule kAuditRules[] = {
     {OptionRule::Excludes, OptionId::Json, OptionId::Csv},
     {OptionRule::Needs, OptionId::Repair, OptionId::Collect},
     {OptionRule::Needs, OptionId::Force, OptionId::Collect},
+    {OptionRule::Needs, OptionId::For, OptionId::Collect},
 };
 
 constexpr OptionUse kDatOptions[] = {
@@ -461,14 +549,14 @@ constexpr CommandRow kCommands[] = {
      "be read or an output that cannot be written.\n"},
     {CommandId::Audit, "audit",
      "PATH... [--dat FILE]... [--recursive] [--json | --csv]\n"
-     "                         [--collect FOLDER [--repair] [--force]]",
+     "                         [--collect FOLDER [--for FRONTEND] [--repair] [--force]]",
      "Says what each file of a collection is: every file of a folder, and every member of an archive (zip,\n"
      "gzip, 7z, tar; an archive inside an archive is not opened). Chip files of one set in one folder or\n"
      "archive are joined, in the order the catalogue or Atari's checksums confirm. Each item is one of:\n"
      "known, repairable (with what it is once repaired), chip-set, chip (of a set whose other chips are\n"
      "not there), bad-dump, unknown (a TOS or EmuTOS image nothing lists) or not-tos. Then, for each DAT\n"
      "file given, its games that are complete, missing, partial or present only as a file to repair or a\n"
-     "bad dump; and the images found more than once.\n",
+     "bad dump; the images found more than once; and each machine with the images that run on it.\n",
      kAuditOptions, kAuditRules,
      "Members larger than 2 MiB, archives of more than 10,000 members and members that inflate beyond\n"
      "any ROM image's ratio are passed over, said so. Member names are shown, never used as paths.\n"
@@ -591,6 +679,11 @@ std::optional<CommandId> CommandNamed(std::u16string_view word) {
 
 const char* ValueName(const OptionUse& use) { return use.value ? use.value : RowOf(use.option).value; }
 
+std::string ValueChoices(const OptionUse& use) {
+    const auto choices = RowOf(use.option).choices;
+    return choices ? choices() : std::string();
+}
+
 std::string OptionSpelling(const OptionUse& use) {
     std::string spelling = RowOf(use.option).names;
     if (const auto comma = spelling.find(','); comma != std::string::npos) spelling.insert(comma + 1, " ");
@@ -630,15 +723,9 @@ namespace {
 // command takes (its value aside), else nothing.
 std::string OptionMeant(const CommandRow& row, std::string_view given) {
     given = given.substr(0, given.find('='));
-    const std::u16string word = Utf16(std::string(given));
-    std::string_view nearest;
-    std::size_t nearestApart = 3;
-    for (const OptionUse& use : row.options)
-        if (const std::size_t apart = LettersApart(word, Ascii(OptionName(use.option))); apart < nearestApart) {
-            nearest = OptionName(use.option);
-            nearestApart = apart;
-        }
-    return nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?";
+    std::vector<std::string_view> names;
+    for (const OptionUse& use : row.options) names.push_back(OptionName(use.option));
+    return WordMeant(Utf16(std::string(given)), names);
 }
 
 }  // namespace
@@ -753,7 +840,10 @@ std::string HelpText(CommandId command) {
             start = end + 1;
         }
     };
-    for (const OptionUse& use : row.options) line(OptionSpelling(use), use.help);
+    for (const OptionUse& use : row.options) {
+        const std::string choices = ValueChoices(use);
+        line(OptionSpelling(use), choices.empty() ? std::string(use.help) : std::string(use.help) + "\n" + choices);
+    }
     line(kHelpSpelling, kHelpHelp);
     text += row.closing;
     if (IsWorkbench(command)) text += kWorkbenchClosing;

@@ -20,9 +20,9 @@ enum class CommandId { Report, Split, Join, Repair, FixCrc, Set, Compare, Audit,
 
 enum class OptionId {
     Json, Csv, Recursive, Version, Chips, Eprom, Swap, AsIs, Output, Force, Bank, AnyOrder, Dat, Collect, Repair, Format,
-    Video, Country, BootDelay
+    Video, Country, BootDelay, For
 };
-constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::BootDelay) + 1;
+constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::For) + 1;
 
 // The spelling a user types for `option`, its long one where it has two:
 // "--as-is", "-o", "--recursive".
@@ -67,6 +67,11 @@ std::string OptionSpelling(const OptionUse& use);
 // The name of an option's value where a command lists it ("N", "FOLDER"),
 // or nullptr for a flag.
 const char* ValueName(const OptionUse& use);
+
+// The values an option takes where a table of the core lists them, as its
+// help and manual page end: "retroarch, hatarib, ... or hatari"; empty for
+// the others.
+std::string ValueChoices(const OptionUse& use);
 
 // The names of the help option, and each command's text for it.
 constexpr char kHelpSpelling[] = "-h, --help";

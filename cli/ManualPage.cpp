@@ -74,8 +74,11 @@ std::string Prose(const std::string& folder, const std::string& name) {
 }
 
 void Options(std::ostream& page, const CommandRow& row) {
-    for (const OptionUse& use : row.options)
-        page << ".TP\n" << OptionTag(quenlow::OptionSpelling(use)) << '\n' << use.manual << '\n';
+    for (const OptionUse& use : row.options) {
+        const std::string choices = quenlow::ValueChoices(use);
+        page << ".TP\n" << OptionTag(quenlow::OptionSpelling(use)) << '\n' << use.manual
+             << (choices.empty() ? "" : "\n" + Escaped(choices) + ".") << '\n';
+    }
     page << ".TP\n" << OptionTag(quenlow::kHelpSpelling) << '\n'
          << (row.id == CommandId::Report ? "Print a short help and exit." : "Print the command's help.") << '\n';
 }

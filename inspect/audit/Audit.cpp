@@ -180,6 +180,7 @@ public:
         MakeItems(result);
         Cover(result);
         FindDuplicates(result);
+        ListByMachine(result);
         return result;
     }
 
@@ -237,9 +238,11 @@ private:
         if (complete && IsRepairable(entry.report)) {
             try {
                 RepairResult repair = RepairDump(rows_.Searched(), bytes);
-                const DumpReport repaired = ReportDump(rows_.Searched(), repair.image, true);
-                entry.repaired = ItemRepair{repair.steps.front().fault, MatchesOf(rows_, repaired.known), repaired.hashes,
-                                            repair.image.size()};
+                entry.repaired = ItemRepair{repair.steps.front().fault, {}, {}, repair.image.size(),
+                                            ReportDump(rows_.Searched(), repair.image, true)};
+                const DumpReport& repaired = entry.repaired->report;
+                entry.repaired->known = MatchesOf(rows_, repaired.known);
+                entry.repaired->hashes = repaired.hashes;
                 if (!repaired.known.empty() && repaired.hashes) {
                     entry.imageKey = ImageKeeper::Key(*repaired.hashes, true);
                     keeper_.Offer(*entry.imageKey, place, repair.image);
@@ -621,6 +624,34 @@ private:
         std::ranges::sort(result.duplicates);
     }
 
+    // Each image once, by its naming item, under every machine it runs on.
+    static void ListByMachine(AuditResult& result) {
+        std::vector<std::size_t> images;  // the naming item of each image, in the items' order
+        std::vector<bool> inGroup(result.items.size(), false);
+        for (const auto& group : result.duplicates) {
+            for (const std::size_t i : group) inGroup[i] = true;
+            images.push_back(NamingItem(result, group));
+        }
+        for (std::size_t i = 0; i < result.items.size(); ++i)
+            if (!inGroup[i]) images.push_back(i);
+        std::ranges::sort(images);
+
+        for (const std::string_view machine : kRunsOnMachines) result.machines.push_back({std::string(machine), {}});
+        for (const std::size_t i : images) {
+            const AuditItem& item = result.items[i];
+            const bool repaired = item.status == ItemStatus::Repairable;
+            const bool image = repaired || item.status == ItemStatus::Known || item.status == ItemStatus::ChipSet ||
+                               item.status == ItemStatus::Unknown;
+            const std::optional<RunsOn>& runsOn = (repaired ? item.repaired->report : item.report).runsOn;
+            if (!image || !runsOn) continue;
+            for (const auto& machine : runsOn->machines) {
+                auto listed = std::ranges::find(result.machines, machine, &MachineImages::machine);
+                if (listed == result.machines.end()) listed = result.machines.insert(listed, {machine, {}});
+                listed->images.push_back({i, runsOn->realHardware, repaired});
+            }
+        }
+    }
+
     // Combinations of chip files tried for one set size in one group: enough
     // for every set of a folder that holds a few boards' chips.
     static constexpr std::size_t kMostCombinations = 500;
@@ -637,6 +668,19 @@ private:
 };
 
 }  // namespace
+
+std::size_t NamingItem(const AuditResult& result, std::span<const std::size_t> items) {
+    const auto rank = [&](std::size_t i) {
+        switch (result.items[i].status) {
+        case ItemStatus::Known: return 0;
+        case ItemStatus::ChipSet: return 1;
+        case ItemStatus::Unknown: return 2;
+        case ItemStatus::Repairable: return 3;
+        default: return 4;
+        }
+    };
+    return *std::ranges::min_element(items, {}, rank);
+}
 
 AuditResult AuditCollection(const Catalogue& catalogue, const std::vector<AuditInput>& inputs,
                             const std::vector<AuditDat>& dats, bool keepImages) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,7 @@ struct ItemRepair {
     std::vector<ItemMatch> known;     // what the repaired bytes are
     std::optional<DumpHashes> hashes;  // of the repaired bytes
     std::size_t size = 0;              // of the repaired bytes
+    DumpReport report;                 // of the repaired bytes
 };
 
 struct AuditItem {
@@ -99,6 +101,20 @@ struct DatCoverage {
     std::vector<std::string> partial;     // some roms present, others missing
 };
 
+// An image of the collection that runs on a machine, by the item that
+// names it (NamingItem).
+struct MachineImage {
+    std::size_t item;
+    bool realHardware = true;  // false for an image for emulators only
+    bool repaired = false;     // the item is a copy to repair: the image it repairs to runs there
+};
+
+// The images of the collection that run on one machine, in the items' order.
+struct MachineImages {
+    std::string machine;
+    std::vector<MachineImage> images;
+};
+
 // The files to audit: each with the group whose chip files may make one set
 // (the files of one folder share a group; each archive is one of its own).
 struct AuditInput {
@@ -113,10 +129,22 @@ struct AuditResult {
     std::vector<DatCoverage> dats;                                    // in the order given
     // Items that are one image, by index; a spare copy of a set's chip goes with the set.
     std::vector<std::vector<std::size_t>> duplicates;
+    // For each machine of kRunsOnMachines, in its order, then each other
+    // machine an image runs on, as first named: the images that run on it,
+    // each image once. A known image, a set of chips, an image nothing
+    // lists, and a copy to repair as the image it repairs to, as the
+    // duplicates count it; never a lone chip or a bad dump.
+    std::vector<MachineImages> machines;
     // The catalogue searched: the one given, then the DAT files' roms as its
     // rows. ItemMatch::row points into it.
     Catalogue catalogue;
 };
+
+// The item that names `items`, one image found more than once: the known
+// image as it is before a set of chips that makes it, then an image nothing
+// lists as it is, and any of them before a copy to repair; the first of
+// equals.
+std::size_t NamingItem(const AuditResult& result, std::span<const std::size_t> items);
 
 // Audits `inputs`, two at a time, against `catalogue` and `dats`, and
 // keeps, when `keepImages`, the bytes of each image worth collecting (a known

@@ -125,20 +125,20 @@ std::optional<std::string> SafeFileName(std::string_view name) {
     return safe;
 }
 
-CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNames& names) {
-    CollectionPlan plan;
+Collectable CollectableImages(const AuditResult& audit, bool repair) {
+    Collectable collectable;
     // The first item of each image, as it is before any repaired copy.
     std::map<std::string, Offer> images;
     std::vector<std::string> order;
     for (std::size_t i = 0; i < audit.items.size(); ++i) {
         const auto offer = OfferOf(audit, i);
         if (!offer) {
-            if (auto why = WhyNotOffered(audit.items[i])) plan.refused.push_back({i, std::move(*why)});
+            if (auto why = WhyNotOffered(audit.items[i])) collectable.refused.push_back({i, std::move(*why)});
             continue;
         }
         if (offer->repaired && !repair) {
-            plan.refused.push_back({i, "repairable (" + std::string(NameOf(audit.items[i].repaired->code)) + ")",
-                                    {RemedyKind::CollectRepaired}});
+            collectable.refused.push_back({i, "repairable (" + std::string(NameOf(audit.items[i].repaired->code)) + ")",
+                                           {RemedyKind::CollectRepaired}});
             continue;
         }
         // The audit keeps each image's bytes with whichever copy its threads
@@ -154,16 +154,30 @@ CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const Catal
     }
     // A repairable file refused above whose image is collected anyway needs
     // no word.
-    std::erase_if(plan.refused, [&](const NotCollected& refused) {
+    std::erase_if(collectable.refused, [&](const NotCollected& refused) {
         const auto& repaired = audit.items[refused.item].repaired;
         return repaired && repaired->hashes && images.contains(repaired->hashes->sha1);
     });
+    for (const auto& sha1 : order) collectable.images.push_back({images.at(sha1).item, images.at(sha1).repaired});
+    return collectable;
+}
+
+std::optional<std::string> ImageName(const AuditResult& audit, const CollectableImage& image, const CatalogueNames& names) {
+    const Offer offer = *OfferOf(audit, image.item);
+    const auto wanted = NamesFor(offer, names);
+    if (wanted.size() == 1 && !wanted.front().second) return wanted.front().first;
+    return names.NameOf({offer.size, offer.hashes->crc32, offer.hashes->md5, offer.hashes->sha1});
+}
+
+CollectionPlan PlanCollection(const AuditResult& audit, bool repair, const CatalogueNames& names) {
+    Collectable collectable = CollectableImages(audit, repair);
+    CollectionPlan plan{{}, std::move(collectable.refused)};
 
     // Each image's files by FileNameKey; an image whose files would clash
     // with another's is refused whole, never written in part.
     std::map<std::string, std::vector<PlannedFile>> byName;
-    for (const auto& sha1 : order) {
-        const Offer& offer = images.at(sha1);
+    for (const CollectableImage& image : collectable.images) {
+        const Offer offer = *OfferOf(audit, image.item);
         const auto wanted = NamesFor(offer, names);
         if (wanted.empty()) {
             plan.refused.push_back({offer.item, "no rom of the catalogue's DAT has its hashes: it has no name to take"});
@@ -205,8 +219,30 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
     Collected collected{folder, {}, {}, plan.refused, {}, {}, false};
     std::vector<OutputFile> files;
     std::vector<std::size_t> writing;
+    std::vector<std::u16string> subfolders;  // the folders inside `folder` the files written go in, each after its own
+    std::map<std::u16string, std::string> notFolders;  // what is in a subfolder's place, said
     for (const auto& file : plan.files) {
-        const std::u16string path = PathInFolder(folder, Utf16(file.name));
+        std::u16string inside = folder;
+        std::vector<std::u16string> chain;
+        std::optional<std::string> blocked;
+        for (const auto& name : file.folders) {
+            inside = PathInFolder(inside, Utf16(name));
+            chain.push_back(inside);
+            const auto known = notFolders.find(inside);
+            if (known != notFolders.end()) {
+                blocked = known->second;
+                break;
+            }
+            if (const Target target = TargetAt(inside); target != Target::Missing && target != Target::Folder) {
+                blocked = notFolders[inside] = ShownName(inside) + " is " + WhatIs(target) + ", not a folder";
+                break;
+            }
+        }
+        if (blocked) {
+            collected.refused.push_back({file.item, *blocked});
+            continue;
+        }
+        const std::u16string path = PathInFolder(inside, Utf16(file.name));
         const std::span<const std::uint8_t> image = PlannedBytes(audit, file);
         if (const Target target = TargetAt(path); target != Target::Missing) {
             // A file that holds the image already needs no write, so that
@@ -231,6 +267,8 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
         }
         files.push_back({path, image});
         writing.push_back(file.item);
+        for (auto& made : chain)
+            if (std::ranges::find(subfolders, made) == subfolders.end()) subfolders.push_back(std::move(made));
     }
     std::ranges::sort(collected.refused, {}, &NotCollected::item);
     const auto written = [&](const std::vector<std::u16string>& unconfirmed) {
@@ -240,7 +278,7 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
     };
     if (!files.empty()) {
         try {
-            WriteConfirmed(files, {force, folder, inputs});
+            WriteConfirmed(files, {force, folder, inputs, subfolders});
             written({});
         } catch (const UnconfirmedWrite& unconfirmed) {
             written(unconfirmed.paths());

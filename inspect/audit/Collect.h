@@ -21,6 +21,9 @@ struct PlannedFile {
     std::size_t item;                 // the audit's item that gives the bytes
     std::string name;                 // a safe file name
     std::optional<std::size_t> part;  // the chip of a set to write, where a DAT lists the set's chips; none for the image
+    // The folders inside the one collected into that it goes in, outermost
+    // first, each a safe file name; none for that folder itself.
+    std::vector<std::string> folders = {};
 };
 
 struct NotCollected {
@@ -45,6 +48,28 @@ std::string FileNameKey(std::string_view name);
 // trailing dot or space, not a Windows device name (CON, NUL.img, COM1 ...),
 // at most 120 bytes with its ending kept.
 std::optional<std::string> SafeFileName(std::string_view name);
+
+// An image to collect: the item that gives its bytes, as it is or repaired.
+struct CollectableImage {
+    std::size_t item;
+    bool repaired;
+};
+
+struct Collectable {
+    std::vector<CollectableImage> images;  // in the collection's order
+    std::vector<NotCollected> refused;
+};
+
+// Each image of `audit` (run with kept images) the catalogue or a DAT knows,
+// once, as it is, or repaired when `repair`: the copy that holds its bytes,
+// as it is before a repaired one. Repairable files without `repair` and the
+// TOS items that give no such image are refused, saying why.
+Collectable CollectableImages(const AuditResult& audit, bool repair);
+
+// The file name of `image` as collecting names a whole image: the rom name
+// of the first DAT given that lists it, else the catalogue's; none when
+// neither names it.
+std::optional<std::string> ImageName(const AuditResult& audit, const CollectableImage& image, const CatalogueNames& names);
 
 // The files to write from `audit` (run with kept images): each image the
 // catalogue or a DAT knows, once, as it is, or repaired when `repair`, named

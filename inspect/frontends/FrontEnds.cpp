@@ -135,6 +135,16 @@ const FrontEndRow* FrontEndById(std::string_view id) {
     return row == std::end(kFrontEndRows) ? nullptr : &*row;
 }
 
+std::optional<std::string> MoreImagesFolder(const FrontEndRow& row) {
+    if (row.more.empty()) return std::nullopt;
+    const std::string_view first = row.more.substr(0, row.more.find(' '));
+    const auto last = first.find_last_of("/\\");
+    if (last == std::string_view::npos) return std::string();
+    std::string folder(first.substr(0, last));
+    std::ranges::replace(folder, '\\', '/');
+    return folder;
+}
+
 std::optional<FrontEndFit> FitFor(const FrontEndRow& row, const DumpReport& image) {
     // A bad dump's MD5 is not its image's, and a chip boots nowhere alone.
     if (!image.runsOn || !image.hashes || !image.problems.empty()) return std::nullopt;

@@ -51,6 +51,14 @@ std::span<const FrontEndRow> FrontEndRows();
 // The row of the front end `id` names; null for none.
 const FrontEndRow* FrontEndById(std::string_view id);
 
+// Where the front end of `row` takes images besides its file, as its `more`
+// begins: the folder inside its own that `more` names first, up to its last
+// separator ("hatari/tos" of "hatari/tos/*.img", and of RetroBat's
+// "hatari\tos\ (...)"), '/' between its parts; "" for its own folder where
+// `more` names no folder first ("tosNNNcc.img ..."); none where `more` is
+// empty and it takes no other image.
+std::optional<std::string> MoreImagesFolder(const FrontEndRow& row);
+
 // How one image fits one front end.
 struct FrontEndFit {
     std::string_view id, name;  // the row's

@@ -69,7 +69,7 @@ void WriteConfirmed(const std::vector<OutputFile>& files, const WriteRules& rule
     std::vector<std::u16string> paths;
     for (const auto& file : files) paths.push_back(file.path);
     RefuseInputsAsOutputs(paths, rules.inputs);
-    WriteAllOrNothing(files, rules.replace, rules.folder);
+    WriteAllOrNothing(files, rules.replace, rules.folder, rules.subfolders);
     std::vector<std::u16string> unconfirmed;
     for (const auto& file : files)
         if (!FileHolds(file.path, file.bytes)) unconfirmed.push_back(file.path);

@@ -65,8 +65,10 @@ std::optional<std::string> WhyNotReplaced(const std::u16string& path, Target tar
 // comes), and for any failure.
 // With `folder`, the files' folder, it is made first when missing (its
 // parent must be there), and removed again when the set fails or is
-// interrupted.
-void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder = {});
+// interrupted; so are `subfolders`, folders inside it, each after the one
+// that holds it.
+void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder = {},
+                       const std::vector<std::u16string>& subfolders = {});
 
 // Why `output` is never written, or nothing: it is one of `inputs`, by its
 // spelling or, through links and other spellings, as a file. No permission
@@ -98,6 +100,7 @@ struct WriteRules {
     bool replace = false;                // an existing file may be replaced
     std::u16string folder;               // the files' folder, made when missing (see WriteAllOrNothing)
     std::vector<std::u16string> inputs;  // the files the command read: never written over
+    std::vector<std::u16string> subfolders;  // folders inside `folder` the files go in, made as it is
 };
 
 // Writes `files` as WriteAllOrNothing does, after refusing the set when a

@@ -28,7 +28,8 @@ void Settle(Journal& journal) {
         }
         entry->placed = entry->hasTemporary = entry->hasBackup = false;
     }
-    if (!journal.committed && !journal.madeFolder.empty()) RemoveFolder(journal.madeFolder);
+    if (!journal.committed)
+        for (auto folder = journal.madeFolders.rbegin(); folder != journal.madeFolders.rend(); ++folder) RemoveFolder(*folder);
 }
 
 void SettleInterrupted(Journal& journal) {
@@ -150,7 +151,7 @@ void MakeFolderOfSet(Journal& journal, const std::u16string& folder) {
     const SystemPath path = ToSystem(folder);
     const Outcome made = MakeFolder(path);
     if (made.kind == Outcome::Done) {
-        journal.madeFolder = path;
+        journal.madeFolders.push_back(path);
         return;
     }
     if (made.kind != Outcome::Exists || TargetAt(folder) != Target::Folder) FailToMake(folder, "make the folder", made);
@@ -158,7 +159,8 @@ void MakeFolderOfSet(Journal& journal, const std::u16string& folder) {
 
 }  // namespace
 
-void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder) {
+void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const std::u16string& folder,
+                       const std::vector<std::u16string>& subfolders) {
     Journal journal;
     journal.entries.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -170,6 +172,7 @@ void WriteAllOrNothing(const std::vector<OutputFile>& files, bool replace, const
     const SettleOnInterrupt settleOnInterrupt(journal);
     try {
         if (!folder.empty()) MakeFolderOfSet(journal, folder);
+        for (const auto& subfolder : subfolders) MakeFolderOfSet(journal, subfolder);
         for (std::size_t i = 0; i < files.size(); ++i) WriteTemporary(journal, journal.entries[i], files[i].bytes, i);
         Reached(WriteStep::Written, 0);
         for (std::size_t i = 0; i < files.size(); ++i) {

@@ -35,7 +35,7 @@ struct Journal {
     std::vector<Entry> entries;
     bool committed = false;    // the whole set is in place: the backups are to go
     bool interrupted = false;  // settled by an interrupt the process outlives: no step may follow
-    SystemPath madeFolder;     // made for the set, to go unless it is in place
+    std::vector<SystemPath> madeFolders;  // made for the set, each inside the one before, to go unless it is in place
 };
 
 // Ends a set as its journal says: before the whole set is in place, puts the

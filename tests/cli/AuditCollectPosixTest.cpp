@@ -102,6 +102,45 @@ TEST_F(CollectFailure, AFolderTheUserMayNotWriteToGetsNothing) {
     EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
+// Collecting for RetroArch: tos.img, and the TT's image in hatari/tos,
+// which a disk of 640 KiB has no room for. The folders the set made go with
+// it, the one that was there stays, empty.
+TEST_F(CollectFailure, ForAFrontEndAFullDiskLeavesNoFolderItMade) {
+    const fs::path target = folder / "small";
+    fs::create_directory(target);
+    if (mount("tmpfs", target.c_str(), "tmpfs", 0, "size=640k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target, "--for", "retroarch"});
+    const auto left = NamesIn(target);
+    umount(target.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, "No space left on device; nothing was collected")) << run.err;
+    EXPECT_TRUE(Has(run.out, "Nothing was collected into ")) << run.out;
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// A front end's folder the user may not write to: nothing in it, and no
+// folder of the front end's made.
+TEST_F(CollectFailure, ForAFrontEndAFolderTheUserMayNotWriteToGetsNothing) {
+    if (!CanRunUnprivileged()) GTEST_SKIP() << "running as root, and there is no user nobody to become";
+    const fs::path system = folder / "system";
+    fs::create_directory(system);
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(system, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(roms, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!BecomeUnprivileged()) _exit(3);
+        const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", system, "--for", "retroarch"});
+        _exit(run.status == 1 && Has(run.err, "Permission denied") && Has(run.err, "nothing was collected") ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(NamesIn(system), std::vector<std::string>{});
+}
+
 // What is not a file, where an image would be collected or a DAT written,
 // is left as it is with or without --force, and nothing suggests --force.
 TEST_F(CollectFailure, WhatIsNotAFileIsNeverWrittenOver) {
@@ -179,6 +218,21 @@ TEST_F(CollectFailure, AnInterruptLeavesNoFolderAndNoFile) {
         else
             EXPECT_FALSE(fs::exists(target));
     }
+}
+
+// Collecting for RetroArch, interrupted while its files are put in place:
+// the folders made inside the one that was there go again, and what they held.
+TEST_F(CollectFailure, ForAFrontEndAnInterruptLeavesNoFolderItMade) {
+    using detail::WriteStep;
+    const fs::path target = folder / "system";
+    fs::create_directory(target);
+    const testing::Interruption interrupted = testing::InterruptAt(WriteStep::Placed, 1, [&] {
+        const CliRun run = Cli({"audit", roms, "--dat", dat, "--collect", target, "--for", "retroarch"});
+        _exit(run.status == 0 ? 5 : 6);
+    });
+    ASSERT_TRUE(interrupted.stopped) << "the collection ended before it could be interrupted: " << interrupted.status;
+    EXPECT_TRUE(interrupted.ByInterrupt()) << interrupted.status;
+    EXPECT_EQ(NamesIn(target), std::vector<std::string>{});
 }
 
 }  // namespace

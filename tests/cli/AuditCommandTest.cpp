@@ -123,6 +123,43 @@ TEST_F(AuditCommand, JsonSaysWhatEachFileIsAndHowTheDatIsCovered) {
     EXPECT_TRUE(json["collected"].is_null());
 }
 
+// After the items, each machine with the images that run on it, by item:
+// the swapped copy as the image it repairs to, EmuTOS 1024 KiB for
+// emulators only.
+TEST_F(AuditCommand, ListsTheImagesThatRunOnEachMachine) {
+    folder.Write(roms / "etos1024k.img", EmuTosImage(1024 * kKiB, 0x000F, "1.3"));
+    const CliRun text = Cli({"audit", roms, "--dat", dat});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string emutos = "item 0 (" + (roms / "etos1024k.img").string() + ", emulators only)";
+    const std::string swapped = "item 2 (" + (roms / "swapped.img").string() + ", once repaired)";
+    const std::string unknown = "item 3 (" + (roms / "unknown.img").string() + ")";
+    EXPECT_TRUE(Has(text.out, "\nBy machine:\n"
+                              "  ST: " + emutos + ", " + swapped + "\n"
+                              "  Mega ST: " + emutos + ", " + swapped + "\n"
+                              "  STE: " + emutos + ", " + swapped + ", " + unknown + "\n"
+                              "  Mega STE: " + emutos + ", " + swapped + "\n"
+                              "  TT: " + emutos + "\n"
+                              "  Falcon: " + emutos + "\n"))
+        << text.out;
+
+    const CliRun json = Cli({"audit", roms, "--dat", dat, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json machines = Json::parse(json.out)["machines"];
+    ASSERT_EQ(machines.size(), 6u) << json.out;
+    EXPECT_EQ(machines[2]["machine"], "STE");
+    EXPECT_EQ(machines[2]["images"], Json::parse(R"([{"item": 0, "real_hardware": false, "repaired": false},
+                                                     {"item": 2, "real_hardware": true, "repaired": true},
+                                                     {"item": 3, "real_hardware": true, "repaired": false}])"));
+    EXPECT_EQ(machines[4]["machine"], "TT");
+    EXPECT_EQ(machines[4]["images"].size(), 1u);
+
+    // A collection of no image says nothing of machines.
+    const fs::path notes = folder / "notes";
+    fs::create_directory(notes);
+    folder.Write(notes / "notes.txt", Text("not a ROM\n"));
+    EXPECT_FALSE(Has(Cli({"audit", notes}).out, "By machine")) << "an empty list";
+}
+
 TEST_F(AuditCommand, CollectsTheImageUnderTheDatsNameOnlyWhenAskedToRepair) {
     const fs::path target = folder / "system";
     const CliRun plain = Cli({"audit", roms, "--dat", dat, "--collect", target});

@@ -32,6 +32,7 @@ std::u16string GoodValue(OptionId option) {
     case OptionId::Video: return u"ntsc";
     case OptionId::Country: return u"uk";
     case OptionId::BootDelay: return u"255";
+    case OptionId::For: return u"retroarch";
     default: return u"some file.img";
     }
 }
@@ -59,8 +60,16 @@ TEST(CommandLine, EveryValueOptionTakesItsValueAfterAnEqualsSign) {
             const std::string name(OptionName(use.option));
             SCOPED_TRACE(std::string(row.name) + " " + name);
             const std::u16string value = GoodValue(use.option);
-            const ParsedLine joined = ParseCommandLine(row.id, std::vector{Utf16(name) + u"=" + value, std::u16string(u"x")});
-            const ParsedLine apart = ParseCommandLine(row.id, std::vector{Utf16(name), value, std::u16string(u"x")});
+            // With the option it is for, where it is for another.
+            std::vector<std::u16string> needed;
+            for (const OptionRule& rule : row.rules)
+                if (rule.kind == OptionRule::Needs && rule.option == use.option)
+                    needed.insert(needed.end(), {Utf16(std::string(OptionName(rule.other))), GoodValue(rule.other)});
+            std::vector<std::u16string> joinedWords{Utf16(name) + u"=" + value, u"x"}, apartWords{Utf16(name), value, u"x"};
+            joinedWords.insert(joinedWords.end(), needed.begin(), needed.end());
+            apartWords.insert(apartWords.end(), needed.begin(), needed.end());
+            const ParsedLine joined = ParseCommandLine(row.id, joinedWords);
+            const ParsedLine apart = ParseCommandLine(row.id, apartWords);
             EXPECT_EQ(joined.Value(use.option), value);
             EXPECT_EQ(apart.Value(use.option), value);
             EXPECT_EQ(joined.operands, std::vector<std::u16string>{u"x"});

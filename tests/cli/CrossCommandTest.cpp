@@ -581,5 +581,47 @@ TEST(CrossCommandEproms, AreTheTypesSplitKnows) {
             }
 }
 
+// What audit --collect --for retroarch writes as tos.img is the image it
+// says it chose, as the dump report of the file written says: its hashes,
+// and its RetroArch entry naming tos.img and booting it; the image not
+// chosen is in hatari/tos, as the report of that file says too.
+TEST(CrossCommandFrontEnds, TheTosImgCollectedForRetroArchIsTheImageChosen) {
+    const Bytes tos162 = testing::TosImage(256 * kKiB, {.version = 0x0162});
+    const Bytes tos206 = testing::SealChips(testing::TosImage(256 * kKiB, {.version = 0x0206}), 2);
+    const Catalogue catalogue = testing::CatalogueWith({{tos162, "1.62"}, {tos206, "2.06"}});
+    const testing::TempFolder folder;
+    const fs::path roms = folder / "roms", system = folder / "system";
+    fs::create_directory(roms);
+    folder.Write(roms / "a-tos162.img", tos162);
+    folder.Write(roms / "b-tos206.img", tos206);
+
+    const Ran audit = RunCli({"audit", roms, "--collect", system, "--for", "retroarch", "--json"}, catalogue);
+    ASSERT_EQ(audit.run.status, 0) << audit;
+    const Json& collected = audit.json["collected"];
+    ASSERT_EQ(collected["chosen"].size(), 1u) << audit;
+    const Json& chosen = collected["chosen"][0];
+    EXPECT_EQ(chosen["name"], "tos.img");
+    EXPECT_EQ(chosen["reason"], "runs-on-default") << "TOS 2.06 runs on an ST as it is, 1.62 once Hatari switches";
+    const Json& image = audit.json["items"][chosen["item"].get<std::size_t>()];
+    EXPECT_EQ(image["paths"][0]["path"], (roms / "b-tos206.img").string());
+
+    const Ran report = RunCli({"--json", system / "tos.img"}, catalogue);
+    ASSERT_EQ(report.run.status, 0) << report;
+    EXPECT_EQ(report.json[0]["dump"]["sha1"], image["sha1"]) << report;
+    const Json& frontEnds = report.json[0]["dump"]["frontends"];
+    const auto retroarch = std::ranges::find_if(frontEnds, [](const Json& fit) { return fit["name"] == "retroarch"; });
+    ASSERT_NE(retroarch, frontEnds.end()) << report;
+    EXPECT_EQ((*retroarch)["file"], "tos.img");
+    EXPECT_EQ((*retroarch)["boots"], true);
+
+    ASSERT_EQ(chosen["others"].size(), 1u);
+    const Json& other = audit.json["items"][chosen["others"][0].get<std::size_t>()];
+    std::vector<fs::path> extra;
+    for (const auto& entry : fs::directory_iterator(system / "hatari" / "tos")) extra.push_back(entry.path());
+    ASSERT_EQ(extra.size(), 1u);
+    const Ran otherReport = RunCli({"--json", extra[0]}, catalogue);
+    EXPECT_EQ(otherReport.json[0]["dump"]["sha1"], other["sha1"]) << otherReport;
+}
+
 }  // namespace
 }  // namespace quenlow

@@ -76,6 +76,9 @@ TEST(WrittenFiles, AFileThatDoesNotReadBackAsWrittenIsSaidToBeSoByEveryCommand) 
         {"dat of the catalogue", {"dat", "-o", out / "catalogue.dat"}, out / "catalogue.dat"},
         {"dat of a collection", {"dat", roms, "-o", out / "roms.dat"}, out / "roms.dat"},
         {"audit --collect", {"audit", roms, "--dat", dat, "--collect", out / "collected"}, out / "collected" / "tos206.img"},
+        {"audit --collect --for",
+         {"audit", roms, "--dat", dat, "--collect", out / "system", "--for", "retroarch"},
+         out / "system" / "tos.img"},
     };
     for (const auto& c : cases) {
         fs::remove_all(out);

@@ -10,6 +10,9 @@
 #include "inspect/audit/CollectionDat.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipLayouts.h"
+#include "inspect/audit/AuditInputs.h"
+#include "inspect/system/OutputFiles.h"
+#include "inspect/system/OutputFilesSeams.h"
 #include "inspect/system/PathParts.h"
 #include "inspect/system/Text.h"
 #include "tests/inspect/collection/TestArchives.h"
@@ -20,6 +23,7 @@ namespace quenlow {
 namespace {
 
 using namespace testing;
+namespace fs = std::filesystem;
 
 DatRom RomOf(const std::string& name, const Bytes& bytes, RomStatus status = RomStatus::Good) {
     const DumpReport report = ReportDump(BuiltInCatalogue(), bytes, true);
@@ -358,6 +362,61 @@ TEST_F(AuditOfAFolder, KeepsEachImageToCollectOnce) {
     EXPECT_TRUE(result.items[3].image.empty());
 }
 
+// A TOS 1.04 written byte by byte at its header: the branch 60 2E, the
+// version 01 04, the base FC0000 at 8, UK and PAL at 0x1C; noise after.
+Bytes LiteralTos104() {
+    Bytes image = Noise(192 * kKiB, 104);
+    const std::uint8_t head[] = {0x60, 0x2E, 0x01, 0x04, 0x00, 0xFC, 0x00, 0x30, 0x00, 0xFC, 0x00, 0x00,
+                                 0x00, 0xFC, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x00,
+                                 0x04, 0x06, 0x19, 0x89, 0x00, 0x07, 0x12, 0xC6, 0x00, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::ranges::copy(head, image.begin());
+    return image;
+}
+
+// Each image once under every machine it runs on: a copy to repair as the
+// image it repairs to, an image found twice by the item that names it,
+// never a lone chip or a bad dump.
+TEST_F(AuditOfAFolder, ListsTheImagesThatRunOnEachMachine) {
+    const Bytes tos100 = TosImage(192 * kKiB, {.version = 0x0100, .base = 0xFC0000});
+    const Bytes tos306 = SealChips(TosImage(512 * kKiB, {.version = 0x0306}), 4);
+    AuditDat dat{(folder / "bad.dat").u16string(), {}};
+    dat.dat.games.push_back({"TOS 1.00", "", {RomOf("tos100.img", tos100, RomStatus::BadDump)}});
+    folder.Write("a-tos104.img", LiteralTos104());
+    folder.Write("b-tos162-swapped.img", ByteSwapped(unknown162));
+    folder.Write("c-tos162.img", unknown162);
+    folder.Write("d-tos306-swapped.img", ByteSwapped(tos306));
+    folder.Write("e-etos1024k.img", EmuTosImage(1024 * kKiB, 0x010F, "1.3"));
+    folder.Write("f-lane2.bin", Lane(tt, 4, 2));
+    folder.Write("g-tos100-bad.img", tos100);
+    folder.Write("h-readme.txt", {'h', 'i', '\n'});
+    const AuditResult result = AuditCollection(
+        BuiltInCatalogue(),
+        InputsIn(folder, {"a-tos104.img", "b-tos162-swapped.img", "c-tos162.img", "d-tos306-swapped.img",
+                          "e-etos1024k.img", "f-lane2.bin", "g-tos100-bad.img", "h-readme.txt"}),
+        {dat});
+    ASSERT_EQ(Statuses(result), (std::vector<std::string>{"unknown", "repairable", "unknown", "repairable", "unknown",
+                                                          "chip", "bad-dump", "not-tos"}));
+
+    using Listed = std::vector<std::tuple<std::size_t, bool, bool>>;  // item, real hardware, repaired
+    std::vector<std::pair<std::string, Listed>> machines;
+    for (const auto& machine : result.machines) {
+        Listed images;
+        for (const auto& image : machine.images) images.emplace_back(image.item, image.realHardware, image.repaired);
+        machines.emplace_back(machine.machine, images);
+    }
+    const Listed emutos{{4, false, false}};
+    EXPECT_EQ(machines, (std::vector<std::pair<std::string, Listed>>{
+                            {"ST", {{0, true, false}, {4, false, false}}},
+                            {"Mega ST", {{0, true, false}, {4, false, false}}},
+                            {"STE", {{2, true, false}, {4, false, false}}},
+                            {"Mega STE", emutos},
+                            {"TT", {{3, true, true}, {4, false, false}}},
+                            {"Falcon", emutos},
+                            {"ARAnyM", emutos},
+                        }));
+}
+
 // Names from DATs and archives are data: what a file system takes of them.
 TEST(SafeFileName, KeepsNothingThatNamesAnotherPlaceOrADevice) {
     const struct {
@@ -446,6 +505,48 @@ TEST_F(AuditOfAFolder, CollectionPlanRefusesAnImageNoRomOfTheCatalogueDatIs) {
     EXPECT_TRUE(plan.files.empty());
     ASSERT_EQ(plan.refused.size(), 1u);
     EXPECT_NE(plan.refused[0].reason.find("no rom of the catalogue's DAT has its hashes"), std::string::npos);
+}
+
+// A file may go into folders inside the one collected into: they are made
+// with the set, and go again when it fails; a file where such a folder
+// should be keeps the files that go in it from being written, and only
+// those.
+TEST_F(AuditOfAFolder, CollectsIntoFoldersMadeInsideTheFolder) {
+    folder.Write("tos206.img", tos206);
+    folder.Write("tt.img", tt);
+    const std::vector<AuditInput> inputs = InputsIn(folder, {"tos206.img", "tt.img"});
+    const AuditResult result = AuditCollection(BuiltInCatalogue(), inputs, {TestDat()}, true);
+    CollectionPlan plan = PlanCollection(result, false, CatalogueNames(BuiltInCatalogue()));
+    ASSERT_EQ(plan.files.size(), 2u);
+    plan.files[1].folders = {"hatari", "tos"};
+    const std::vector<std::u16string> read = FilesRead(inputs);
+
+    const auto made = folder / "made";
+    const Collected collected = CollectInto(result, plan, made.u16string(), read, false);
+    EXPECT_FALSE(collected.failure);
+    EXPECT_EQ(collected.written.size(), 2u);
+    EXPECT_EQ(NamesIn(made), (std::vector<std::string>{"hatari", "tos206.img"}));
+    EXPECT_EQ(ReadFile(made / "hatari" / "tos" / "tos306.img"), tt);
+
+    const auto blocked = folder / "blocked";
+    fs::create_directory(blocked);
+    folder.Write(blocked / "hatari", {'x'});
+    const Collected refused = CollectInto(result, plan, blocked.u16string(), read, false);
+    ASSERT_EQ(refused.refused.size(), 1u);
+    EXPECT_EQ(refused.refused[0].item, 1u);
+    EXPECT_EQ(refused.refused[0].reason, (blocked / "hatari").string() + " is a file, not a folder");
+    EXPECT_EQ(NamesIn(blocked), (std::vector<std::string>{"hatari", "tos206.img"}));
+    EXPECT_EQ(ReadFile(blocked / "hatari"), Bytes{'x'});
+
+    const auto failed = folder / "failed";
+    detail::SetWriteSeams({[](detail::WriteStep step, std::size_t index) {
+        if (step == detail::WriteStep::Placed && index == 1) throw WriteError("failed on purpose");
+    }});
+    const Collected none = CollectInto(result, plan, failed.u16string(), read, false);
+    detail::SetWriteSeams({});
+    EXPECT_EQ(none.failure, "failed on purpose; nothing was collected");
+    EXPECT_FALSE(none.folderExists);
+    EXPECT_FALSE(fs::exists(failed));
 }
 
 // A MAME set: a board's two chip files in one zip, named as MAME names them.

@@ -122,6 +122,16 @@ TEST(FrontEnds, TheTableHoldsTheseRowsInThisOrder) {
                                              "provenance", "hatari"}));
 }
 
+// Where each front end takes more images than its file, as collecting for
+// it makes the folder: inside its own, its own, or nowhere.
+TEST(FrontEnds, TheFolderOfMoreImagesIsWhereEachTakesThem) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"retroarch", "hatari/tos"}, {"hatarib", "hatarib"}, {"batocera", ""},      {"retrobat", "hatari/tos"},
+        {"emuelec", "hatari/tos"},   {"mister", ""},         {"provenance", std::nullopt}, {"hatari", ""},
+    };
+    for (const auto& [id, folder] : cases) EXPECT_EQ(MoreImagesFolder(*FrontEndById(id)), folder) << id;
+}
+
 TEST(FrontEnds, AnIdIsLookedUpAsTheTableSpellsIt) {
     EXPECT_EQ(FrontEndById("RetroArch"), nullptr);
     EXPECT_EQ(FrontEndById("retro"), nullptr);

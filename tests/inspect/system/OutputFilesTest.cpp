@@ -514,6 +514,42 @@ TEST(OutputFiles, AFolderMadeForASetThatFailsGoesWithIt) {
               std::string::npos);
 }
 
+// Folders inside the set's folder are made after it, each inside the one
+// before; a failing set takes back every folder it made, innermost first,
+// and none that was there.
+TEST(OutputFiles, SubfoldersMadeForASetThatFailsGoWithIt) {
+    TempFolder folder;
+    const SeamsSet seams({[](detail::WriteStep step, std::size_t) {
+        if (step == detail::WriteStep::Placed) throw WriteError("failed on purpose");
+    }});
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there ? "the set's folder and its first subfolder there" : "no folder there");
+        const auto top = folder / (there ? "there" : "made");
+        if (there) fs::create_directories(top / "hatari");
+        const std::vector<std::u16string> subfolders{(top / "hatari").u16string(), (top / "hatari" / "tos").u16string()};
+        EXPECT_EQ(WriteErrorOf([&] {
+                      WriteAllOrNothing({{(top / "tos.img").u16string(), Bytes(10, 1)},
+                                         {(top / "hatari" / "tos" / "a.img").u16string(), Bytes(10, 2)}},
+                                        false, top.u16string(), subfolders);
+                  }),
+                  "failed on purpose");
+        if (there)
+            EXPECT_EQ(testing::NamesIn(top), std::vector<std::string>{"hatari"});
+        else
+            EXPECT_FALSE(fs::exists(top));
+        if (there) EXPECT_EQ(testing::NamesIn(top / "hatari"), std::vector<std::string>{});
+    }
+}
+
+TEST(OutputFiles, SubfoldersAreMadeInsideTheSetsFolder) {
+    TempFolder folder;
+    const auto top = folder / "system";
+    WriteAllOrNothing({{(top / "tos.img").u16string(), Bytes(10, 1)}, {(top / "hatari" / "tos" / "a.img").u16string(), Bytes(10, 2)}},
+                      false, top.u16string(), {(top / "hatari").u16string(), (top / "hatari" / "tos").u16string()});
+    EXPECT_EQ(testing::NamesIn(top), (std::vector<std::string>{"hatari", "tos.img"}));
+    EXPECT_EQ(testing::ReadFile(top / "hatari" / "tos" / "a.img"), Bytes(10, 2));
+}
+
 TEST(OutputFiles, SameFileThroughLinksAndOtherSpellings) {
     TempFolder folder;
     const auto image = folder.Write("tos.img", Bytes(10));
