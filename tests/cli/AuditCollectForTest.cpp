@@ -64,9 +64,9 @@ TEST_F(CollectFor, RetroArchTakesTosImgFromTheImageThatRunsOnItsDefaultMachine) 
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string at = system.string();
     EXPECT_TRUE(Has(run.out, "\nCollected into " + at + " for RetroArch (libretro Hatari core): 3 written, 0 there already\n"
-                             "  " + at + "/hatari/tos/tos162uk.img from item 0\n"
-                             "  " + at + "/tos.img from item 1\n"
-                             "  " + at + "/hatari/tos/tos306uk.img from item 2\n"
+                             "  " + (system / "hatari" / "tos" / "tos162uk.img").string() + " from item 0\n"
+                             "  " + (system / "tos.img").string() + " from item 1\n"
+                             "  " + (system / "hatari" / "tos" / "tos306uk.img").string() + " from item 2\n"
                              "Chosen:\n"
                              "  tos.img: item 1 (" + (roms / "b-tos104.img").string() + "), of items 0, 1 and 2: it runs "
                              "as it is on st, the machine the front end starts\n"))
