@@ -10,6 +10,7 @@ the time it takes to be ready are printed.
 import base64
 import contextlib
 import functools
+import gzip
 import http.server
 import json
 import os
@@ -26,7 +27,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 # Every case runs in a fresh folder holding the fixtures, once natively and
-# once in the page. Later cases may use files earlier ones wrote (`uses`).
+# once in the page; the audit against a DAT uses the one "dat of a
+# collection" wrote.
 CASES = [
     ("report", ["tos.img"]),
     ("report of several, one bad", ["tos.img", "swapped.img", "noise.bin"]),
@@ -41,6 +43,7 @@ CASES = [
     ("repair onto an existing file", ["repair", "swapped.img", "-o", "tos.img"]),
     ("repair over an existing file", ["repair", "swapped.img", "-o", "bad.img", "--force"]),
     ("compare", ["compare", "bad.img", "tos.img"]),
+    ("report of a gzip file", ["tos.img.gz"]),
     ("audit of a zip archive", ["audit", "roms.zip"]),
     ("audit of several inputs", ["audit", "roms.zip", "bad.img", "hi.bin", "lo.bin"]),
     ("dat of a collection", ["dat", "roms.zip", "-o", "set.dat"]),
@@ -58,12 +61,17 @@ DATE = 1_577_836_800  # 2020-01-01 00:00 UTC, every fixture's date
 
 def fixtures(writer, folder):
     subprocess.run([writer, folder], check=True)
-    with zipfile.ZipFile(os.path.join(folder, "roms.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
-        for name in ("tos.img", "swapped.img", "noise.bin"):
+    # Each member in another of the methods the archive reader decodes.
+    with zipfile.ZipFile(os.path.join(folder, "roms.zip"), "w") as archive:
+        for name, method in (("tos.img", zipfile.ZIP_DEFLATED), ("swapped.img", zipfile.ZIP_BZIP2),
+                             ("noise.bin", zipfile.ZIP_LZMA)):
             info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
+            info.compress_type = method
             with open(os.path.join(folder, name), "rb") as file:
                 archive.writestr(info, file.read())
+    with open(os.path.join(folder, "tos.img"), "rb") as image, \
+            gzip.GzipFile(os.path.join(folder, "tos.img.gz"), "wb", mtime=DATE) as packed:
+        packed.write(image.read())
     files = {}
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
@@ -180,6 +188,10 @@ def served(folder):
 
 def main():
     page, cli, writer = (os.path.abspath(path) for path in sys.argv[1:4])
+    for program in (cli, writer):
+        if not os.access(program, os.X_OK):
+            print(f"{program} is missing: build the native preset first (scripts/test-all.sh does)")
+            return 1
     failures = []
     with tempfile.TemporaryDirectory() as work:
         fixture_folder = os.path.join(work, "fixtures")
