@@ -30,7 +30,8 @@ public:
         requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
     TextOutput& operator<<(Number number) {
         char digits[24];
-        return *this << std::string_view(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
     }
 
     // Passes on what is held back; false when a write has failed, errno then

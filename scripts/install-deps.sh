@@ -2,7 +2,7 @@
 # Installs what building and testing Quenlow needs on Debian 12, and only
 # what is missing, and builds the Windows libraries that Debian has no MinGW
 # package of (scripts/windows-libraries.sh), which a Windows preset's
-# configure then finds.
+# configure then finds, and the web page's (scripts/web-libraries.sh).
 set -euo pipefail
 
 packages=(
@@ -24,6 +24,9 @@ packages=(
   libpugixml-dev libxml2-utils
   # Archives read as folders of items.
   libarchive-dev
+  # The web page: Debian's emscripten, and headless Chromium driven by
+  # Selenium for its tests.
+  emscripten chromium chromium-driver python3-selenium
 )
 
 # With their recommended companions: Wine needs its fonts and X libraries to
@@ -32,3 +35,4 @@ packages=(
 for arch in i686 x86_64; do
   "$(dirname "$0")/windows-libraries.sh" "$arch" >/dev/null
 done
+"$(dirname "$0")/web-libraries.sh" >/dev/null

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration (Linux with sanitizers,
-# Windows i686 and x86-64) and runs every test: the Windows tests of the
-# x86-64 build under Wine here, those of the i686 build in an emulated 32-bit
-# PC. Exits non-zero on any failure.
+# the web page, Windows i686 and x86-64) and runs every test: the page's in
+# headless Chromium, the Windows tests of the x86-64 build under Wine here,
+# those of the i686 build in an emulated 32-bit PC. Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,11 @@ echo "== Linux: core, console front end, tests (AddressSanitizer, UndefinedBehav
 cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native -j "$jobs"
+
+echo "== The web page: the console program's commands in WebAssembly, in headless Chromium against the Linux build"
+cmake --preset web >/dev/null
+cmake --build --preset web
+ctest --preset web
 
 echo "== Linux, optimized without sanitizers: the tests again, memcheck over the console front end"
 cmake --preset release >/dev/null

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "inspect/audit/AuditReading.h"
@@ -204,7 +205,15 @@ private:
         };
         const std::size_t threads = std::min<std::size_t>(2, inputs_.size());
         std::vector<std::thread> workers;
-        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+        for (std::size_t t = 1; t < threads; ++t) {
+            // Where the system starts no thread (the web page has none),
+            // this one reads every input.
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
         work();
         for (auto& worker : workers) worker.join();
         if (failure) std::rethrow_exception(failure);

@@ -7,7 +7,7 @@
 // The cryptographic digests of a dump, from a system library: librhash on
 // POSIX systems (with libcrypto's code once a run has hashed enough to pay
 // for loading it, and SHA-1 on the processor's SHA instructions where it has
-// them), CNG (BCrypt) on Windows.
+// them), CNG (BCrypt) on Windows, libmd's own code in the web page.
 namespace quenlow {
 
 struct Digests {

@@ -97,6 +97,17 @@ Outcome WriteAll(const UniqueSystemHandle& file, std::span<const std::uint8_t> b
 
 Outcome Flush(const UniqueSystemHandle& file) { return Result(fsync(file.get())); }
 
+#ifdef __EMSCRIPTEN__
+// The web page's in-memory file system has neither a rename that refuses to
+// replace nor hard links. Nothing but the page's one command at a time ever
+// touches it, so that nothing can come between the look and the rename.
+Outcome RenameNoReplace(const SystemPath& from, const SystemPath& to) {
+    struct stat status {};
+    if (lstat(to.c_str(), &status) == 0) return {Outcome::Exists, EEXIST};
+    if (errno != ENOENT) return Result(-1);
+    return Result(rename(from.c_str(), to.c_str()));
+}
+#else
 // Where the file system cannot rename without replacing (NFS, some FUSE
 // ones), a hard link and an unlink do the same.
 Outcome RenameNoReplace(const SystemPath& from, const SystemPath& to) {
@@ -106,6 +117,7 @@ Outcome RenameNoReplace(const SystemPath& from, const SystemPath& to) {
     unlink(from.c_str());
     return {};
 }
+#endif
 
 void Remove(const SystemPath& path) { unlink(path.c_str()); }
 void RemoveFolder(const SystemPath& path) { rmdir(path.c_str()); }
