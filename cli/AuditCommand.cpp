@@ -368,7 +368,7 @@ private:
                  << collected->written.size() << " written, " << collected->present.size() << " there already\n";
         for (const auto& [item, path] : collected->written)
             out_ << "  " << ShownName(path) << " from item " << item
-                 << (std::ranges::binary_search(unconfirmed_, item) ? ", whether it boots there not confirmed" : "") << '\n';
+                 << (std::binary_search(unconfirmed_.begin(), unconfirmed_.end(), item) ? ", whether it boots there not confirmed" : "") << '\n';
         if (!choices_.empty()) out_ << "Chosen:\n";
         for (const auto& choice : choices_)
             out_ << "  " << ShownName(choice.name) << ": item " << choice.chosen << " (" << ItemText(result.items[choice.chosen])
@@ -401,7 +401,7 @@ private:
 
     // "2, 3 and 5": the items, `also` among them in its place.
     static std::string ItemsText(std::optional<std::size_t> also, std::vector<std::size_t> items) {
-        if (also) items.insert(std::ranges::upper_bound(items, *also), *also);
+        if (also) items.insert(std::upper_bound(items.begin(), items.end(), *also), *also);
         std::string text;
         for (std::size_t i = 0; i < items.size(); ++i)
             text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + std::to_string(items[i]);

@@ -16,7 +16,11 @@ constexpr std::size_t kKiB = 1024;
 // A row's machine settings, "st/ste/tt" at its slashes.
 std::vector<std::string_view> Words(std::string_view joined) {
     std::vector<std::string_view> words;
-    for (const auto word : std::views::split(joined, '/')) words.emplace_back(word.begin(), word.end());
+    for (std::size_t at = 0; at < joined.size();) {
+        const std::size_t slash = std::min(joined.find('/', at), joined.size());
+        words.push_back(joined.substr(at, slash - at));
+        at = slash + 1;
+    }
     return words;
 }
 
@@ -141,7 +145,7 @@ std::optional<std::string> MoreImagesFolder(const FrontEndRow& row) {
     const auto last = first.find_last_of("/\\");
     if (last == std::string_view::npos) return std::string();
     std::string folder(first.substr(0, last));
-    std::ranges::replace(folder, '\\', '/');
+    std::replace(folder.begin(), folder.end(), '\\', '/');
     return folder;
 }
 
