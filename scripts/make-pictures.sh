@@ -103,7 +103,7 @@ for dpi in $dpis; do
   # Nothing wrong, nothing to confirm it: amber, a question mark.
   emblem "$dpi" verdict-unconfirmed -fill '#E0A000' -stroke white -strokewidth 1 -draw 'circle 22,23 22,15' \
     -stroke '#202020' -strokewidth 2 -fill none \
-    -draw 'polyline 19.3,18.8 20.5,17.4 22,17 23.5,17.4 24.6,18.5 25,20 24.6,21.5 22,23 22,25' \
+    -draw 'polyline 18.7,20.2 18.5,19.2 18.7,18.3 19.75,16.8 22,16 24.25,16.8 25.3,18.3 25.5,19.5 25.3,20.7 24.3,21.9 22.6,22.8 22,23.8 22,25' \
     -stroke none -fill '#202020' -draw 'rectangle 21,27 22,28'
   # Something wrong with it: red, a cross.
   emblem "$dpi" verdict-bad -fill '#D01010' -stroke white -strokewidth 1 -draw 'circle 22,23 22,15' \
