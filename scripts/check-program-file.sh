@@ -2,7 +2,7 @@
 # Checks a built Quenlow.exe without running it: the machine and subsystem,
 # that it imports only the system's own DLLs and nothing Windows 7 lacks, the
 # manifest embedded as resource 1 of type 24 with the systems both programs
-# declare, the version resource and the icon. Fails loudly.
+# declare, the version resource and the icon with its sizes. Fails loudly.
 #   scripts/check-program-file.sh i686|x86-64 PATH/Quenlow.exe
 set -euo pipefail
 machine=$1
@@ -53,6 +53,10 @@ sizes=$(icotool -l "$icon" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\) --height
 while read -r width height; do
   [ -z "$width" ] || [ "$width" = "$height" ] || fail "icon picture $width x $height is not square"
 done <<<"$sizes"
+# One for each size the system asks for at 96 to 192 DPI, small and large.
+for size in 16 20 24 32 40 48 64; do
+  grep -qx "$size $size" <<<"$sizes" || fail "icon lacks a picture of $size x $size"
+done
 
 if ((failures)); then
   echo "check-program-file: $program: $failures check(s) failed" >&2

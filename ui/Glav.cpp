@@ -9,7 +9,6 @@
 #include "inspect/system/Text.h"
 #include "inspect/system/WideText.h"
 #include "win32/Clipboard.h"
-#include "win32/Picture.h"
 #include "quenlow/Version.h"
 #include "ui/Colours.h"
 #include "ui/ResourceIds.h"
@@ -105,16 +104,14 @@ void TMain::ShowVerdict() {
         ForgetVerdict();
         return;
     }
-    const auto verdict = static_cast<std::size_t>(VerdictOf(dump));
-    if (!verdictPictures_[verdict]) verdictPictures_[verdict] = win32::LoadPicture(kVerdictPictures[verdict]);
-    SetPartPicture(Image1, verdictPictures_[verdict].get());
+    SetPartPicture(Image1, kVerdictPictures[static_cast<std::size_t>(VerdictOf(dump))]);
     SetPartTooltip(Image1, TooltipLines(VerdictText(dump)));
     report_ = Utf16(TextReport(u"", state_.fields, dump, FrontEndsText(FrontEndsFor(dump))));
     EnableMenuItem(GetSystemMenu(handle(), FALSE), kCopyDumpReportCommand, MF_BYCOMMAND | MF_ENABLED);
 }
 
 void TMain::ForgetVerdict() {
-    SetPartPicture(Image1, nullptr);
+    SetPartPicture(Image1, 0);
     SetPartTooltip(Image1, u"");
     report_.clear();
     EnableMenuItem(GetSystemMenu(handle(), FALSE), kCopyDumpReportCommand, MF_BYCOMMAND | MF_GRAYED);

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "inspect/header/LoadSequence.h"
 #include "win32/Form.h"
-#include "win32/Handles.h"
 
 namespace quenlow::ui {
 
@@ -56,9 +54,6 @@ private:
 
     const InspectionState& state_;  // borrowed
     TForm1& Form1_;                 // borrowed
-    // The verdicts' pictures, by Verdict; loaded at the first verdict, not
-    // at start-up.
-    std::array<win32::UniqueBitmap, 3> verdictPictures_;
     std::u16string report_;  // the loaded file's text report; empty before a load
 };
 

@@ -155,8 +155,8 @@ void Form::CreateParts() {
                 parent = part;
                 break;
             case PartKind::Picture:
-                pictures_[index] = LoadPicture(row.look.picture);
-                SetPicture(part, pictures_[index].get());
+                // Drawn once the form's DPI is known.
+                pictures_[index].picture = row.look.picture;
                 break;
             default:
                 break;
@@ -200,6 +200,12 @@ void Form::ApplyDpi(UINT dpi, const POINT* position) {
         SetWindowPos(parts_[index], nullptr, scale_(row.left - origin.x), scale_(row.top - origin.y),
                      scale_(row.width), scale_(row.height), SWP_NOZORDER | SWP_NOACTIVATE);
         if (row.kind == PartKind::Panel) origin = POINT{row.left, row.top};
+    }
+    // Each picture drawn for the new DPI, where its drawing changes.
+    if (PictureDpiFor(scale_.dpi()) != pictureDpi_) {
+        pictureDpi_ = PictureDpiFor(scale_.dpi());
+        for (std::size_t index = 0; index < parts_.size(); ++index)
+            if (pictures_[index].picture != 0) ShowPicture(index);
     }
 
     // The outer size for the new DPI is the client area with the system's
@@ -270,8 +276,20 @@ void Form::SetPartTooltip(int part, const std::u16string& text) {
     SendMessageW(tooltip_, present ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void Form::SetPartPicture(int part, HBITMAP bitmap) {
-    SetPicture(PartWindow(part), bitmap != nullptr ? bitmap : pictures_.at(static_cast<std::size_t>(part)).get());
+void Form::SetPartPicture(int part, int picture) {
+    MakeParts();
+    const auto index = static_cast<std::size_t>(part);
+    const int wanted = picture != 0 ? picture : design_.parts[index].look.picture;
+    if (pictures_.at(index).picture == wanted) return;
+    pictures_[index].picture = wanted;
+    ShowPicture(index);
+}
+
+void Form::ShowPicture(std::size_t index) {
+    UniqueBitmap bitmap = LoadPicture(pictures_[index].picture, scale_.dpi());
+    SetPicture(parts_[index], bitmap.get());
+    // The drawing shown before goes only now that its part no longer draws it.
+    pictures_[index].bitmap = std::move(bitmap);
 }
 
 void Form::OnClick(int) {}

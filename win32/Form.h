@@ -46,9 +46,10 @@ public:
     // Its lines are separated by '\n'.
     void SetPartTooltip(int part, const std::u16string& text);
 
-    // Hands a picture part `bitmap` to draw, which the caller keeps owning;
-    // nullptr gives it back its own picture of the design.
-    void SetPartPicture(int part, HBITMAP bitmap);
+    // Shows the program's picture `picture` (its resource number) on a
+    // picture part, drawn for the form's DPI and drawn anew whenever that
+    // changes; 0 gives the part back its own picture of the design.
+    void SetPartPicture(int part, int picture);
 
     // Gives the form a key message before the dialog keys do; true when the
     // form took it as a shortcut of its own.
@@ -75,6 +76,8 @@ private:
     // Rebuilds the fonts for `dpi` and lays the form out again; the form's
     // top left corner moves to `position` when one is given.
     void ApplyDpi(UINT dpi, const POINT* position);
+    // Hands the picture part `index` its picture drawn for the form's DPI.
+    void ShowPicture(std::size_t index);
     LRESULT PartColours(HDC dc, HWND control) const;
     HBRUSH BackgroundOf(HWND window) const;
 
@@ -84,7 +87,14 @@ private:
     std::vector<UniqueFont> fonts_;     // owned; empty where a part uses the window font
     UniqueFont windowFont_;             // owned
     std::vector<UniqueBrush> brushes_;  // owned; a panel's background, empty for other parts
-    std::vector<UniqueBitmap> pictures_;  // owned; a picture's bitmap, empty for other parts
+    // What a picture part shows: the program's picture, and its drawing for
+    // the form's DPI; both empty for other parts.
+    struct ShownPicture {
+        int picture = 0;
+        UniqueBitmap bitmap;  // owned
+    };
+    std::vector<ShownPicture> pictures_;
+    UINT pictureDpi_ = 0;               // the density the pictures are drawn for; 0 before the parts
     UniqueBrush background_;            // owned
     HWND tooltip_ = nullptr;            // borrowed: an owned window, destroyed with the form
     HWND focus_ = nullptr;              // borrowed: the part that had the focus last

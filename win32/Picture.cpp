@@ -1,6 +1,7 @@
 #include "win32/Picture.h"
 
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "win32/Application.h"
@@ -26,6 +27,13 @@ void Paint(HWND window) {
     BitBlt(paint.dc(), 0, 0, size.bmWidth, size.bmHeight, memory.get(), 0, 0, SRCCOPY);
 }
 
+// The place in kPictureDpis of the drawing a window at `dpi` shows.
+std::size_t DrawingFor(UINT dpi) {
+    std::size_t drawing = 0;
+    while (drawing + 1 < std::size(kPictureDpis) && kPictureDpis[drawing + 1] <= dpi) ++drawing;
+    return drawing;
+}
+
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         switch (message) {
@@ -34,6 +42,8 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             case WM_PAINT:
                 Paint(window);
                 return 0;
+            case STM_GETIMAGE:
+                return GetWindowLongPtrW(window, GWLP_USERDATA);
         }
         return DefWindowProcW(window, message, wParam, lParam);
     } catch (...) {
@@ -48,7 +58,12 @@ void RegisterPictureClass() {
     RegisterWindowClass(kPictureClass, &Procedure);
 }
 
-UniqueBitmap LoadPicture(int resource) {
+UINT PictureDpiFor(UINT dpi) {
+    return kPictureDpis[DrawingFor(dpi)];
+}
+
+UniqueBitmap LoadPicture(int picture, UINT dpi) {
+    const int resource = picture + static_cast<int>(DrawingFor(dpi));
     UniqueBitmap bitmap(static_cast<HBITMAP>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (!bitmap) throw std::runtime_error("cannot load a picture of the program");

@@ -16,6 +16,7 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);  // the window text colour of a fresh system
+constexpr COLORREF kBadgeBlue = RGB(0x10, 0x40, 0xA0);  // the emblem's edge
 constexpr wchar_t kSans[] = L"MS Sans Serif";
 
 // The details window's table, written out again for the test. The edits'
@@ -78,24 +79,29 @@ void ExpectDetailsLayout(const TMain& Main, UINT dpi) {
 }
 
 // What the screen shows: the panel's lime to the client area's far corner,
-// the emblem at its own size from Image1's top left, white empty edits.
+// the emblem drawn for the window's DPI at its own size from Image1's top
+// left, white empty edits.
 void ExpectDetailsPixels(const TMain& Main, UINT dpi) {
     const HWND form = Main.handle();
     RECT client;
     GetClientRect(form, &client);
     EXPECT_EQ(PixelAt(form, 2, 2), kLime);
     EXPECT_EQ(PixelAt(form, client.right - 2, client.bottom - 2), kLime);
+    const ExpectedPictures& pictures = ExpectedPicturesAt(dpi);
+    const HWND image = Main.PartWindow(TMain::Image1);
+    EXPECT_EQ(Dimensions(HeldPicture(image)), Dimensions(pictures.emblem));
+    ExpectDrawnPicture(form, image, pictures.emblem, kBadgeBlue, kLime);
     const int imageLeft = Scaled(40, dpi), imageTop = Scaled(200, dpi);
-    EXPECT_EQ(PixelAt(form, imageLeft + 12, imageTop + 24), RGB(0x20, 0x20, 0x20));  // the chip's body
-    EXPECT_EQ(PixelAt(form, imageLeft + 31, imageTop + 31), kLime);  // past the emblem's 31 x 32
+    EXPECT_EQ(PixelAt(form, imageLeft + Scaled(12, pictures.drawnFor), imageTop + Scaled(24, pictures.drawnFor)),
+              RGB(0x20, 0x20, 0x20));  // the chip's body
     EXPECT_EQ(PixelAt(form, imageLeft + Scaled(33, dpi) - 1, imageTop + 16), kLime);
     EXPECT_EQ(PixelAt(form, Scaled(328 + 6, dpi), Scaled(96 + 10, dpi)), GetSysColor(COLOR_WINDOW));
 }
 
 class DetailsWindow : public ProgramWindows {};
 
-// Run at 96 DPI in the test process, and at 144 DPI in a new process that
-// WindowLayouts.At144DotsPerInch starts.
+// Run at 96 DPI in the test process, and at other densities in new
+// processes that WindowLayouts.AtOtherDensities starts.
 TEST_F(DetailsWindow, LayoutAtTheProcessDpi) {
     const char* wanted = std::getenv("QUENLOW_TEST_DPI");
     const UINT dpi = wanted != nullptr ? static_cast<UINT>(std::atoi(wanted)) : 96;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ProgramWindows.h"
@@ -29,20 +30,24 @@ void ExpectStartLayout(const TForm1& Form1, UINT dpi) {
     EXPECT_EQ(GetNextDlgTabItem(form, nullptr, FALSE), Form1.PartWindow(TForm1::btnCho));
     EXPECT_TRUE(GetWindowLongPtrW(Form1.PartWindow(TForm1::btnCho), GWL_STYLE) & BS_MULTILINE);
 
-    // The default window colour; the picture in black and white at its own
-    // size from Image1's top left corner.
+    // The default window colour; the picture in black and white, drawn for
+    // the window's DPI, at its own size from Image1's top left corner.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(PixelAt(form, 2, Scaled(240, dpi)), face);
+    const ExpectedPictures& pictures = ExpectedPicturesAt(dpi);
+    const HWND image = Form1.PartWindow(TForm1::Image1);
+    EXPECT_EQ(Dimensions(HeldPicture(image)), Dimensions(pictures.startPicture));
+    ExpectDrawnPicture(form, image, pictures.startPicture, RGB(255, 255, 255), face);
     const int left = Scaled(120, dpi), top = Scaled(168, dpi);
-    EXPECT_EQ(PixelAt(form, left + 7, top + 20), RGB(0, 0, 0));        // the chip's outline
-    EXPECT_EQ(PixelAt(form, left + 12, top + 40), RGB(255, 255, 255));  // inside it
-    EXPECT_EQ(PixelAt(form, left + 31, top + 40), face);                // past the 30 x 56 picture
+    const auto drawn = [&](int units) { return Scaled(units, pictures.drawnFor); };
+    EXPECT_EQ(PixelAt(form, left + drawn(7), top + drawn(20)), RGB(0, 0, 0));        // the chip's outline
+    EXPECT_EQ(PixelAt(form, left + drawn(12), top + drawn(40)), RGB(255, 255, 255));  // inside it
 }
 
 class StartWindow : public ProgramWindows {};
 
-// Run at 96 DPI in the test process, and at 144 DPI in a new process that
-// WindowLayouts.At144DotsPerInch starts.
+// Run at 96 DPI in the test process, and at other densities in new
+// processes that WindowLayouts.AtOtherDensities starts.
 TEST_F(StartWindow, LayoutAtTheProcessDpi) {
     const char* wanted = std::getenv("QUENLOW_TEST_DPI");
     ExpectStartLayout(Form1, wanted != nullptr ? static_cast<UINT>(std::atoi(wanted)) : 96);
@@ -85,24 +90,29 @@ TEST_F(StartWindow, TheDialogIsHandedTheProgramsSettings) {
     EXPECT_EQ(seen.hwndOwner, Form1.handle());
 }
 
-// Starts this test program again with LogPixels at 144, running the layout
-// tests of both windows there; a new process is the only one that sees it.
-TEST(WindowLayouts, At144DotsPerInch) {
-    const quenlow::testing::TempFolder folder;
-    const std::filesystem::path report = folder / "report.xml";
-    quenlow::testing::SetLogPixelsForNewProcesses(144);
-    SetEnvironmentVariableW(L"QUENLOW_TEST_DPI", L"144");
-    const int code = quenlow::testing::RunAndWait(L"\"" + quenlow::testing::ThisProgram() +
-                                                      L"\" --gtest_filter=*.LayoutAtTheProcessDpi --gtest_output=xml:" +
-                                                      report.wstring(),
-                                                  std::chrono::seconds(60));
-    SetEnvironmentVariableW(L"QUENLOW_TEST_DPI", nullptr);
-    quenlow::testing::SetLogPixelsForNewProcesses(0);
-    EXPECT_EQ(code, 0);
-    // Both windows' layout tests ran there, and passed.
-    std::ifstream in(report);
-    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(xml.find("<testsuites tests=\"2\" failures=\"0\""), std::string::npos) << xml;
+// Starts this test program again with LogPixels at each density the
+// pictures are drawn for and at one between, running the layout tests of
+// both windows there, pictures included; a new process is the only one that
+// sees it.
+TEST(WindowLayouts, AtOtherDensities) {
+    for (const UINT dpi : {120u, 144u, 168u, 192u}) {
+        SCOPED_TRACE(dpi);
+        const quenlow::testing::TempFolder folder;
+        const std::filesystem::path report = folder / "report.xml";
+        quenlow::testing::SetLogPixelsForNewProcesses(dpi);
+        SetEnvironmentVariableW(L"QUENLOW_TEST_DPI", std::to_wstring(dpi).c_str());
+        const int code = quenlow::testing::RunAndWait(L"\"" + quenlow::testing::ThisProgram() +
+                                                          L"\" --gtest_filter=*.LayoutAtTheProcessDpi --gtest_output=xml:" +
+                                                          report.wstring(),
+                                                      std::chrono::seconds(60));
+        SetEnvironmentVariableW(L"QUENLOW_TEST_DPI", nullptr);
+        quenlow::testing::SetLogPixelsForNewProcesses(0);
+        EXPECT_EQ(code, 0);
+        // Both windows' layout tests ran there, and passed.
+        std::ifstream in(report);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(xml.find("<testsuites tests=\"2\" failures=\"0\""), std::string::npos) << xml;
+    }
 }
 
 // With the manifest, the system's common controls of version 6 are loaded,

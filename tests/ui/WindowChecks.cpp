@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/support/GuiTesting.h"
 #include "win32/Dpi.h"
 #include "win32/Handles.h"
@@ -107,6 +109,30 @@ COLORREF PixelAt(HWND form, int x, int y) {
     ClientToScreen(form, &point);
     const win32::UniqueScreenDc screen(GetDC(nullptr));
     return GetPixel(screen.get(), point.x, point.y);
+}
+
+const ExpectedPictures& ExpectedPicturesAt(UINT dpi) {
+    for (const auto& expected : kExpectedPictures)
+        if (expected.dpi == dpi) return expected;
+    throw std::invalid_argument("no pictures written out for this DPI");
+}
+
+SIZE HeldPicture(HWND part) {
+    const auto bitmap = reinterpret_cast<HBITMAP>(SendMessageW(part, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP held{};
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof held, &held) == 0) return SIZE{0, 0};
+    return SIZE{held.bmWidth, held.bmHeight};
+}
+
+void ExpectDrawnPicture(HWND form, HWND part, SIZE size, COLORREF inside, COLORREF around) {
+    RECT rect;
+    GetWindowRect(part, &rect);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+    const int middleX = rect.left + size.cx / 2, middleY = rect.top + size.cy / 2;
+    EXPECT_EQ(PixelAt(form, rect.left + size.cx - 1, middleY), inside) << "the drawing's last column";
+    EXPECT_EQ(PixelAt(form, rect.left + size.cx, middleY), around) << "past the drawing's last column";
+    EXPECT_EQ(PixelAt(form, middleX, rect.top + size.cy - 1), inside) << "the drawing's last row";
+    EXPECT_EQ(PixelAt(form, middleX, rect.top + size.cy), around) << "past the drawing's last row";
 }
 
 namespace {
