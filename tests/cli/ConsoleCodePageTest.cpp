@@ -97,7 +97,9 @@ std::pair<DWORD, std::string> RunToAGoneReader(GoneReader gone, const std::wstri
     SECURITY_ATTRIBUTES inherited{};
     inherited.nLength = sizeof inherited;
     inherited.bInheritHandle = TRUE;
-    const std::filesystem::path errors = std::filesystem::temp_directory_path() / L"quenlow-pipe-test-errors.txt";
+    // Named by the process: two runs of the tests at once share the folder.
+    const std::filesystem::path errors = std::filesystem::temp_directory_path() /
+                                         (L"quenlow-pipe-test-errors-" + std::to_wstring(GetCurrentProcessId()) + L".txt");
     UniqueHandle child, childThread;
     {
         const UniqueHandle writer = WriterWithoutReader(gone, inherited);
@@ -119,13 +121,15 @@ std::pair<DWORD, std::string> RunToAGoneReader(GoneReader gone, const std::wstri
         child = UniqueHandle(process.hProcess);
         childThread = UniqueHandle(process.hThread);
     }
-    WaitForSingleObject(child.get(), 60000);
+    const bool ended = WaitForSingleObject(child.get(), 60000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(child.get(), 0xDEAD);
     DWORD status = 0;
     GetExitCodeProcess(child.get(), &status);
     std::ostringstream text;
     text << std::ifstream(errors, std::ios::binary).rdbuf();
+    WaitForSingleObject(child.get(), 10000);  // a process ended by force lets go of the file
     std::filesystem::remove(errors);
-    return {status, text.str()};
+    return {status, ended ? text.str() : "did not end within 60 s"};
 }
 
 // The write fails, and the program says why in plain words, not the C
