@@ -369,7 +369,8 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
                             "Runs on: Emulators only, not real hardware: ST, Mega ST, STE, Mega STE, TT, Falcon and "
                             "ARAnyM; in Hatari, choose the machine type falcon.\nFront ends:\n"
                             "  retroarch: tos.img in RetroArch's system folder; not on its check's list, which stops "
-                            "nothing; boots on st (its default), ste, tt and falcon.\n"),
+                            "nothing; boots on st (its default) and ste, not on tt and falcon: on a TT or Falcon it "
+                            "needs a Hatari newer than 2.3.1, and the core's is 1.8.0.\n"),
               std::string::npos)
         << more.out;
     EXPECT_NE(more.out.find("falcon.\nVideo: PAL\n"
