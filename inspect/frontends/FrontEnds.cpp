@@ -82,7 +82,8 @@ SettingOutcome OutcomeOn(const FrontEndRow& row, const DumpReport& image, std::s
     // while EmuTOS's documents and header name the machines it is for.
     if (emuTos && runs.imageSize >= 512 * kKiB && row.emulator != FrontEndEmulator::Mister && !listed)
         return {machine, Booting::NotConfirmed,
-                "Hatari checks no machine for an EmuTOS of 512 KiB or more, and EmuTOS names other machines for it"};
+                libretro ? "the core's Hatari checks no machine for EmuTOS, and EmuTOS names other machines for it"
+                         : "Hatari checks no machine for an EmuTOS of 512 KiB or more, and EmuTOS names other machines for it"};
     // Hatari's code runs 3.01 as a TT, its manual names only 3.05 and 3.06
     // for TT mode (hatari/hatari doc/manual.html @e77819f73a30 l.339); the
     // libretro core offers its tt for 3.01 (libretro/hatari

@@ -268,6 +268,9 @@ const FitCase kFitCases[] = {
      std::nullopt, {"tt", "falcon"}, "boots on tt and falcon; whether it boots on st (its default), megast, ste and "
      "megaste is not confirmed: Hatari checks no machine"},
     // MiSTer with an image of 512 KiB: not confirmed, unless its machines rule it out.
+    {"EmuTos512OnRetroArch", RomKind::EmuTos, EmuTos(512 * kKiB, 0x0000), kUnlisted, "retroarch", "tos.img", false,
+     true, std::nullopt, {"tt", "falcon"}, "boots on tt and falcon; whether it boots on st (its default) and ste is "
+     "not confirmed: the core's Hatari checks no machine for EmuTOS"},
     {"EmuTos512StOnMister", RomKind::EmuTos, EmuTos(512 * kKiB, 0x0003), kUnlisted, "mister", "TOS.IMG", true,
      std::nullopt, std::nullopt, {}, "whether it boots is not confirmed: no source says whether the core starts an "
      "image of 512 KiB."},
