@@ -19,7 +19,7 @@ using Json = nlohmann::ordered_json;
 
 // The dump report's keys, in the order JSON and CSV give them.
 constexpr const char* kDumpKeys[] = {"kind", "base",    "video",     "country_code", "machine",        "emutos_version",
-                                     "runs_on", "frontends", "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
+                                     "runs_on", "real_hardware", "frontends", "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
                                      "known_repaired", "problems"};
 
 template <typename T>
@@ -173,17 +173,18 @@ std::string WordCell(const std::string& machine) { return machine; }
 std::string ChipCell(const int& chip) { return std::to_string(chip); }
 std::string ProblemCell(const DumpProblem& problem) { return std::string(NameOf(problem.code)); }
 
-// The front ends whose check accepts the image.
-std::string AcceptingCell(const DumpReport& dump) {
+// The front ends the image boots on, as their lines say; not those where no
+// source confirms it.
+std::string BootingCell(const DumpReport& dump) {
     std::vector<std::string> ids;
     for (const FrontEndFit& fit : FrontEndsFor(dump))
-        if (fit.accepted) ids.emplace_back(fit.id);
+        if (fit.boots == true) ids.emplace_back(fit.id);
     return Joined(ids, WordCell);
 }
 
 // The dump report's cells, in the order of kDumpKeys: an absent value is an
 // empty cell, a list is joined with ';', a known dump is given by its text,
-// a problem by its code, the front ends by those whose check accepts it.
+// a problem by its code, the front ends by those it boots on.
 std::vector<std::string> DumpCells(const DumpReport& dump) {
     const auto hash = [&](std::string DumpHashes::*which) { return dump.hashes ? (*dump.hashes).*which : ""; };
     return {std::string(NameOf(dump.kind).key),
@@ -193,7 +194,8 @@ std::vector<std::string> DumpCells(const DumpReport& dump) {
             dump.machine.value_or(""),
             dump.emuTosVersion.value_or(""),
             dump.runsOn ? Joined(dump.runsOn->machines, WordCell) : "",
-            AcceptingCell(dump),
+            dump.runsOn ? (dump.runsOn->realHardware ? "true" : "false") : "",
+            BootingCell(dump),
             hash(&DumpHashes::crc32),
             hash(&DumpHashes::md5),
             hash(&DumpHashes::sha1),

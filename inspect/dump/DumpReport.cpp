@@ -186,6 +186,14 @@ void DiagnoseSize(std::span<const std::uint8_t> bytes, std::span<const std::uint
                                            "extra. Compare it with a good dump of the same version."});
 }
 
+// Whether the file's size says bytes of its image are missing, or bytes that
+// are neither a copy nor blank fill stand in their place.
+bool HoldsPartImage(const DumpReport& report) {
+    return std::ranges::any_of(report.problems, [](const DumpProblem& problem) {
+        return problem.code == Problem::UnderDump || problem.code == Problem::OddSize;
+    });
+}
+
 std::string CutText(std::size_t size) { return "cut to its first " + std::to_string(size) + " bytes"; }
 
 // The known dumps `repaired` is, the file once its fault `code` is undone.
@@ -267,8 +275,12 @@ DumpReport ReportDump(const Catalogue& catalogue, std::span<const std::uint8_t> 
                                                  std::move(unswapped.knownRepaired->known)};
     }
 
-    // A file too large for any image runs nowhere; an over-dump's image does.
-    if (complete) report.runsOn = RunsOnOf(report.kind, bytes, report.heldImageSize.value_or(bytes.size()));
+    // A file too large for any image runs nowhere, nor one whose size says
+    // its image is not whole (Hatari refuses even to load a file under 64
+    // bytes: hatari/hatari src/tos.c @e77819f73a30 l.983-990); an
+    // over-dump's image does.
+    if (complete && !HoldsPartImage(report))
+        report.runsOn = RunsOnOf(report.kind, bytes, report.heldImageSize.value_or(bytes.size()));
     const auto bad = std::find_if(report.known.begin(), report.known.end(), [](const KnownDump* row) { return row->badDump; });
     if (bad != report.known.end())
         report.problems.push_back({Problem::KnownBadDump, "The catalogue lists this file as a bad dump (" +

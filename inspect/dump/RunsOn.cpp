@@ -88,13 +88,29 @@ std::string Listed(const std::vector<std::string>& machines) {
     return text;
 }
 
+// The machines of EmuTOS's machine mask that are emulators, not hardware
+// (emutos/emutos bios/startup.S @6ca13904b3bc l.133-213: bit 8, ARAnyM).
+constexpr std::string_view kEmulatorMachines[] = {"ARAnyM"};
+
+bool IsEmulator(std::string_view machine) { return std::ranges::find(kEmulatorMachines, machine) != std::end(kEmulatorMachines); }
+
 // A sentence that reads alone and after "Runs on:": "ST and Mega ST (real
 // hardware); in Hatari, choose the machine type st."
 std::string TextOf(const RunsOn& runs) {
-    std::string text = runs.realHardware ? Listed(runs.machines) + " (real hardware)"
-                                         : "emulators only, not real hardware: " + Listed(runs.machines);
+    std::string text;
+    if (runs.realHardware) {
+        std::vector<std::string> hardware, emulators;
+        for (const auto& machine : runs.machines) (IsEmulator(machine) ? emulators : hardware).push_back(machine);
+        if (!hardware.empty()) text = Listed(hardware) + " (real hardware)";
+        if (!emulators.empty())
+            text += (text.empty() ? "" : ", and ") + std::string(emulators.size() == 1 ? "the emulator " : "the emulators ") +
+                    Listed(emulators);
+    } else {
+        text = "emulators only, not real hardware: " + Listed(runs.machines);
+    }
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (!runs.hatari.empty()) text += "; in Hatari, choose the machine type " + runs.hatari;
+    text += runs.hatari.empty() ? "; no Hatari machine type is confirmed for it"
+                                : "; in Hatari, choose the machine type " + runs.hatari;
     if (runs.derived) text += " (" + runs.source + ")";
     return text + '.';
 }
@@ -135,9 +151,20 @@ std::optional<RunsOn> RunsOnOf(RomKind kind, std::span<const std::uint8_t> bytes
         }
     }
     if (runs.machines.empty()) {
-        // No row and no header's word: the base and size say which family of
+        // No row and no header's word: Hatari's own rule by major version
+        // for a TOS 3.x or 4.x, else the base and size say which family of
         // machines an image of that shape was built for.
-        if (head->base == kLowBase) {
+        const std::uint16_t major = head->version & 0x0F00;
+        const bool highImage = head->base == kHighBase && imageSize <= kLargestRealImage;
+        if (head->family == RomFamily::Tos && highImage && major == 0x0300) {
+            runs.machines = {"TT"};
+            runs.source = "derived from the header: version 3.x, which Hatari runs as a TT only "
+                          "(hatari/hatari src/tos.c @e77819f73a30 l.857-868)";
+        } else if (head->family == RomFamily::Tos && highImage && major == 0x0400) {
+            runs.machines = {"Falcon"};
+            runs.source = "derived from the header: version 4.x, which Hatari runs as a Falcon only "
+                          "(hatari/hatari src/tos.c @e77819f73a30 l.869-888)";
+        } else if (head->base == kLowBase) {
             runs.machines = {"ST", "Mega ST"};
             runs.source = "derived from the header: base 0xFC0000, as TOS 1.0x and EmuTOS 192 KiB";
         } else if (head->base == kHighBase && imageSize <= 256 * kKiB) {

@@ -60,6 +60,48 @@ bool RunsOnMachine(const RunsOn& runs, std::string_view machine) {
     return std::ranges::find(runs.machines, machine) != runs.machines.end();
 }
 
+// What becomes of the image on one machine setting: the machine it runs as,
+// whether it boots there, and why, where a source gives a reason.
+enum class Booting { Yes, No, NotConfirmed };
+struct SettingOutcome {
+    std::string_view machine;  // Hatari's name of the machine it ends up on
+    Booting booting;
+    std::string_view why;  // empty where its machines alone tell
+};
+
+SettingOutcome OutcomeOn(const FrontEndRow& row, const DumpReport& image, std::string_view setting) {
+    const RunsOn& runs = *image.runsOn;
+    const std::string_view machine = MachineRun(row.emulator, image, setting);
+    const bool listed = RunsOnMachine(runs, MachineOf(machine));
+    const bool libretro = row.emulator == FrontEndEmulator::LibretroHatari;
+    const bool emuTos = image.kind == RomKind::EmuTos;
+    // On a TT or Falcon, EmuTOS 1024 KiB needs a Hatari newer than 2.3.1
+    // (emutos/emutos doc/readme-1024k.txt @6ca13904b3bc l.7-11); the
+    // libretro core's is 1.8.0 (libretro/hatari src/includes/version.h
+    // @24e7bd744f24 l.16).
+    if (libretro && emuTos && runs.imageSize >= 1024 * kKiB && (machine == "tt" || machine == "falcon"))
+        return {machine, Booting::No, "on a TT or Falcon it needs a Hatari newer than 2.3.1, and the core's is 1.8.0"};
+    // Hatari checks no machine for an EmuTOS of 512 KiB or more ("can handle
+    // all machine types", hatari/hatari src/tos.c @e77819f73a30 l.1054-1059),
+    // while EmuTOS's documents and header name the machines it is for.
+    if (emuTos && runs.imageSize >= 512 * kKiB && row.emulator != FrontEndEmulator::Mister && !listed)
+        return {machine, Booting::NotConfirmed,
+                libretro ? "the core's Hatari checks no machine for EmuTOS, and EmuTOS names other machines for it"
+                         : "Hatari checks no machine for an EmuTOS of 512 KiB or more, and EmuTOS names other machines for it"};
+    // Hatari's code runs 3.01 as a TT, its manual names only 3.05 and 3.06
+    // for TT mode (hatari/hatari doc/manual.html @e77819f73a30 l.339); the
+    // libretro core offers its tt for 3.01 (libretro/hatari
+    // libretro/libretro_core_options.h @24e7bd744f24 l.93-107).
+    if (row.emulator == FrontEndEmulator::Hatari && runs.version == 0x0301 && image.kind == RomKind::Tos && listed)
+        return {machine, Booting::NotConfirmed,
+                "Hatari's code runs 3.01 as a TT, but its manual names only 3.05 and 3.06 for its TT mode"};
+    // Main_MiSTer sends an image of 256 KiB and more to the core alike; no
+    // source says whether the core starts one of 512 KiB.
+    if (row.emulator == FrontEndEmulator::Mister && runs.imageSize == 512 * kKiB && listed)
+        return {machine, Booting::NotConfirmed, "no source says whether the core starts an image of 512 KiB"};
+    return {machine, listed ? Booting::Yes : Booting::No, {}};
+}
+
 // "st, ste and tt", the default marked: "st (its default)".
 std::string ListText(const std::vector<std::string_view>& settings, std::string_view defaultMachine = {}) {
     std::string text;
@@ -69,6 +111,11 @@ std::string ListText(const std::vector<std::string_view>& settings, std::string_
         if (settings[i] == defaultMachine) text += " (its default)";
     }
     return text;
+}
+
+std::optional<bool> Answer(Booting booting) {
+    if (booting == Booting::NotConfirmed) return std::nullopt;
+    return booting == Booting::Yes;
 }
 
 // Whether the image boots on the front end's settings, on which, and why,
@@ -88,34 +135,60 @@ std::string FitBoots(const FrontEndRow& row, const DumpReport& image, FrontEndFi
         }
         if (!runs.realHardware) return "whether it boots is not confirmed: the image is not for real hardware";
     }
+    // "Your TOS image seems not to be a valid TOS ROM file!" (libretro/hatari
+    // src/tos.c @24e7bd744f24 l.632-638).
+    if (row.emulator == FrontEndEmulator::LibretroHatari && image.kind == RomKind::Tos && runs.version >= 0x0500) {
+        fit.boots = fit.bootsOnDefault = false;
+        return "does not boot: the core's Hatari refuses a TOS from version 5.00 on";
+    }
 
     // On a setting it does not run on, a Hatari may switch to one it does.
-    std::vector<std::string_view> booting, notBooting;
-    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> switched;  // to, from
-    bool boots = false;
+    std::vector<std::string_view> booting, notBooting, unconfirmed;
+    std::string_view notWhy, unconfirmedWhy;
+    struct Switch {
+        std::string_view to;
+        Booting booting;
+        std::vector<std::string_view> from;
+    };
+    std::vector<Switch> switched;
+    bool anyBoots = false, anyUnconfirmed = false;
     for (const auto setting : Words(row.machines)) {
-        const std::string_view machine = MachineRun(row.emulator, image, setting);
-        const bool runsThere = RunsOnMachine(runs, MachineOf(machine));
-        boots = boots || runsThere;
-        if (setting == row.defaultMachine) fit.bootsOnDefault = runsThere;
-        if (machine == setting) {
-            (runsThere ? booting : notBooting).push_back(setting);
+        const SettingOutcome outcome = OutcomeOn(row, image, setting);
+        anyBoots = anyBoots || outcome.booting == Booting::Yes;
+        anyUnconfirmed = anyUnconfirmed || outcome.booting == Booting::NotConfirmed;
+        if (outcome.booting == Booting::No && notWhy.empty()) notWhy = outcome.why;
+        if (outcome.booting == Booting::NotConfirmed && unconfirmedWhy.empty()) unconfirmedWhy = outcome.why;
+        if (setting == row.defaultMachine) fit.bootsOnDefault = Answer(outcome.booting);
+        if (outcome.machine == setting) {
+            (outcome.booting == Booting::Yes ? booting : outcome.booting == Booting::No ? notBooting : unconfirmed)
+                .push_back(setting);
             continue;
         }
-        const auto to = std::ranges::find(switched, machine, &decltype(switched)::value_type::first);
-        if (to == switched.end()) switched.push_back({machine, {setting}});
-        else to->second.push_back(setting);
+        const auto to = std::ranges::find(switched, outcome.machine, &Switch::to);
+        if (to == switched.end()) switched.push_back({outcome.machine, outcome.booting, {setting}});
+        else to->from.push_back(setting);
     }
-    fit.boots = boots;
+    fit.boots = anyBoots ? std::optional<bool>(true) : anyUnconfirmed ? std::nullopt : std::optional<bool>(false);
     fit.machineSettings.assign(booting.begin(), booting.end());
+
+    const auto because = [](std::string_view why) { return why.empty() ? std::string() : ": " + std::string(why); };
     std::string text;
-    if (!boots) text = "does not boot: it runs on " + ListText({runs.machines.begin(), runs.machines.end()});
-    else if (booting.empty()) text = "boots once Hatari switches machine";
-    else text = "boots on " + ListText(booting, row.defaultMachine);
-    if (boots && !booting.empty() && !notBooting.empty()) text += ", not on " + ListText(notBooting, row.defaultMachine);
-    for (const auto& [machine, from] : switched) {
-        text += "; on " + ListText(from, row.defaultMachine) + ", Hatari switches to the " + std::string(MachineOf(machine));
-        if (!RunsOnMachine(runs, MachineOf(machine))) text += ", where it does not run";
+    if (anyBoots) {
+        text = booting.empty() ? "boots once Hatari switches machine" : "boots on " + ListText(booting, row.defaultMachine);
+        if (!notBooting.empty()) text += ", not on " + ListText(notBooting, row.defaultMachine) + because(notWhy);
+        if (!unconfirmed.empty())
+            text += "; whether it boots on " + ListText(unconfirmed, row.defaultMachine) + " is not confirmed" +
+                    because(unconfirmedWhy);
+    } else if (anyUnconfirmed) {
+        text = "whether it boots is not confirmed" + because(unconfirmedWhy);
+        if (!notBooting.empty()) text += "; it does not boot on " + ListText(notBooting, row.defaultMachine) + because(notWhy);
+    } else {
+        text = "does not boot: it is for " + ListText({runs.machines.begin(), runs.machines.end()});
+        if (!notWhy.empty()) text += ", and " + std::string(notWhy);
+    }
+    for (const Switch& to : switched) {
+        text += "; on " + ListText(to.from, row.defaultMachine) + ", Hatari switches to the " + std::string(MachineOf(to.to));
+        if (to.booting == Booting::No) text += ", which it is not for";
     }
     return text;
 }

@@ -369,7 +369,8 @@ TEST_F(ConsoleFrontEnd, TextGivesTheDumpReportAfterTheDetails) {
                             "Runs on: Emulators only, not real hardware: ST, Mega ST, STE, Mega STE, TT, Falcon and "
                             "ARAnyM; in Hatari, choose the machine type falcon.\nFront ends:\n"
                             "  retroarch: tos.img in RetroArch's system folder; not on its check's list, which stops "
-                            "nothing; boots on st (its default), ste, tt and falcon.\n"),
+                            "nothing; boots on st (its default) and ste, not on tt and falcon: on a TT or Falcon it "
+                            "needs a Hatari newer than 2.3.1, and the core's is 1.8.0.\n"),
               std::string::npos)
         << more.out;
     EXPECT_NE(more.out.find("falcon.\nVideo: PAL\n"
@@ -457,23 +458,25 @@ TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     const timespec epoch[2] = {{0, 0}, {0, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), epoch, 0), 0);
     const std::string good = Image("known.img", KnownTos104());
-    const CliResult run = Cli({"--csv", odd, missing, old, good});
+    const std::string emutos = Image("etos1024k.img", testing::EmuTosImage(1024 * kKiB, 0x010F, "1.3"));
+    const CliResult run = Cli({"--csv", odd, missing, old, good, emutos});
     EXPECT_EQ(run.status, 1);
     std::istringstream lines(run.out);
-    std::string header, row, failed, dated, fits, more;
+    std::string header, row, failed, dated, fits, emulatorsOnly, more;
     std::getline(lines, header);
     std::getline(lines, row);
     std::getline(lines, failed);
     std::getline(lines, dated);
     std::getline(lines, fits);
+    std::getline(lines, emulatorsOnly);
     EXPECT_FALSE(std::getline(lines, more));
     EXPECT_EQ(header, "path,name,date,size,rom_id,nation,tos_version,tos_date,kind,base,video,country_code,machine,"
-                      "emutos_version,runs_on,frontends,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,problems,error,"
-                      "cause");
+                      "emutos_version,runs_on,real_hardware,frontends,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,"
+                      "problems,error,cause");
     const std::string quotedPath = "\"" + odd.substr(0, odd.find('"')) + "\"\"bad\"\".img\"";
     EXPECT_EQ(row.rfind(quotedPath + ",\"tt, \"\"bad\"\".img\",03/02/2001 14:05,524288,", 0), 0u) << row;
     // A bad dump fits no front end: its cell is empty.
-    EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,TT,,"), std::string::npos) << row;
+    EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,TT,true,,"), std::string::npos) << row;
     EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,,")) << row;
     // Every column but the path's, the error's and the cause's empty.
     EXPECT_EQ(failed, missing + std::string(std::ranges::count(header, ',') - 1, ',') + kDateError +
@@ -481,8 +484,15 @@ TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     // A file whose time the window refuses is reported, its error beside it.
     EXPECT_EQ(dated.rfind(old + ",old.img,01/01/1970 00:00,", 0), 0u) << dated;
     EXPECT_TRUE(dated.ends_with("," + kDateError + ",its time is outside 1980-2107")) << dated;
-    // The front ends whose check accepts a good image: here those with no check.
-    EXPECT_NE(fits.find(",ST;Mega ST,hatarib;retrobat;mister;hatari,"), std::string::npos) << fits;
+    // The front ends a good image boots on; Provenance's is not confirmed.
+    EXPECT_NE(fits.find(",ST;Mega ST,true,retroarch;hatarib;batocera;retrobat;emuelec;mister;hatari,"),
+              std::string::npos)
+        << fits;
+    // Emulators only; not MiSTer's core, where that is not confirmed.
+    EXPECT_NE(emulatorsOnly.find(",ST;Mega ST;STE;Mega STE;TT;Falcon;ARAnyM,false,retroarch;hatarib;batocera;retrobat;"
+                                 "emuelec;hatari,"),
+              std::string::npos)
+        << emulatorsOnly;
 }
 
 // A file's name as the text and CSV show it, and as JSON holds it.

@@ -58,14 +58,17 @@ struct Case {
 
 const Case kCases[] = {
     // A case for every row of data/runs-on.tsv.
-    {"Tos100", Image::Tos, 0x0100, 0xFC0000, 192 * kKiB, {"ST", "Mega ST"}, "st", true, false},
+    // 1.00 came before the Mega ST (Townsend's TOS guide; Hatari's manual's Mega ST list).
+    {"Tos100", Image::Tos, 0x0100, 0xFC0000, 192 * kKiB, {"ST"}, "st", true, false},
     {"Tos102", Image::Tos, 0x0102, 0xFC0000, 192 * kKiB, {"ST", "Mega ST"}, "st", true, false},
     {"Tos104", Image::Tos, 0x0104, 0xFC0000, 192 * kKiB, {"ST", "Mega ST"}, "st", true, false},
     {"Tos106", Image::Tos, 0x0106, 0xE00000, 256 * kKiB, {"STE"}, "ste", true, false},
     {"Tos162", Image::Tos, 0x0162, 0xE00000, 256 * kKiB, {"STE"}, "ste", true, false},
-    {"Tos205", Image::Tos, 0x0205, 0xE00000, 256 * kKiB, {"Mega STE"}, "megaste", true, false},
+    // Hatari's manual lists 2.05 for its STE and Mega STE modes.
+    {"Tos205", Image::Tos, 0x0205, 0xE00000, 256 * kKiB, {"STE", "Mega STE"}, "megaste", true, false},
     {"Tos206", Image::Tos, 0x0206, 0xE00000, 256 * kKiB, {"ST", "Mega ST", "STE", "Mega STE"}, "ste", true, false},
-    {"Tos206StBook", Image::Tos, 0x0206, 0xE00000, 256 * kKiB, {"ST Book"}, "st", true, false, 0x186A},
+    // No source confirms a Hatari machine type for the ST Book.
+    {"Tos206StBook", Image::Tos, 0x0206, 0xE00000, 256 * kKiB, {"ST Book"}, "", true, false, 0x186A},
     {"Tos207", Image::Tos, 0x0207, 0xE00000, 256 * kKiB, {"Falcon"}, "falcon", true, false},
     {"Tos301", Image::Tos, 0x0301, 0xE00000, 512 * kKiB, {"TT"}, "tt", true, false},
     {"Tos305", Image::Tos, 0x0305, 0xE00000, 512 * kKiB, {"TT"}, "tt", true, false},
@@ -97,7 +100,10 @@ const Case kCases[] = {
     // No row: the base and the size tell.
     {"UnknownTosLow", Image::Tos, 0x0105, 0xFC0000, 192 * kKiB, {"ST", "Mega ST"}, "st", true, true},
     {"UnknownTosHigh256", Image::Tos, 0x0109, 0xE00000, 256 * kKiB, {"STE", "Mega STE"}, "ste", true, true},
-    {"UnknownTosHigh512", Image::Tos, 0x0308, 0xE00000, 512 * kKiB, {"TT", "Falcon"}, "tt", true, true},
+    // A TOS 3.x or 4.x by Hatari's rule for its major version, as the front ends' lines read it.
+    {"UnknownTos3", Image::Tos, 0x0308, 0xE00000, 512 * kKiB, {"TT"}, "tt", true, true},
+    {"UnknownTos4", Image::Tos, 0x0492, 0xE00000, 512 * kKiB, {"Falcon"}, "falcon", true, true},
+    {"UnknownHigh512", Image::Tos, 0x0209, 0xE00000, 512 * kKiB, {"TT", "Falcon"}, "tt", true, true},
     {"EmuTosOddSizePlain", Image::EmuTosPlain, 0x0206, 0xFC0000, 128 * kKiB, {"ST", "Mega ST"}, "st", true, true},
 };
 
@@ -118,8 +124,13 @@ TEST_P(RunsOnCase, NamesTheMachinesAndHatarisType) {
     EXPECT_TRUE(runs->text.ends_with('.')) << runs->text;
     if (c.derived) EXPECT_NE(runs->text.find(runs->source), std::string::npos) << runs->text;
 
-    // The dump report carries the same answer.
+    // The dump report carries the same answer, but for a file whose size
+    // says its image is not whole.
     const DumpReport report = ReportDump(BuiltInCatalogue(), bytes, true);
+    if (c.size == 128 * kKiB) {
+        EXPECT_FALSE(report.runsOn.has_value()) << "odd size";
+        return;
+    }
     ASSERT_TRUE(report.runsOn.has_value());
     EXPECT_EQ(report.runsOn->machines, c.machines);
 }
@@ -149,8 +160,18 @@ TEST(RunsOn, SaysTheSentenceForPeople) {
               "machine type falcon.");
     const Bytes unknown = ImageOf(Image::Tos, 0x0308, 0xE00000, 512 * kKiB, 0x1786, 0);
     EXPECT_EQ(RunsOnOf(RomKind::Tos, unknown, unknown.size())->text,
-              "TT and Falcon (real hardware); in Hatari, choose the machine type tt (derived from the header: base "
-              "0xE00000, 512 KiB, as TOS 3.0x and 4.0x and EmuTOS 512 KiB).");
+              "TT (real hardware); in Hatari, choose the machine type tt (derived from the header: version 3.x, which "
+              "Hatari runs as a TT only (hatari/hatari src/tos.c @e77819f73a30 l.857-868)).");
+    // ARAnyM is an emulator, never real hardware.
+    const Bytes aranym = ImageOf(Image::EmuTosWithMask, 0x0206, 0xE00000, 512 * kKiB, 0x1786, 0x010C);
+    EXPECT_EQ(RunsOnOf(RomKind::EmuTos, aranym, aranym.size())->text,
+              "TT and Falcon (real hardware), and the emulator ARAnyM; in Hatari, choose the machine type tt.");
+    const Bytes aranymOnly = ImageOf(Image::EmuTosWithMask, 0x0206, 0xFC0000, 192 * kKiB, 0x1786, 0x0100);
+    EXPECT_EQ(RunsOnOf(RomKind::EmuTos, aranymOnly, aranymOnly.size())->text,
+              "The emulator ARAnyM; no Hatari machine type is confirmed for it.");
+    const Bytes stBook = ImageOf(Image::Tos, 0x0206, 0xE00000, 256 * kKiB, 0x186A, 0);
+    EXPECT_EQ(RunsOnOf(RomKind::Tos, stBook, stBook.size())->text,
+              "ST Book (real hardware); no Hatari machine type is confirmed for it.");
 }
 
 TEST(RunsOn, WhatIsNoImageRunsNowhere) {
@@ -167,6 +188,17 @@ TEST(RunsOn, WhatIsNoImageRunsNowhere) {
     EXPECT_FALSE(ReportDump(catalogue, testing::Lane(tt, 4, 1), true).runsOn.has_value()) << "a chip file";
     EXPECT_FALSE(ReportDump(catalogue, testing::ByteSwapped(tt), true).runsOn.has_value());
     EXPECT_FALSE(ReportDump(catalogue, tt, false).runsOn.has_value()) << "a file too large to check";
+}
+
+TEST(RunsOn, APartOfAnImageRunsNowhere) {
+    const Bytes tos206 = testing::TosImage(256 * kKiB, {.version = 0x0206});
+    const Catalogue& catalogue = BuiltInCatalogue();
+    // Shorter than Hatari loads at all (hatari/hatari src/tos.c l.983-990).
+    EXPECT_FALSE(ReportDump(catalogue, Bytes(tos206.begin(), tos206.begin() + 32), true).runsOn.has_value());
+    // Cut short: an odd size, and an under-dump.
+    EXPECT_FALSE(ReportDump(catalogue, Bytes(tos206.begin(), tos206.begin() + 200000), true).runsOn.has_value());
+    EXPECT_FALSE(ReportDump(catalogue, Bytes(tos206.begin(), tos206.end() - 4096), true).runsOn.has_value());
+    EXPECT_TRUE(ReportDump(catalogue, tos206, true).runsOn.has_value());
 }
 
 TEST(RunsOn, AnOverDumpIsTheImageItHolds) {

@@ -206,7 +206,7 @@ const FitCase kFitCases[] = {
      false, {"ste"}, "boots on ste, not on st (its default) and megaste"},
     // MiSTer's core is an ST, STE and Mega STE only.
     {"Tos306OnMister", RomKind::Tos, Tos(0x0306, 512 * kKiB), "dd1010ec566efbd71047d6c4919feba5", "mister", "TOS.IMG",
-     true, false, false, {}, "does not boot: it runs on TT."},
+     true, false, false, {}, "does not boot: it is for TT."},
     {"Tos404OnMister", RomKind::Tos, Tos(0x0404, 512 * kKiB), "e5ea0f216fb446f1c4a4f476bc5f03d4", "mister", "TOS.IMG",
      true, false, false, {}, "does not boot"},
     {"Tos404OnRetroArch", RomKind::Tos, Tos(0x0404, 512 * kKiB), "e5ea0f216fb446f1c4a4f476bc5f03d4", "retroarch",
@@ -217,8 +217,11 @@ const FitCase kFitCases[] = {
     {"EmuTos128OnMister", RomKind::EmuTos, EmuTos(128 * kKiB, 0x0001), kUnlisted, "mister", "TOS.IMG", true, false,
      false, {}, "the core takes an image of 192 KiB or of 256 KiB and more"},
     // EmuTOS 1024 KiB: every machine in Hatari, not confirmed on MiSTer's hardware.
+    // ... but the libretro core's Hatari 1.8.0 is older than EmuTOS 1024 KiB
+    // needs on a TT or Falcon (emutos/emutos doc/readme-1024k.txt l.7-11).
     {"EmuTos1024OnRetroArch", RomKind::EmuTos, EmuTos(1024 * kKiB, 0x000F), kUnlisted, "retroarch", "tos.img", false,
-     true, true, {"st", "ste", "tt", "falcon"}, "boots on st (its default), ste, tt and falcon."},
+     true, true, {"st", "ste"}, "boots on st (its default) and ste, not on tt and falcon: on a TT or Falcon it needs "
+     "a Hatari newer than 2.3.1, and the core's is 1.8.0."},
     {"EmuTos1024OnHatari", RomKind::EmuTos, EmuTos(1024 * kKiB, 0x000F), kUnlisted, "hatari", "tos.img", true, true,
      true, {"st", "megast", "ste", "megaste", "tt", "falcon"}, "no hash check"},
     {"EmuTos1024OnMister", RomKind::EmuTos, EmuTos(1024 * kKiB, 0x000F), kUnlisted, "mister", "TOS.IMG", true,
@@ -228,19 +231,51 @@ const FitCase kFitCases[] = {
     {"EmuTos192OnMister", RomKind::EmuTos, EmuTos(192 * kKiB, 0x0001), kUnlisted, "mister", "TOS.IMG", true, true,
      true, {"st"}, "boots on st (its default), not on ste and megaste."},
     {"EmuTos192OnHatariB", RomKind::EmuTos, EmuTos(192 * kKiB, 0x0001), kUnlisted, "hatarib", "tos.img", true, true,
-     true, {"st", "megast"}, "boots on st (its default) and megast, not on ste and megaste; on tt and falcon, Hatari switches to the STE, where it does not run"},
+     true, {"st", "megast"}, "boots on st (its default) and megast, not on ste and megaste; on tt and falcon, Hatari switches to the STE, which it is not for."},
     {"EmuTos192OnRetroArch", RomKind::EmuTos, EmuTos(192 * kKiB, 0x0001), kUnlisted, "retroarch", "tos.img", false,
      true, true, {"st"}, "boots on st (its default), not on ste, tt and falcon."},
     // libretro's older Hatari does not switch 2.07 to the Falcon, and
     // switches a Falcon to the STE for it (libretro/hatari src/tos.c l.486-490, l.509-520).
     {"Tos207OnRetroArch", RomKind::Tos, Tos(0x0207, 256 * kKiB), kUnlisted, "retroarch", "tos.img", false, false,
-     false, {}, "does not boot: it runs on Falcon; on falcon, Hatari switches to the STE, where it does not run"},
+     false, {}, "does not boot: it is for Falcon; on falcon, Hatari switches to the STE, which it is not for."},
     {"Tos207OnHatari", RomKind::Tos, Tos(0x0207, 256 * kKiB), kUnlisted, "hatari", "tos.img", true, true, true,
      {"falcon"}, "on st (its default), megast, ste, megaste and tt, Hatari switches to the Falcon"},
     // 2.06 runs on four machines; Hatari moves it off the Falcon, and off
     // the TT where it is not libretro's older copy.
     {"Tos206OnRetroBat", RomKind::Tos, Tos(0x0206, 256 * kKiB), "4a0d4f282c3f2a0196681adf88862dd4", "retrobat",
      "tos.img", true, true, true, {"st", "ste"}, "boots on st (its default) and ste, not on tt; on falcon, Hatari switches to the STE."},
+    // Hatari's manual lists 2.05 for STE mode (hatari/hatari doc/manual.html l.316).
+    {"Tos205OnRetroArch", RomKind::Tos, Tos(0x0205, 256 * kKiB), kUnlisted, "retroarch", "tos.img", false, true,
+     false, {"ste"}, "boots on ste, not on st (its default) and tt; on falcon, Hatari switches to the STE."},
+    // 1.00 is no Mega ST's TOS: on Hatari's megast it stays a Mega ST.
+    {"Tos100OnHatari", RomKind::Tos, Tos(0x0100, 192 * kKiB), kUnlisted, "hatari", "tos.img", true, true, true,
+     {"st"}, "boots on st (its default), not on megast; on ste, megaste, tt and falcon, Hatari switches to the ST."},
+    // libretro's older Hatari refuses a TOS from 5.00 on (libretro/hatari src/tos.c l.632-638).
+    {"Tos500OnRetroArch", RomKind::Tos, Tos(0x0500, 512 * kKiB), kUnlisted, "retroarch", "tos.img", false, false,
+     false, {}, "does not boot: the core's Hatari refuses a TOS from version 5.00 on."},
+    // A 4.x Hatari runs as a Falcon: the runs-on line and the front ends agree.
+    {"UnknownTos4OnHatari", RomKind::Tos, Tos(0x0492, 512 * kKiB), kUnlisted, "hatari", "tos.img", true, true, true,
+     {"falcon"}, "boots on falcon; on st (its default), megast, ste, megaste and tt, Hatari switches to the Falcon."},
+    // Hatari's code and manual disagree on 3.01 in TT mode (doc/manual.html l.339).
+    {"Tos301OnHatari", RomKind::Tos, Tos(0x0301, 512 * kKiB), kUnlisted, "hatari", "tos.img", true, std::nullopt,
+     std::nullopt, {}, "whether it boots is not confirmed: Hatari's code runs 3.01 as a TT, but its manual names "
+     "only 3.05 and 3.06 for its TT mode; on st (its default), megast, ste, megaste and falcon, Hatari switches to "
+     "the TT."},
+    {"Tos301OnRetroArch", RomKind::Tos, Tos(0x0301, 512 * kKiB), kUnlisted, "retroarch", "tos.img", false, true,
+     true, {"tt"}, "boots on tt; on st (its default), ste and falcon, Hatari switches to the TT."},
+    // Hatari checks no machine for an EmuTOS of 512 KiB; EmuTOS names the TT and Falcon.
+    {"EmuTos512OnHatari", RomKind::EmuTos, EmuTos(512 * kKiB, 0x0000), kUnlisted, "hatari", "tos.img", true, true,
+     std::nullopt, {"tt", "falcon"}, "boots on tt and falcon; whether it boots on st (its default), megast, ste and "
+     "megaste is not confirmed: Hatari checks no machine"},
+    // MiSTer with an image of 512 KiB: not confirmed, unless its machines rule it out.
+    {"EmuTos512OnRetroArch", RomKind::EmuTos, EmuTos(512 * kKiB, 0x0000), kUnlisted, "retroarch", "tos.img", false,
+     true, std::nullopt, {"tt", "falcon"}, "boots on tt and falcon; whether it boots on st (its default) and ste is "
+     "not confirmed: the core's Hatari checks no machine for EmuTOS"},
+    {"EmuTos512StOnMister", RomKind::EmuTos, EmuTos(512 * kKiB, 0x0003), kUnlisted, "mister", "TOS.IMG", true,
+     std::nullopt, std::nullopt, {}, "whether it boots is not confirmed: no source says whether the core starts an "
+     "image of 512 KiB."},
+    {"EmuTos512OnMister", RomKind::EmuTos, EmuTos(512 * kKiB, 0x0000), kUnlisted, "mister", "TOS.IMG", true, false,
+     false, {}, "does not boot: it is for TT and Falcon."},
     {"Tos206OnBatocera", RomKind::Tos, Tos(0x0206, 256 * kKiB), "4a0d4f282c3f2a0196681adf88862dd4", "batocera",
      "tos206.img", true, true, true, {"st", "ste", "megaste"}, "boots on st (its default), ste and megaste"},
 };

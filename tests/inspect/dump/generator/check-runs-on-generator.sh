@@ -40,9 +40,12 @@ expected=$(cat <<END
 constexpr RunsOnRow kRunsOnRows[] = {
     {RomFamily::Tos, 0x0162, 0u, "STE", true, "ste", "hatari/hatari src/tos.c", "", },
     {RomFamily::EmuTos, 0, 1024u, "ST/TT/Falcon", false, "falcon", "hatari/hatari src/tos.c", "\"all\"", },
+    {RomFamily::StBook, 0x0206, 0u, "ST Book", true, "", "hatari/hatari src/tos.c", "", },
 };
 END
 )
+# An empty hatari: no source confirms a machine type.
 accepts "$expected" "$header" "$(row)" "" \
-    "$(row family=emutos version= size_kib=1024 machines=ST/TT/Falcon real_hardware=no hatari=falcon note='"all"')"
+    "$(row family=emutos version= size_kib=1024 machines=ST/TT/Falcon real_hardware=no hatari=falcon note='"all"')" \
+    "$(row family=st-book version=2.06 machines='ST Book' hatari=)"
 finish
