@@ -514,7 +514,7 @@ constexpr CommandRow kCommands[] = {
      "has a problem.\n",
      kRepairOptions, {}, ""},
     {CommandId::FixCrc, "fix-crc", "IMAGE -o IMAGE [--force] [--json]",
-     "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05, 2.06, the ST Book's,\n"
+     "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05-2.07, the ST Book's,\n"
      "3.0x and 4.0x at their whole size), so that each chip checks good. A good image is written\n"
      "unchanged. Never use it to hide a bad read.\n",
      kFixCrcOptions, {}, ""},

@@ -561,7 +561,7 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
 // each a chip of each image in turn, and join gives one image back at a
 // time, as --bank says.
 TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
-    const ChipLayout& layout = testing::LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const ChipLayout& layout = testing::LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips");
     const Bytes other = testing::UnlikeInEveryChip(kTos206, layout);
     const Catalogue catalogue = testing::CatalogueWith({{kTos206}, {other, "test", "DE"}});
     const fs::path second = folder.Write("other.img", other);
@@ -570,8 +570,8 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
 
     const CliRun report = Cli({hi}, catalogue);
     EXPECT_TRUE(testing::Has(report.out, "Problem: split-chip: The file holds one chip of a ROM split over several chips: "
-                                         "chip HI (even bytes, D15-D8) of the two 128 KiB chips of a 256 KiB TOS 2.05 or "
-                                         "2.06 image, in a bank file of 2 images' chips"))
+                                         "chip HI (even bytes, D15-D8) of the two 128 KiB chips of a 256 KiB TOS 2.05-2.07 "
+                                         "image, in a bank file of 2 images' chips"))
         << report.out;
     const CliRun audit = Cli({"audit", folder / "banks"}, catalogue);
     EXPECT_FALSE(testing::Has(audit.out, "not-tos")) << audit.out;
@@ -632,8 +632,8 @@ TEST_F(WorkbenchCommands, SplitSaysWhichSetItWrites) {
     } cases[] = {
         {"EmuTOS 512 KiB", "one 16-bit chip", "emu512-16-bit.bin", "into the one 16-bit chip of an EmuTOS 512 KiB image:\n"},
         {"EmuTOS 256 KiB", "two 128 KiB chips", "emu256-HI.bin", "into the two 128 KiB chips of an EmuTOS 256 KiB image:\n"},
-        {"TOS 2.05 or 2.06", "two 128 KiB chips", "tos206-HI.bin",
-         "into the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 image:\n"},
+        {"TOS 2.05-2.07", "two 128 KiB chips", "tos206-HI.bin",
+         "into the two 128 KiB chips of a 256 KiB TOS 2.05-2.07 image:\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.images);
