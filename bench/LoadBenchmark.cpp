@@ -207,7 +207,7 @@ void OneProcessOverTheShelf(benchmark::State& state, std::vector<std::string> co
 }
 
 // The STE's TOS 2.05 and 2.06: two chips, each with its checksum.
-constexpr char kSteLayout[] = "TOS 2.05 or 2.06";
+constexpr char kSteLayout[] = "TOS 2.05-2.07";
 
 // The layout of `images` whose chips store Atari's checksums.
 const ChipLayout& ChecksummedLayout(std::string_view images) {

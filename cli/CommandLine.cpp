@@ -288,7 +288,7 @@ and wins over the country's.)",
      "pal|ntsc"},
     {OptionId::Country, "the country an EmuTOS multi-language image starts in, by name or number:\nus 0, de 1, fr 2, "
                         "uk 3, es 4, it 5, se 6, ch-fr 7, ch-de 8, tr 9, fi 10, no 11,\ndk 12, sa 13, nl 14, cz 15, "
-                        "hu 16, pl 17, ru 19, ro 24, gr 31, all 127 (as built);\nus sets NTSC, every other PAL",
+                        "hu 16, pl 17, ru 19, ro 24, gr 31, ca 54 (Catalan),\nall 127 (as built); us sets NTSC, every other PAL",
      R"(Set the country an EmuTOS multi\-language image (header country code 127,
 as it is built) starts in without NVRAM, as EmuTOS's tos\-lang\-change does:
 the word at byte 0x1C becomes the code shifted left once, with the PAL bit set
@@ -296,7 +296,8 @@ for every country but the US.
 .I CODE
 is a name or a number: us 0, de 1, fr 2, uk 3, es 4, it 5, se 6, ch\-fr 7,
 ch\-de 8, tr 9, fi 10, no 11, dk 12, sa 13, nl 14, cz 15, hu 16, pl 17, ru 19,
-ro 24, gr 31, and all 127, which makes the image multi\-language again.
+ro 24, gr 31, ca 54 (Catalan, as EmuTOS names it), and all 127, which makes
+the image multi\-language again.
 Atari's TOS and EmuTOS's single\-language images have their language built in,
 and are refused; so is an image whose country was set already, which looks
 the same: start from the image as built.)"},
@@ -458,10 +459,17 @@ constexpr OptionUse kDatOptions[] = {
 .IR FILE .)"},
 };
 
+// The workbench's closing lines on writing files and its exit statuses,
+// join's 3 in join's help alone.
 constexpr char kWorkbenchClosing[] =
     "Every file is written to a temporary file beside it and renamed into place, all or nothing.\n"
     "Exit status: 0 when all was written, 1 when the command refused or a write failed (nothing is\n"
-    "written then), 2 for a wrong command line, 3 when join wrote an image nothing confirms (the\n"
+    "written then), 2 for a wrong command line, ";
+constexpr char kWorkbenchStatuses[] =
+    "4 when the files were written and kept but the\n"
+    "output refused their report (standard error names them).\n";
+constexpr char kJoinStatuses[] =
+    "3 when join wrote an image nothing confirms (the\n"
     "order of its blocks, or an image the catalogue does not know, joined as it is), 4 when the files\n"
     "were written and kept but the output refused their report (standard error names them).\n";
 
@@ -469,10 +477,13 @@ constexpr char kWorkbenchClosing[] =
 constexpr CommandRow kCommands[] = {
     {CommandId::Report, "", "[--json | --csv] [--recursive] FILE|FOLDER...",
      "Shows the details of Atari TOS and EmuTOS ROM images and what each is as a dump:\n"
-     "its kind and machine, where it goes for each emulator front end and whether it\n"
-     "boots there, video and country code, the EmuTOS version, Atari's ROM\n"
-     "checksums, the known dumps it matches, what is wrong with it and how to mend\n"
-     "it, and its CRC-32, MD5 and SHA-1. A file larger than 2 MiB is not hashed.\n",
+     "its kind and machine; the machines it runs on (a Runs on line, JSON runs_on:\n"
+     "whether for real hardware at all, and the machine type to choose in Hatari);\n"
+     "where it goes for each emulator front end and whether it boots there\n"
+     "(a Front ends block, JSON frontends); video and country code, the EmuTOS\n"
+     "version, Atari's ROM checksums, the known dumps it matches, what is wrong with\n"
+     "it and how to mend it, and its CRC-32, MD5 and SHA-1. A file larger than 2 MiB\n"
+     "is not hashed.\n",
      kReportOptions, kReportRules,
      "A folder stands for the files in it named *.img, *.rom or *.bin, and the\n"
      "archives *.zip, *.7z, *.gz, *.tgz or *.tar (any case), in the order of their\n"
@@ -514,7 +525,7 @@ constexpr CommandRow kCommands[] = {
      "has a problem.\n",
      kRepairOptions, {}, ""},
     {CommandId::FixCrc, "fix-crc", "IMAGE -o IMAGE [--force] [--json]",
-     "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05, 2.06, the ST Book's,\n"
+     "Stores Atari's ROM checksums again in an image patched on purpose (TOS 2.05-2.07, the ST Book's,\n"
      "3.0x and 4.0x at their whole size), so that each chip checks good. A good image is written\n"
      "unchanged. Never use it to hide a bad read.\n",
      kFixCrcOptions, {}, ""},
@@ -846,7 +857,8 @@ std::string HelpText(CommandId command) {
     }
     line(kHelpSpelling, kHelpHelp);
     text += row.closing;
-    if (IsWorkbench(command)) text += kWorkbenchClosing;
+    if (IsWorkbench(command))
+        text += std::string(kWorkbenchClosing) + (command == CommandId::Join ? kJoinStatuses : kWorkbenchStatuses);
     return text;
 }
 

@@ -43,11 +43,15 @@ std::string RemedyText(const Remedy& remedy) {
     case RemedyKind::SetCountryToo:
         return " Add " + Option(OptionId::Country) + " too; " + Option(OptionId::Video) +
                " then wins over the country's video.";
+    case RemedyKind::StoreChecksumsFirst:
+        return " If the image was patched on purpose, store its checksums first (" + Command(CommandId::FixCrc) + ").";
     }
     return "";
 }
 
-std::string RemediedText(const std::string& reason, const Remedy& remedy) { return reason + RemedyText(remedy); }
+std::string RemediedText(const std::string& reason, const Remedy& remedy) {
+    return WithRemedyWords(reason, RemedyText(remedy));
+}
 
 std::string RemediedText(const ErrorWithRemedy& error) { return RemediedText(error.reason(), error.remedy()); }
 

@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/RemedyText.h"
 #include "cli/ReportFormats.h"
+#include "inspect/collection/ArchiveKind.h"
 #include "inspect/dump/ByteReading.h"
 #include "inspect/dump/ChipFiles.h"
 #include "inspect/dump/DumpReport.h"
@@ -133,13 +134,15 @@ std::string SetFieldsText(const SetResult& set) {
     };
     const auto seconds = [](int delay) { return delay == 0 ? std::string("none") : Counted(delay, "second", "seconds"); };
     std::vector<std::string> parts;
-    if (set.after.video && set.before.video == set.after.video)
-        parts.push_back("video " + std::string(kVideoNames[*set.after.video]) + " as it was");
-    else if (set.after.video)
-        parts.push_back("video " + std::string(set.before.video ? kVideoNames[*set.before.video] : "none") + " to " +
-                        std::string(kVideoNames[*set.after.video]));
-    if (set.after.country) parts.push_back("country " + country(*set.before.country) + " to " + country(*set.after.country));
-    if (set.after.bootDelay) parts.push_back("boot delay " + seconds(*set.before.bootDelay) + " to " + seconds(*set.after.bootDelay));
+    // A field left as it was is said to be so, never "none to none".
+    const auto part = [&](const std::string& field, const std::string& before, const std::string& after) {
+        parts.push_back(field + " " + (before == after ? after + " as it was" : before + " to " + after));
+    };
+    if (set.after.video)
+        part("video", set.before.video ? std::string(kVideoNames[*set.before.video]) : "none",
+             std::string(kVideoNames[*set.after.video]));
+    if (set.after.country) part("country", country(*set.before.country), country(*set.after.country));
+    if (set.after.bootDelay) part("boot delay", seconds(*set.before.bootDelay), seconds(*set.after.bootDelay));
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
     return text;
@@ -252,9 +255,20 @@ public:
     }
 
 private:
+    // An input's bytes, whole. An archive holds images rather than being
+    // one: the report reads it as a folder, the workbench takes the file.
+    static Bytes Input(const std::u16string& path) {
+        Bytes bytes = ReadWholeInput(path);
+        if (const ArchiveKind kind = ArchiveKindOf(bytes); kind != ArchiveKind::None)
+            throw Refusal(ShownName(path) + " is a " + Utf8(ArchiveKindName(kind)) +
+                          " archive, which is no image: unpack it and give the file inside (the report on the archive "
+                          "names the images it holds).");
+        return bytes;
+    }
+
     Outcome Split() {
         std::vector<Bytes> images;
-        for (const auto& input : command_.inputs) images.push_back(ReadWholeInput(input));
+        for (const auto& input : command_.inputs) images.push_back(Input(input));
         Outcome outcome;
         outcome.split = SplitImages(catalogue_, {images.begin(), images.end()}, command_.split);
         outcome.banks = images.size();
@@ -269,7 +283,7 @@ private:
 
     Outcome Join() {
         std::vector<Bytes> chips;
-        for (const auto& input : command_.inputs) chips.push_back(ReadWholeInput(input));
+        for (const auto& input : command_.inputs) chips.push_back(Input(input));
         Outcome outcome;
         outcome.join = JoinChecked(catalogue_, BankJoined({chips.begin(), chips.end()}), command_.join);
         outcome.saying =
@@ -302,7 +316,7 @@ private:
     }
 
     Outcome Repair() {
-        const Bytes dump = ReadWholeInput(command_.inputs[0]);
+        const Bytes dump = Input(command_.inputs[0]);
         RepairResult repaired = RepairDump(catalogue_, dump);
         Outcome outcome;
         std::string done;
@@ -315,7 +329,7 @@ private:
     }
 
     Outcome FixCrc() {
-        const Bytes image = ReadWholeInput(command_.inputs[0]);
+        const Bytes image = Input(command_.inputs[0]);
         Outcome outcome;
         const Bytes fixed = FixChecksums(image);
         outcome.changed = fixed != image;
@@ -326,7 +340,7 @@ private:
     }
 
     Outcome Set() {
-        const Bytes image = ReadWholeInput(command_.inputs[0]);
+        const Bytes image = Input(command_.inputs[0]);
         Outcome outcome;
         outcome.set = SetImage(catalogue_, image, command_.settings);
         const SetResult& set = *outcome.set;

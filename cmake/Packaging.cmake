@@ -3,7 +3,7 @@
 # manual page, the licence and a changelog. scripts/package.sh makes both.
 set(CPACK_PACKAGE_NAME quenlow)
 set(CPACK_PACKAGE_VENDOR "the Quenlow developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inspect, split, join and repair Atari TOS ROM images")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inspect, split, join, repair and set Atari TOS ROM images")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # CPack works in the build folder; the packages go to one folder for all.

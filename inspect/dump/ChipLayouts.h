@@ -61,7 +61,12 @@ inline constexpr ChipLayout kChipLayouts[] = {
      kJoinTwo},
     {"TOS 1.06 or 1.62", RomFamily::Tos, 0x0106, 0x0162, 0xE00000, 256 * 1024, 1, 2, false, 8, "two 128 KiB chips",
      kHiLo, kJoinTwo},
-    {"TOS 2.05 or 2.06", RomFamily::Tos, 0x0205, 0x0206, 0xE00000, 256 * 1024, 1, 2, true, 8, "two 128 KiB chips",
+    // The Sparrow's TOS 2.07 runs 2.06's ROM test over its two chips too:
+    // Hatari skips the same routine in both, loading the same count at
+    // 0xE007F8 (2.06: 0xE007FA, "MOVE.L #$1FFFE,D7  Run checksums on 2xROMs")
+    // and branching over the same 0x98 bytes of it (hatari/hatari src/tos.c
+    // @e77819f73a30 l.110-111, l.480-488), since its patches break the sums.
+    {"TOS 2.05-2.07", RomFamily::Tos, 0x0205, 0x0207, 0xE00000, 256 * 1024, 1, 2, true, 8, "two 128 KiB chips",
      kHiLo, kJoinTwo},
     {"EmuTOS 192 KiB", RomFamily::EmuTos, 0x0000, 0xFFFF, 0xFC0000, 192 * 1024, 3, 2, false, 8, "six 32 KiB chips",
      kHiLo, kJoinSix},
@@ -108,12 +113,12 @@ std::string ChipLabel(const ChipPlace& place);
 inline std::string ChipLabel(const ChipLayout& layout, std::size_t chip) { return ChipLabel(PlaceOf(layout, chip)); }
 
 // The kind of image a layout holds, as the texts name it: "a 256 KiB TOS
-// 2.05 or 2.06", "an EmuTOS 512 KiB" (EmuTOS's kinds are named by their size
+// 2.05-2.07", "an EmuTOS 512 KiB" (EmuTOS's kinds are named by their size
 // already); empty for a plain split, which holds any image.
 std::string KindText(const ChipLayout& layout);
 
 // The chips of a layout and the image they hold: "the two 128 KiB chips of a
-// 256 KiB TOS 2.05 or 2.06 image"; "the four chips" of a plain split.
+// 256 KiB TOS 2.05-2.07 image"; "the four chips" of a plain split.
 std::string SetText(const ChipLayout& layout);
 
 // What the header of an image says of its chip layouts.

@@ -69,8 +69,11 @@ inline constexpr VersionMachine kVersionMachines[] = {
 inline constexpr std::string_view kStBook = "ST Book";
 
 // The countries of the header's country code (bits 1-15 of the
-// configuration word). The ROM nation of the details, keyed by the ROM ID
-// byte, is a table of its own and names a few IDs otherwise.
+// configuration word), those EmuTOS's tos-lang-change knows (emutos/emutos
+// tools/tos-lang-change.c @6ca13904b3bc, countries[]). 54 is Catalan, which
+// EmuTOS's images call "ca" (etos256ca.img), not Canada (its
+// include/ctrycodes.h, COUNTRY_CA). The ROM nation of the details, keyed by
+// the ROM ID byte, is a table of its own and names a few IDs otherwise.
 struct CountryRow {
     int code;
     std::string_view country;
@@ -78,7 +81,7 @@ struct CountryRow {
 inline constexpr CountryRow kCountries[] = {
     {0, "US"},     {1, "DE"},     {2, "FR"},  {3, "UK"},  {4, "ES"},  {5, "IT"},  {6, "SE"},  {7, "CH-FR"},
     {8, "CH-DE"},  {9, "TR"},     {10, "FI"}, {11, "NO"}, {12, "DK"}, {13, "SA"}, {14, "NL"}, {15, "CZ"},
-    {16, "HU"},    {17, "PL"},    {19, "RU"}, {24, "RO"}, {31, "GR"}, {127, "all"},
+    {16, "HU"},    {17, "PL"},    {19, "RU"}, {24, "RO"}, {31, "GR"}, {54, "CA"}, {127, "all"},
 };
 
 // The country a country code stands for ("UK", "CH-DE", "all" for EmuTOS's

@@ -1,5 +1,7 @@
 #include "inspect/system/Remedy.h"
 
+#include <cctype>
+
 namespace quenlow {
 
 std::string NeutralWords(const Remedy& remedy) {
@@ -26,8 +28,18 @@ std::string NeutralWords(const Remedy& remedy) {
     case RemedyKind::CollectElsewhere: return ", whatever is asked. Collect into another folder.";
     case RemedyKind::RepairFirst: return "\nRepair it first.";
     case RemedyKind::SetCountryToo: return " Set a country too; the video asked for then wins over the country's.";
+    case RemedyKind::StoreChecksumsFirst: return " If the image was patched on purpose, store its checksums again first.";
     }
     return "";
+}
+
+std::string WithRemedyWords(const std::string& reason, const std::string& words) {
+    const bool goesOn = words.starts_with(": ") || words.starts_with(", ");
+    if (!goesOn || !reason.ends_with('.') || words.size() < 3) return reason + words;
+    std::string sentence = words.substr(2);
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    if (!sentence.ends_with('.')) sentence += '.';
+    return reason + " " + sentence;
 }
 
 }  // namespace quenlow

@@ -27,6 +27,7 @@ enum class RemedyKind {
     CollectElsewhere,  // an input lies under the name collected: collect into another folder
     RepairFirst,      // repair a faulty dump before anything else is done to it
     SetCountryToo,    // set a country with the video, which a multi-language image takes its video from
+    StoreChecksumsFirst,  // store the checksums of an image patched on purpose before anything else is done to it
 };
 
 struct Remedy {
@@ -40,13 +41,19 @@ struct Remedy {
 // None gives nothing.
 std::string NeutralWords(const Remedy& remedy);
 
+// `reason` followed by a remedy's `words`, each face's alike. Words that
+// go on the reason's sentence (": join it ...", ", not even ...") become a
+// sentence of their own after a reason that has ended its sentence, as a
+// problem's text quoted in a refusal has: never ".:".
+std::string WithRemedyWords(const std::string& reason, const std::string& words);
+
 // A refusal or a failure: its reason, and the remedy a face words after it.
 // what() gives both, the remedy in neutral words, for a face that shows
 // any error as it stands.
 class ErrorWithRemedy : public std::runtime_error {
 public:
     explicit ErrorWithRemedy(const std::string& reason, Remedy remedy = {})
-        : std::runtime_error(reason + NeutralWords(remedy)), reason_(reason), remedy_(remedy) {}
+        : std::runtime_error(WithRemedyWords(reason, NeutralWords(remedy))), reason_(reason), remedy_(remedy) {}
 
     const std::string& reason() const noexcept { return reason_; }
     const Remedy& remedy() const noexcept { return remedy_; }

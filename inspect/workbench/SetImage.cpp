@@ -20,6 +20,9 @@ namespace {
 // delay: 0x19 at least (EmuTOS tools/boot-delay.c, OSXH_MIN_VERS).
 constexpr std::uint32_t kBootDelayReach = header::kOsxhBootDelay - header::kOsxhTag + 1;
 
+// The country code of EmuTOS's multi-language word, which the report names "all".
+constexpr int kAllCountries = header::kMultiLanguageConf >> 1;
+
 // The boot delay EmuTOS's extended header holds, where its length reaches it.
 std::optional<int> BootDelayOf(std::span<const std::uint8_t> bytes) {
     if (!HasText(bytes, header::kEmuTosTag, header::kEmuTosTagText) || !HasText(bytes, header::kOsxhTag, header::kOsxhTagText))
@@ -48,8 +51,9 @@ std::string CountryText(int code) {
     Remedy remedy;
     if (problem.code == Problem::ByteSwapped || problem.code == Problem::OverDump || problem.code == Problem::BlankFill)
         remedy = {RemedyKind::RepairFirst};
-    // A patch meant has its checksums stored first; a bad read is read again.
-    if (problem.code == Problem::BadRomCrc) remedy = {RemedyKind::ReadAgain};
+    // The problem's text says to read a bad read again; a patch meant has
+    // its checksums stored first.
+    if (problem.code == Problem::BadRomCrc) remedy = {RemedyKind::StoreChecksumsFirst};
     if (problem.code == Problem::SplitChip) remedy = {RemedyKind::JoinChips};
     throw Refusal("The image has a problem, and the image set would keep it:\n  " + std::string(NameOf(problem.code)) +
                       ": " + problem.text,
@@ -66,11 +70,23 @@ void RefuseUntaken(std::span<const std::uint8_t> image, const DumpReport& report
     const bool emuTos = report.kind == RomKind::EmuTos;
     const std::uint16_t conf = *Word(image, header::kOsConf);
     const bool multiLanguage = emuTos && conf == header::kMultiLanguageConf;
+    // Country 127 is no language of its own: tos-lang-change calls it
+    // "Multilanguage (all countries are supported, TOS >= v4.0)", and EmuTOS
+    // builds its multi-language images with the whole word 0x00FF.
+    const bool allCountries = report.countryCode == kAllCountries;
+    if (settings.country && !emuTos && allCountries)
+        throw Refusal("This TOS's header country code is " + CountryText(*report.countryCode) +
+                      ": it was built with all its languages, and nothing confirms that a country in its header "
+                      "changes the one it shows. A country is set only in EmuTOS's multi-language images.");
     if (settings.country && !emuTos)
         throw Refusal("Atari's TOS has its language built in: its header's country code, " +
                       CountryText(*report.countryCode) +
                       ", names the one it was built for, and another would not change what it shows. Another "
                       "language is another TOS image.");
+    if (settings.country && allCountries && !multiLanguage)
+        throw Refusal("This EmuTOS image's configuration word at 0x1C is 0x" + HexDigits(conf, 4) +
+                      ": country 127 (all) with the PAL bit clear, which EmuTOS's multi-language images are not "
+                      "built with (theirs is 0x00FF). A country is set only in an image as built.");
     if (settings.country && !multiLanguage)
         throw Refusal("This EmuTOS image has its language built in (its header's country code is " +
                       CountryText(*report.countryCode) +

@@ -110,7 +110,7 @@ TEST_F(CompareCommand, APatchInTextAndJson) {
     const fs::path patched = folder.Write("patched.img", Patched());
     const CliRun text = Cli({"compare", patched, good});
     EXPECT_EQ(text.status, 1) << text.err;
-    EXPECT_TRUE(Has(text.out, "Not identical: 8 bytes differ on 2 of the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 "
+    EXPECT_TRUE(Has(text.out, "Not identical: 8 bytes differ on 2 of the two 128 KiB chips of a 256 KiB TOS 2.05-2.07 "
                               "image.\n"))
         << text.out;
     EXPECT_TRUE(Has(text.out, "  image 0x002000: 4 bytes of chip HI from 0x01000, lines D15")) << text.out;
@@ -155,8 +155,8 @@ TEST_F(CompareCommand, AStuckLineNamesItsLineAndValue) {
 }
 
 TEST_F(CompareCommand, OneChipsFile) {
-    const ChipLayout& layout = kChipLayouts[3];  // TOS 2.05 or 2.06, two 128 KiB chips
-    ASSERT_EQ(layout.images, "TOS 2.05 or 2.06");
+    const ChipLayout& layout = kChipLayouts[3];  // TOS 2.05-2.07, two 128 KiB chips
+    ASSERT_EQ(layout.images, "TOS 2.05-2.07");
     Bytes lo = ChipBytes(layout, kTos206, 1);
     const CliRun exact = Cli({"compare", folder.Write("lo.bin", lo), good});
     EXPECT_EQ(exact.status, 0) << exact.err;
@@ -408,7 +408,7 @@ TEST_F(CompareCommand, ChipFilesSplitIntoLargerEpromsAreTheirChips) {
     const CliRun bad = Cli({"compare", folder.Write("hi-bad.bin", read), good});
     EXPECT_EQ(bad.status, 1) << bad.out;
     EXPECT_TRUE(Has(bad.out, "Not identical, read as a 256 KiB EPROM with the rest blank: 1 byte differs on 1 of the "
-                             "two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 image.\n"))
+                             "two 128 KiB chips of a 256 KiB TOS 2.05-2.07 image.\n"))
         << bad.out;
     EXPECT_TRUE(Has(bad.out, "  image 0x000080: 1 byte of chip HI from 0x00040, lines D8\n")) << bad.out;
 }
@@ -473,8 +473,8 @@ TEST_F(CompareCommand, ASixteenBitChipsReadIsItsImageRepairedEitherWayRound) {
 // A chip's file given as REFERENCE and its image as DUMP: the arguments the
 // other way round, said so, whether the chip is exact or a bad read.
 TEST_F(CompareCommand, AChipGivenAsTheReferenceIsSaidToBeTheOtherWayRound) {
-    const ChipLayout& layout = kChipLayouts[3];  // TOS 2.05 or 2.06, two 128 KiB chips
-    ASSERT_EQ(layout.images, "TOS 2.05 or 2.06");
+    const ChipLayout& layout = kChipLayouts[3];  // TOS 2.05-2.07, two 128 KiB chips
+    ASSERT_EQ(layout.images, "TOS 2.05-2.07");
     Bytes hi = ChipBytes(layout, kTos206, 0);
     const CliRun exact = Cli({"compare", good, folder.Write("hi.bin", hi)});
     EXPECT_EQ(exact.status, 1) << exact.err;

@@ -137,7 +137,7 @@ constexpr std::string_view kEmuTos0910Version = "EmuTOS 0.9.10";
 // forced to the CRC-32 of a real catalogue row.
 Bytes ImageOf(const ChipLayout& layout) {
     Bytes image = testing::LayoutImage(layout);
-    if (layout.images == "TOS 2.05 or 2.06") {
+    if (layout.images == "TOS 2.05-2.07") {
         std::copy(std::begin(kTos206UkHead), std::end(kTos206UkHead), image.begin());
         image = testing::SealChips(std::move(image), layout.lanes);
     }

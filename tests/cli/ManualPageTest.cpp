@@ -63,5 +63,23 @@ TEST(ManualPage, DescribesEveryOptionEachHelpPrints) {
     }
 }
 
+// The report's lines and JSON keys that say where an image runs and goes,
+// in --help and in the manual page's REPORT; and every command that does
+// what the report says needs doing, in the page's NAME and DESCRIPTION.
+TEST(ManualPage, NamesTheReportsRunsOnAndFrontEndsAndEveryWorkbenchCommand) {
+    const std::string page = PageText();
+    const std::string report = Section(page, ".SH REPORT");
+    const auto help = testing::Cli({"--help"});
+    for (const char* said : {"Runs on", "Front ends", "runs_on", "frontends"}) {
+        EXPECT_TRUE(testing::Has(report, said)) << "the manual's REPORT does not name " << said;
+        EXPECT_TRUE(testing::Has(help.out, said)) << "--help does not name " << said << "\n" << help.out;
+    }
+    const std::string description = Section(page, ".SH DESCRIPTION"), name = Section(page, ".SH NAME");
+    for (const char* command : {"split", "join", "repair", "fix-crc", "set"}) {
+        EXPECT_TRUE(Names(description, command)) << "DESCRIPTION does not name " << command;
+        EXPECT_TRUE(Names(name, command == std::string("fix-crc") ? "repair" : command)) << "NAME: " << command;
+    }
+}
+
 }  // namespace
 }  // namespace quenlow

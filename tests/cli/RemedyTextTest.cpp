@@ -36,6 +36,8 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
         {{RemedyKind::CollectElsewhere}, ", not even with --force. Collect into another folder."},
         {{RemedyKind::RepairFirst}, "\nRepair it first (quenlow-cli repair)."},
         {{RemedyKind::SetCountryToo}, " Add --country too; --video then wins over the country's video."},
+        {{RemedyKind::StoreChecksumsFirst},
+         " If the image was patched on purpose, store its checksums first (quenlow-cli fix-crc)."},
     };
     std::set<RemedyKind> told;
     for (const auto& c : cases) {
@@ -49,7 +51,7 @@ TEST(RemedyText, EachRemedyNamesWhatDoesIt) {
         EXPECT_EQ(neutral.find("quenlow-cli"), std::string::npos) << neutral;
         EXPECT_EQ(neutral.substr(0, 1), std::string(c.console).substr(0, 1)) << "the same separator: " << neutral;
     }
-    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::SetCountryToo) + 1) << "a remedy left untold";
+    EXPECT_EQ(told.size(), static_cast<std::size_t>(RemedyKind::StoreChecksumsFirst) + 1) << "a remedy left untold";
 }
 
 TEST(RemedyText, ARefusalIsToldWithItsRemedyInTheConsolesWords) {
@@ -57,6 +59,15 @@ TEST(RemedyText, ARefusalIsToldWithItsRemedyInTheConsolesWords) {
     EXPECT_EQ(RemediedText(refusal), "The image is no kind whose chips the program knows: choose a set with --chips 1, 2 or 4.");
     EXPECT_STREQ(refusal.what(), "The image is no kind whose chips the program knows: choose a set of 1, 2 or 4 chips.");
     EXPECT_EQ(RemediedText("X.img exists", {RemedyKind::Replace}), "X.img exists: add --force to replace it");
+    // After a reason that ends its sentence, as a problem's text quoted whole
+    // does, the remedy is a sentence of its own, in either face's words.
+    const Refusal quoted("split-chip: The file holds one chip. Interleave it with the other chip's file.",
+                         {RemedyKind::JoinChips});
+    EXPECT_EQ(RemediedText(quoted), "split-chip: The file holds one chip. Interleave it with the other chip's file. Join "
+                                    "it with the other chips' files (quenlow-cli join).");
+    EXPECT_STREQ(quoted.what(), "split-chip: The file holds one chip. Interleave it with the other chip's file. Join it "
+                                "with the other chips' files.");
+    EXPECT_EQ(RemediedText("X.img exists.", {RemedyKind::Replace}), "X.img exists. Add --force to replace it.");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/DumpImages.h"
 #include "tests/support/TempFolder.h"
+#include "tests/inspect/collection/TestArchives.h"
 #ifndef _WIN32
 #include "tests/support/Nodes.h"
 #include "tests/support/Unprivileged.h"
@@ -561,7 +564,7 @@ TEST_F(WorkbenchCommands, FilesWrittenButNotReportedAreNamedWithAStatusOfTheirOw
 // each a chip of each image in turn, and join gives one image back at a
 // time, as --bank says.
 TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
-    const ChipLayout& layout = testing::LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const ChipLayout& layout = testing::LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips");
     const Bytes other = testing::UnlikeInEveryChip(kTos206, layout);
     const Catalogue catalogue = testing::CatalogueWith({{kTos206}, {other, "test", "DE"}});
     const fs::path second = folder.Write("other.img", other);
@@ -570,8 +573,8 @@ TEST_F(WorkbenchCommands, BankFilesAreChipsOfEachImageAndJoinBankByBank) {
 
     const CliRun report = Cli({hi}, catalogue);
     EXPECT_TRUE(testing::Has(report.out, "Problem: split-chip: The file holds one chip of a ROM split over several chips: "
-                                         "chip HI (even bytes, D15-D8) of the two 128 KiB chips of a 256 KiB TOS 2.05 or "
-                                         "2.06 image, in a bank file of 2 images' chips"))
+                                         "chip HI (even bytes, D15-D8) of the two 128 KiB chips of a 256 KiB TOS 2.05-2.07 "
+                                         "image, in a bank file of 2 images' chips"))
         << report.out;
     const CliRun audit = Cli({"audit", folder / "banks"}, catalogue);
     EXPECT_FALSE(testing::Has(audit.out, "not-tos")) << audit.out;
@@ -632,8 +635,8 @@ TEST_F(WorkbenchCommands, SplitSaysWhichSetItWrites) {
     } cases[] = {
         {"EmuTOS 512 KiB", "one 16-bit chip", "emu512-16-bit.bin", "into the one 16-bit chip of an EmuTOS 512 KiB image:\n"},
         {"EmuTOS 256 KiB", "two 128 KiB chips", "emu256-HI.bin", "into the two 128 KiB chips of an EmuTOS 256 KiB image:\n"},
-        {"TOS 2.05 or 2.06", "two 128 KiB chips", "tos206-HI.bin",
-         "into the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 image:\n"},
+        {"TOS 2.05-2.07", "two 128 KiB chips", "tos206-HI.bin",
+         "into the two 128 KiB chips of a 256 KiB TOS 2.05-2.07 image:\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.images);
@@ -718,7 +721,9 @@ TEST_F(WorkbenchCommands, SetRefusesABadDumpSayingWhatToDo) {
     EXPECT_TRUE(testing::Has(crc.err, "quenlow-cli set: The image has a problem, and the image set would keep it:\n  "
                                       "bad-rom-crc: The ROM checksum of chip 0, HI"))
         << crc.err;
-    EXPECT_TRUE(testing::Has(crc.err, "quenlow-cli fix-crc is only for an image patched on purpose.\n")) << crc.err;
+    EXPECT_TRUE(testing::Has(crc.err, "Read the chip again, or compare with a good dump. If the image was patched on "
+                                      "purpose, store its checksums first (quenlow-cli fix-crc).\n"))
+        << crc.err;
     const CliRun swap = Cli({"set", swapped, "-o", folder / "out.img", "--video", "ntsc"});
     EXPECT_EQ(swap.status, 1);
     EXPECT_TRUE(testing::Has(swap.err, "\nRepair it first (quenlow-cli repair).\n")) << swap.err;
@@ -786,7 +791,107 @@ TEST_F(WorkbenchCommands, EachCommandHasItsHelp) {
             if (&other != &c && std::string_view(other.output) != c.output)
                 EXPECT_FALSE(testing::Has(help.out, other.output)) << c.command << " tells " << other.command << "'s -o";
         EXPECT_FALSE(testing::Has(help.out, "split:")) << help.out;
+        // Each command's exit statuses are its own: only join exits with 3.
+        EXPECT_EQ(testing::Has(help.out, ", 3 when"), std::string_view(c.command) == "join") << help.out;
+        std::string flat = help.out;
+        std::ranges::replace(flat, '\n', ' ');
+        EXPECT_TRUE(testing::Has(flat, ", 4 when the files were written and kept")) << help.out;
     }
+}
+
+// A refusal that quotes a problem's text, which says what to do already,
+// reads as sentences: none ends ".:" and none says the same again.
+TEST_F(WorkbenchCommands, RefusalsAreSentencesSaidOnce) {
+    Bytes patched = kTos206;
+    patched[0x4000] ^= 0x5A;
+    const fs::path bad = folder.Write("bad.img", patched),
+                   hi = folder.Write("tos206-HI.bin", testing::Lane(kTos206, 2, 0)),
+                   swapped = folder.Write("swapped.img", testing::ByteSwapped(kTos206)),
+                   tos404 = folder.Write("tos404.img", testing::SealChips(testing::TosImage(512 * kKiB, {.version = 0x0404,
+                                                                                                      .osConf = 0x00FF}),
+                                                                        1)),
+                   zip = folder.Write("tos206.zip", testing::MakeArchive(testing::Writer::ZipDeflate,
+                                                                         {{"tos206.img", kTos206}})),
+                   out = folder / "out.img";
+    const std::vector<std::vector<fs::path>> runs = {
+        {"set", bad, "-o", out, "--video", "ntsc"},       {"set", hi, "-o", out, "--video", "ntsc"},
+        {"set", swapped, "-o", out, "--video", "ntsc"},   {"set", tos404, "-o", out, "--country", "de"},
+        {"set", image, "-o", out, "--country", "de"},     {"set", zip, "-o", out, "--video", "ntsc"},
+        {"repair", bad, "-o", out},                       {"repair", hi, "-o", out},
+        {"fix-crc", hi, "-o", out},                       {"split", bad},
+        {"split", zip},                                   {"repair", image, "-o", out},
+    };
+    // The words of a clause, case and plurals aside: "Read the chips
+    // again" says what "read the chip again" says.
+    const std::regex word("[A-Za-z0-9-]+"), clauseEnd("[.;:\\n]");
+    const auto words = [&word](const std::string& clause) {
+        std::string said;
+        for (std::sregex_iterator at(clause.begin(), clause.end(), word), end; at != end; ++at) {
+            std::string word = at->str();
+            std::ranges::transform(word, word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (word.size() > 3 && word.back() == 's') word.pop_back();
+            said += word + " ";
+        }
+        return said;
+    };
+    for (const auto& arguments : runs) {
+        const CliRun run = Cli(arguments);
+        SCOPED_TRACE(run.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(testing::Has(run.err, ".:"));
+        EXPECT_FALSE(testing::Has(run.err, ".."));
+        std::set<std::string> said;
+        const std::string err = run.err;
+        for (std::sregex_token_iterator at(err.begin(), err.end(), clauseEnd, -1), end; at != end; ++at) {
+            const std::string clause = words(at->str());
+            if (std::ranges::count(clause, ' ') < 4) continue;
+            EXPECT_TRUE(said.insert(clause).second) << "said twice: " << clause;
+        }
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// An archive holds images rather than being one: each workbench command
+// says to unpack it, where the report reads it as a folder.
+TEST_F(WorkbenchCommands, AnArchiveIsToBeUnpackedFirst) {
+    const fs::path zip = folder.Write("tos206.zip", testing::MakeArchive(testing::Writer::ZipDeflate,
+                                                                         {{"tos206.img", kTos206}}));
+    const std::string says = "quenlow-cli set: " + zip.string() +
+                             " is a zip archive, which is no image: unpack it and give the file inside (the report on "
+                             "the archive names the images it holds).\n";
+    const CliRun set = Cli({"set", zip, "-o", folder / "out.img", "--video", "ntsc"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.err, says);
+    for (const std::vector<fs::path>& arguments : std::vector<std::vector<fs::path>>{
+             {"split", zip}, {"repair", zip, "-o", folder / "out.img"}, {"fix-crc", zip, "-o", folder / "out.img"},
+             {"join", zip, zip, "-o", folder / "out.img"}}) {
+        const CliRun run = Cli(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(testing::Has(run.err, " is a zip archive, which is no image: unpack it")) << run.err;
+    }
+    EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<std::string>{"tos206.img", "tos206.zip"}));
+    const CliRun report = Cli({zip});
+    EXPECT_TRUE(testing::Has(report.out, "ROM Name: tos206.img\n")) << report.out;
+}
+
+// A field set as it was already is said to be so, whatever it holds.
+TEST_F(WorkbenchCommands, SetSaysAFieldLeftAsItWas) {
+    Bytes multi = testing::EmuTosImage(1024 * kKiB, 0x010F, "1.3");
+    multi[0x3B] = 0x19;  // an extended header that reaches the boot delay, 0
+    multi[0x4C] = 0x00;
+    const fs::path emuTos = folder.Write("etos1024k.img", multi);
+    const CliRun same = Cli({"set", emuTos, "-o", folder / "same.img", "--boot-delay", "0"});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out.rfind("The image was set so already (boot delay none as it was): wrote the same bytes to ", 0), 0u)
+        << same.out;
+    const CliRun uk = Cli({"set", emuTos, "-o", folder / "uk.img", "--country", "uk", "--boot-delay", "0"});
+    ASSERT_EQ(uk.status, 0) << uk.err;
+    EXPECT_EQ(uk.out.rfind("Set video PAL as it was, country 127 (all) to 3 (UK), boot delay none as it was into ", 0), 0u)
+        << uk.out;
+    const CliRun catalan = Cli({"set", emuTos, "-o", folder / "ca.img", "--country", "54"});
+    ASSERT_EQ(catalan.status, 0) << catalan.err;
+    EXPECT_TRUE(testing::Has(catalan.out, "country 127 (all) to 54 (CA) into ")) << catalan.out;
+    EXPECT_TRUE(testing::Has(catalan.out, "\nHeader country code: 54 (CA)\n")) << catalan.out;
 }
 
 }  // namespace

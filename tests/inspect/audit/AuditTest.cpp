@@ -46,9 +46,9 @@ std::vector<std::string> Statuses(const AuditResult& result) {
 // should know.
 class AuditOfAFolder : public ::testing::Test {
 protected:
-    const Bytes tos206 = LayoutImage(LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips"), 1);
+    const Bytes tos206 = LayoutImage(LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips"), 1);
     // Unlike tos206 in both lanes: its GEMDOS date differs in both bytes.
-    const Bytes other206 = LayoutImage(LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips"), 0x0102);
+    const Bytes other206 = LayoutImage(LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips"), 0x0102);
     const Bytes tt = LayoutImage(LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips"), 3);
     const Bytes unknown162 = TosImage(256 * kKiB, {.version = 0x0162});
     TempFolder folder;
@@ -551,7 +551,7 @@ TEST_F(AuditOfAFolder, CollectsIntoFoldersMadeInsideTheFolder) {
 
 // A MAME set: a board's two chip files in one zip, named as MAME names them.
 TEST_F(AuditOfAFolder, TheChipFilesOfAZipMakeTheImageTheyHold) {
-    const Bytes tos205 = LayoutImage(LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips"), 0x0305);
+    const Bytes tos205 = LayoutImage(LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips"), 0x0305);
     AuditDat dat{u"mame.dat", {}};
     dat.dat.games.push_back({"megaste", "", {RomOf("tos205.img", tos205)}});
     folder.Write("megaste.zip", MakeArchive(Writer::ZipDeflate, {{"atari mega ste 205 019 tms27c010.bin", Lane(tos205, 2, 1)},
@@ -668,7 +668,7 @@ std::set<std::string> Keys(const std::vector<std::string>& names) {
 // by the rule collect holds them apart by, letters' case aside, and a file
 // named like a catalogue image never takes that image's name.
 TEST_F(AuditOfAFolder, ACollectionDatNamesEveryRomApartAsCollectNeedsThem) {
-    const ChipLayout& layout = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const ChipLayout& layout = LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips");
     const Bytes known = LayoutImage(layout, 0x0201);
     // Names apart only by case stand in folders apart, as Windows' keep them.
     for (const char* sub : {"a", "b", "c"}) std::filesystem::create_directories(folder / sub);

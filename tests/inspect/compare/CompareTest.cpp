@@ -36,7 +36,7 @@ const ChipLayout& LayoutOf(std::string_view images, std::string_view set) {
 }
 
 const ChipLayout& kTt = LayoutOf("TOS 3.0x (TT)", "four 128 KiB chips");
-const ChipLayout& kSte = LayoutOf("TOS 2.05 or 2.06", "two 128 KiB chips");
+const ChipLayout& kSte = LayoutOf("TOS 2.05-2.07", "two 128 KiB chips");
 const ChipLayout& kSixChips = LayoutOf("TOS 1.00-1.04", "six 32 KiB chips");
 const ChipLayout& kTwoChips106 = LayoutOf("TOS 1.06 or 1.62", "two 128 KiB chips");
 const ChipLayout& kFalcon = LayoutOf("TOS 4.0x (Falcon)", "one 16-bit chip");

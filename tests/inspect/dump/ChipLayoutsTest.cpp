@@ -27,7 +27,7 @@ TEST(ChipLayouts, EveryChipHoldsTheBytesItsBoardGivesIt) {
     } cases[] = {
         {"TOS 3.0x (TT)", "four 128 KiB chips", 4, 131072, true, 1, {1, 5, 9}},
         {"TOS 3.0x (TT)", "four 128 KiB chips", 4, 131072, true, 2, {2, 6, 10}},
-        {"TOS 2.05 or 2.06", "two 128 KiB chips", 2, 131072, true, 0, {0, 2, 4}},
+        {"TOS 2.05-2.07", "two 128 KiB chips", 2, 131072, true, 0, {0, 2, 4}},
         {"TOS 1.00-1.04", "six 32 KiB chips", 6, 32768, false, 0, {0x00000, 0x00002, 0x00004}},
         {"TOS 1.00-1.04", "six 32 KiB chips", 6, 32768, false, 1, {0x00001, 0x00003, 0x00005}},
         {"TOS 1.00-1.04", "six 32 KiB chips", 6, 32768, false, 2, {0x10000, 0x10002, 0x10004}},
@@ -36,7 +36,7 @@ TEST(ChipLayouts, EveryChipHoldsTheBytesItsBoardGivesIt) {
         {"TOS 1.00-1.04", "six 32 KiB chips", 6, 32768, false, 5, {0x20001, 0x20003, 0x20005}},
         {"TOS 1.00-1.04", "two 96 KiB chips", 2, 98304, false, 1, {1, 3, 5}},
         {"TOS 1.06 or 1.62", "two 128 KiB chips", 2, 131072, false, 0, {0, 2, 4}},
-        {"TOS 2.05 or 2.06", "two 128 KiB chips", 2, 131072, true, 1, {1, 3, 5}},
+        {"TOS 2.05-2.07", "two 128 KiB chips", 2, 131072, true, 1, {1, 3, 5}},
         {"EmuTOS 192 KiB", "six 32 KiB chips", 6, 32768, false, 0, {0x00000, 0x00002, 0x00004}},
         {"EmuTOS 192 KiB", "six 32 KiB chips", 6, 32768, false, 3, {0x10001, 0x10003, 0x10005}},
         {"EmuTOS 192 KiB", "six 32 KiB chips", 6, 32768, false, 4, {0x20000, 0x20002, 0x20004}},
@@ -78,11 +78,11 @@ TEST(ChipLayouts, ImagesFindTheirLayoutsByFamilyAndVersion) {
         {RomFamily::Tos, 0x0104, 2, "", std::nullopt, 192 * 1024},
         {RomFamily::Tos, 0x0106, 1, "", 0xE00000, 256 * 1024},
         {RomFamily::Tos, 0x0162, 1, ""},
-        {RomFamily::Tos, 0x0205, 1, "TOS 2.05 or 2.06"},
+        {RomFamily::Tos, 0x0205, 1, "TOS 2.05-2.07"},
         // Atari's version names its base: a base read badly hides no checksum.
-        {RomFamily::Tos, 0x0206, 1, "TOS 2.05 or 2.06", 0xE00001, 256 * 1024},
+        {RomFamily::Tos, 0x0206, 1, "TOS 2.05-2.07", 0xE00001, 256 * 1024},
         {RomFamily::StBook, 0x0206, 1, "TOS 2.08 (ST Book)"},
-        {RomFamily::Tos, 0x0207, 0, ""},
+        {RomFamily::Tos, 0x0207, 1, "TOS 2.05-2.07", 0xE00000, 256 * 1024},
         {RomFamily::Tos, 0x0306, 1, "TOS 3.0x (TT)", 0xE00000, 512 * 1024},
         {RomFamily::Tos, 0x0404, 1, "TOS 4.0x (Falcon)"},
         // EmuTOS is told by its base: 0xFC0000 for the first STs' 192 KiB,
@@ -118,8 +118,9 @@ TEST(ChipLayouts, ASealedImageChecksAndAChangedByteFailsOnlyItsChip) {
         {"TOS 3.0x (TT)", "four 128 KiB chips", 1001, 1},
         {"TOS 3.0x (TT)", "four 128 KiB chips", k512 - 6, 2},  // its checksum's high byte
         {"TOS 3.0x (TT)", "four 128 KiB chips", k512 - 1, 3},  // its checksum's low byte
-        {"TOS 2.05 or 2.06", "two 128 KiB chips", 0, 0},
-        {"TOS 2.05 or 2.06", "two 128 KiB chips", k256 - 3, 1},
+        {"TOS 2.05-2.07", "two 128 KiB chips", 0, 0},
+        {"TOS 2.05-2.07", "two 128 KiB chips", k256 - 3, 1},
+        {"TOS 2.05-2.07", "two 128 KiB chips", k256 - 1, 1},
         {"TOS 4.0x (Falcon)", "one 16-bit chip", k512 - 3, 0},
         {"TOS 4.0x (Falcon)", "one 16-bit chip", k512 - 2, 0},
     };

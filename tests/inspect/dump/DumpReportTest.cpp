@@ -455,7 +455,7 @@ TEST(DumpReport, ChipFilesTypedByteByByte) {
 // good, or bad with the remedy, or unchecked where its header bytes leave a
 // set that stores none; a chip of such a set says none is stored.
 TEST(DumpReport, AChipFileIsCheckedByTheChecksumItStores) {
-    const ChipLayout& tos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const ChipLayout& tos206 = LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips");
     const ChipLayout& tt = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
     const ChipLayout& tos162 = LayoutNamed("TOS 1.06 or 1.62", "two 128 KiB chips");
     const struct {
@@ -504,7 +504,7 @@ TEST(DumpReport, AChipFileIsCheckedByTheChecksumItStores) {
 // Of a file larger than the report reads, only its head is known: it is not
 // called a chip read as an EPROM of the size read.
 TEST(DumpReport, AFileTooLargeToReadIsNoChipOfTheSizeRead) {
-    const ChipLayout& tos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+    const ChipLayout& tos206 = LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips");
     const Bytes head = Followed(Lane(LayoutImage(tos206), 2, 0), kDumpReadLimit, 0xFF);
     const DumpReport report = ReportDump(BuiltInCatalogue(), head, false);
     EXPECT_EQ(ProblemCodes(report), Codes{"too-large"});
@@ -517,13 +517,13 @@ TEST(DumpReport, ProblemTextsSayWhatToDo) {
         const char* says;
     } cases[] = {
         {ByteSwapped(kTos206), "swap every pair of bytes"},
-        {Lane(kTos206, 2, 1), "chip LO (odd bytes, D7-D0) of the two 128 KiB chips of a 256 KiB TOS 2.05 or 2.06 "
+        {Lane(kTos206, 2, 1), "chip LO (odd bytes, D7-D0) of the two 128 KiB chips of a 256 KiB TOS 2.05-2.07 "
                               "image; its header bytes and its checksum say so. Interleave it byte by byte with the "
                               "other chip's file, the HI chip's byte first"},
         {Lane(First(kTos104, 64 * kKiB), 2, 0), "Interleave each block's HI and LO chips byte by byte, HI first, then "
                                                 "put the three 64 KiB blocks in order"},
         {SealChips(Noise(128 * kKiB), 1), "its own checksum is good, as that of a chip of the two 128 KiB chips of a "
-                                          "256 KiB TOS 2.05 or 2.06 image or the four 128 KiB chips of a 512 KiB TOS "
+                                          "256 KiB TOS 2.05-2.07 image or the four 128 KiB chips of a 512 KiB TOS "
                                           "3.0x (TT) image is; which chip, its header bytes do not say"},
         {Noise(32 * kKiB), "possibly one chip of a split ROM: its size is that of one of the six 32 KiB chips of a "
                            "192 KiB TOS 1.00-1.04 image"},

@@ -20,7 +20,7 @@ TEST(DumpTables, EveryCountryCodeNamesItsCountry) {
     } cases[] = {
         {0, "US"},  {1, "DE"},  {2, "FR"},  {3, "UK"},  {4, "ES"},     {5, "IT"},     {6, "SE"},  {7, "CH-FR"},
         {8, "CH-DE"}, {9, "TR"}, {10, "FI"}, {11, "NO"}, {12, "DK"}, {13, "SA"}, {14, "NL"}, {15, "CZ"},
-        {16, "HU"}, {17, "PL"}, {19, "RU"}, {24, "RO"}, {31, "GR"}, {127, "all"},
+        {16, "HU"}, {17, "PL"}, {19, "RU"}, {24, "RO"}, {31, "GR"}, {54, "CA"}, {127, "all"},
     };
     for (const auto& c : cases) EXPECT_EQ(CountryOfCode(c.code), c.country) << "code " << c.code;
     EXPECT_EQ(std::size(kCountries), std::size(cases)) << "a country the cases above do not name";

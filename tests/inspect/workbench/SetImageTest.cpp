@@ -72,6 +72,7 @@ Bytes EmuTosSingleLanguage() {
 }
 
 const Bytes kTos206 = SealChips(TosImage(256 * kKiB, {.version = 0x0206, .osConf = 0x0007}), 2);
+const Bytes kTos207 = SealChips(TosImage(256 * kKiB, {.version = 0x0207, .osConf = 0x0007}), 2);
 const Bytes kTos306 = SealChips(TosImage(512 * kKiB, {.version = 0x0306, .osConf = 0x0007}), 4);
 const Bytes kTos404 = SealChips(TosImage(512 * kKiB, {.version = 0x0404, .osConf = 0x0003}), 1);
 
@@ -114,6 +115,7 @@ TEST(SetImage, EachSettingChangesItsOwnBytesAndNoOther) {
         {"EmuTOS to the UK at 60 Hz", emuTos, {.video = Video::Ntsc, .country = 3}, {{0x1D, 0xFF, 0x06}}},
         {"EmuTOS to Switzerland (German)", emuTos, {.country = 8}, {{0x1D, 0xFF, 0x11}}},
         {"EmuTOS to Greece", emuTos, {.country = 31}, {{0x1D, 0xFF, 0x3F}}},
+        {"EmuTOS to Catalan", emuTos, {.country = 54}, {{0x1D, 0xFF, 0x6D}}},
         {"EmuTOS multi-language already", emuTos, {.country = 127}, {}},
         {"EmuTOS boot delay", emuTos, {.bootDelay = 7}, {{0x4C, 0x00, 0x07}}},
         {"EmuTOS longest boot delay", emuTos, {.bootDelay = 255}, {{0x4C, 0x00, 0xFF}}},
@@ -142,6 +144,7 @@ TEST(SetImage, TheVideoOfAChecksummedTosStoresItsChipsChecksumAgain) {
         std::vector<std::size_t> offsets;
     } cases[] = {
         {"TOS 2.06: LO", kTos206, 2, {0x1D, 0x3FFFD, 0x3FFFF}},
+        {"TOS 2.07: LO", kTos207, 2, {0x1D, 0x3FFFD, 0x3FFFF}},
         {"TOS 3.06: lane 1", kTos306, 4, {0x1D, 0x7FFF9, 0x7FFFD}},
         {"TOS 4.04: the one chip", kTos404, 1, {0x1D, 0x7FFFE, 0x7FFFF}},
     };
@@ -196,6 +199,13 @@ TEST(SetImage, Refusals) {
          RemedyKind::None},
         {"a country for TOS 1.04", Headed(kTos104Head, 192 * kKiB), {.country = 0}, "Atari's TOS has its language built in",
          RemedyKind::None},
+        // Country 127 is all of them, never the one built in.
+        {"a country for a TOS 4 of all countries",
+         SealChips(TosImage(512 * kKiB, {.version = 0x0404, .osConf = 0x00FF}), 1), {.country = 1},
+         "This TOS's header country code is 127 (all): it was built with all its languages, and nothing confirms",
+         RemedyKind::None},
+        {"a country for an EmuTOS of country 127 at 60 Hz", With(emuTos, {{0x1D, 0xFF, 0xFE}}), {.country = 1},
+         "configuration word at 0x1C is 0x00FE: country 127 (all) with the PAL bit clear", RemedyKind::None},
         {"a country for a single-language EmuTOS", EmuTosSingleLanguage(), {.country = 1},
          "This EmuTOS image has its language built in (its header's country code is 3 (UK))", RemedyKind::None},
         {"a video alone for a multi-language EmuTOS", emuTos, {.video = Video::Ntsc},
@@ -214,7 +224,7 @@ TEST(SetImage, Refusals) {
         {"a byte-swapped dump", ByteSwapped(kTos206), {.video = Video::Ntsc}, "byte-swapped: The two bytes",
          RemedyKind::RepairFirst},
         {"an over-dump", Repeated(kTos206, 512 * kKiB), {.video = Video::Ntsc}, "over-dump: ", RemedyKind::RepairFirst},
-        {"a bad checksum", patched, {.video = Video::Ntsc}, "bad-rom-crc: ", RemedyKind::ReadAgain},
+        {"a bad checksum", patched, {.video = Video::Ntsc}, "bad-rom-crc: ", RemedyKind::StoreChecksumsFirst},
         {"one chip", Lane(kTos206, 2, 1), {.video = Video::Ntsc}, "split-chip: ", RemedyKind::JoinChips},
         {"no image", Noise(256 * kKiB), {.video = Video::Ntsc}, "not-tos: ", RemedyKind::None},
         {"a RAM TOS", ramTos, {.video = Video::Ntsc}, "The file is a RAM TOS", RemedyKind::None},
@@ -272,7 +282,7 @@ TEST(SetImage, CountriesAreNamedAsTheReportNamesThemOrByNumber) {
         std::optional<int> code;
     } cases[] = {
         {"us", 0},    {"UK", 3},   {"uk", 3},          {"3", 3},   {"ch-de", 8}, {"CH-FR", 7},
-        {"gr", 31},   {"all", 127}, {"127", 127},      {"0", 0},   {"18", {}},   {"54", {}},
+        {"gr", 31},   {"all", 127}, {"127", 127},      {"0", 0},   {"18", {}},   {"54", 54}, {"ca", 54},
         {"xx", {}},   {"", {}},    {"3a", {}},         {"-1", {}}, {"128", {}},  {"united kingdom", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(CountryNamed(c.word), c.code) << c.word;

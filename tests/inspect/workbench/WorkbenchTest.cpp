@@ -37,7 +37,7 @@ Bytes Followed(Bytes image, std::size_t size, std::uint8_t fill) {
     return image;
 }
 
-const ChipLayout& kTos206 = LayoutNamed("TOS 2.05 or 2.06", "two 128 KiB chips");
+const ChipLayout& kTos206 = LayoutNamed("TOS 2.05-2.07", "two 128 KiB chips");
 const ChipLayout& kTwoTos104 = LayoutNamed("TOS 1.00-1.04", "two 96 KiB chips");
 const ChipLayout& kTt = LayoutNamed("TOS 3.0x (TT)", "four 128 KiB chips");
 
@@ -102,7 +102,7 @@ TEST(Workbench, EachChipFileHoldsItsOwnLaneOfTheImage) {
           {"block2-HI", {0x20000, 0x20002, 0x20004}}, {"block2-LO", {0x20001, 0x20003, 0x20005}}}},
         {"TOS 1.00-1.04", "two 96 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
         {"TOS 1.06 or 1.62", "two 128 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
-        {"TOS 2.05 or 2.06", "two 128 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
+        {"TOS 2.05-2.07", "two 128 KiB chips", {{"HI", {0, 2, 4}}, {"LO", {1, 3, 5}}}},
         {"EmuTOS 192 KiB", "six 32 KiB chips",
          {{"block0-HI", {0x00000, 0x00002, 0x00004}}, {"block0-LO", {0x00001, 0x00003, 0x00005}},
           {"block1-HI", {0x10000, 0x10002, 0x10004}}, {"block1-LO", {0x10001, 0x10003, 0x10005}},
@@ -556,10 +556,10 @@ TEST(Workbench, JoinRefusals) {
         // A chip whose stored checksum fails was read badly, told of it alone
         // or of the image it makes with the others.
         {"TOS 2.06, HI read badly", {badHi, lo},
-         "File 1 holds chip HI (even bytes, D15-D8) of a TOS 2.05 or 2.06 image, and the checksum that chip stores does "
+         "File 1 holds chip HI (even bytes, D15-D8) of a TOS 2.05-2.07 image, and the checksum that chip stores does "
          "not match its bytes: it was read badly. Read that chip again."},
         {"TOS 2.06, LO read badly, given first", {badLo, hi},
-         "the chips make a TOS 2.05 or 2.06 image, and the checksum that file 1 (LO) stores does not match its bytes"},
+         "the chips make a TOS 2.05-2.07 image, and the checksum that file 1 (LO) stores does not match its bytes"},
         {"TT, lane 3 read badly", {lane0, lane1, lane2, badLane3},
          "File 4 holds chip lane 3"},
         // Too few chips, whatever the catalogue knows.
@@ -727,7 +727,7 @@ TEST(Workbench, FixChecksumsRefusals) {
     } cases[] = {
         {"TOS 1.04", TosImage(192 * kKiB, {.version = 0x0104}), "stores no ROM checksums"},
         {"EmuTOS", EmuTosImage(256 * kKiB, 2, "1.3"), "stores no ROM checksums"},
-        {"a short TOS 2.06", TosImage(200 * kKiB), "not the 256 KiB of a TOS 2.05 or 2.06 image"},
+        {"a short TOS 2.06", TosImage(200 * kKiB), "not the 256 KiB of a TOS 2.05-2.07 image"},
         {"no header", Noise(256 * kKiB), "no TOS header"},
     };
     for (const auto& c : cases) {
