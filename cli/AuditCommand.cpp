@@ -455,7 +455,7 @@ int WriteDat(const Catalogue& catalogue, const Command& command, TextOutput& out
     }
     const std::u16string& path = *command.output;
     const std::string text = DatText(dat, command.format);
-    WriteConfirmed({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, {command.force, {}, inputs});
+    WriteConfirmed({{path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}}}, {.replace = command.force, .inputs = inputs});
     std::size_t roms = 0;
     for (const auto& game : dat.games) roms += game.roms.size();
     try {

@@ -372,7 +372,7 @@ private:
     // Writes `files` into `folder`, made for them when it is missing, never
     // over an input, and reads each back.
     void Write(const std::vector<OutputFile>& files, Outcome& outcome, const std::u16string& folder = {}) {
-        WriteConfirmed(files, {command_.force, folder, command_.inputs});
+        WriteConfirmed(files, {.replace = command_.force, .folder = folder, .inputs = command_.inputs});
         for (const auto& file : files) outcome.written.push_back(file.path);
     }
 

@@ -278,7 +278,7 @@ Collected CollectInto(const AuditResult& audit, const CollectionPlan& plan, cons
     };
     if (!files.empty()) {
         try {
-            WriteConfirmed(files, {force, folder, inputs, subfolders});
+            WriteConfirmed(files, {.replace = force, .folder = folder, .inputs = inputs, .subfolders = subfolders});
             written({});
         } catch (const UnconfirmedWrite& unconfirmed) {
             written(unconfirmed.paths());

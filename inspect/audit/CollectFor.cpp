@@ -59,7 +59,7 @@ std::string PlaceText(const std::vector<std::string>& folders) {
 
 FrontEndPlan PlanCollectionFor(const AuditResult& audit, bool repair, const CatalogueNames& names, const FrontEndRow& row) {
     Collectable collectable = CollectableImages(audit, repair);
-    FrontEndPlan result{{{}, std::move(collectable.refused)}, {}};
+    FrontEndPlan result{.plan = {.files = {}, .refused = std::move(collectable.refused)}};
     CollectionPlan& plan = result.plan;
     // The front end's own name is a name to take: an image is refused only
     // for what nothing lists it as.

@@ -37,9 +37,9 @@ struct NameChoice {
 };
 
 struct FrontEndPlan {
-    CollectionPlan plan;
-    std::vector<NameChoice> choices;
-    std::vector<std::size_t> unconfirmed;  // the items planned that no source says boot there, in their order
+    CollectionPlan plan = {};
+    std::vector<NameChoice> choices = {};
+    std::vector<std::size_t> unconfirmed = {};  // the items planned that no source says boot there, in their order
 };
 
 // The files to write from `audit` (run with kept images) into the folder of

@@ -98,9 +98,9 @@ private:
 // How a command's set of files is written.
 struct WriteRules {
     bool replace = false;                // an existing file may be replaced
-    std::u16string folder;               // the files' folder, made when missing (see WriteAllOrNothing)
-    std::vector<std::u16string> inputs;  // the files the command read: never written over
-    std::vector<std::u16string> subfolders;  // folders inside `folder` the files go in, made as it is
+    std::u16string folder = {};          // the files' folder, made when missing (see WriteAllOrNothing)
+    std::vector<std::u16string> inputs = {};  // the files the command read: never written over
+    std::vector<std::u16string> subfolders = {};  // folders inside `folder` the files go in, made as it is
 };
 
 // Writes `files` as WriteAllOrNothing does, after refusing the set when a

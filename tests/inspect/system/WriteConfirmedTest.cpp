@@ -26,7 +26,7 @@ TEST(WriteConfirmed, NoSetIsWrittenOverAnInputWhateverMayBeReplaced) {
     for (const bool replace : {false, true}) {
         EXPECT_THROW(WriteConfirmed({{(folder / "tos-HI.bin").u16string(), output},
                                      {(folder / "." / "tos.img").u16string(), output}},
-                                    {replace, {}, {read.u16string()}}),
+                                    {.replace = replace, .inputs = {read.u16string()}}),
                      WriteError)
             << replace;
         EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<std::string>{"tos.img"}) << replace;
