@@ -118,7 +118,7 @@ TEST(ReportFormats, FailuresGiveTheirErrorAndCause) {
     std::getline(csv, failed);
     std::getline(csv, loaded);
     std::getline(csv, bare);
-    EXPECT_TRUE(header.ends_with(",problems,error,cause")) << header;
+    EXPECT_TRUE(header.ends_with(",problems,verdict,error,cause")) << header;
     const auto columns = std::ranges::count(header, ',');
     EXPECT_EQ(failed, "missing.img" + std::string(columns - 1, ',') + "Invalid argument to date encode.,no such file or folder");
     EXPECT_EQ(std::ranges::count(loaded, ','), columns) << loaded;
