@@ -89,6 +89,21 @@ def fixtures(writer, folder):
     return files
 
 
+def now_masked(texts, began, ended):
+    """`texts` with the minutes between `began` and `ended` (the clock's, in
+    UTC as both sides show it) as "<now>": a file written now is dated by the
+    clock, which the page and the native program read at different instants."""
+    minutes = set()
+    for moment in range(int(began) // 60 * 60, int(ended) + 60, 60):
+        minutes.add(time.strftime("%d/%m/%Y %H:%M", time.gmtime(moment)))
+    masked = []
+    for text in texts:
+        for minute in minutes:
+            text = text.replace(minute, "<now>")
+        masked.append(text)
+    return masked
+
+
 def snapshot(folder):
     found = {}
     for top, _, names in os.walk(folder):
@@ -217,6 +232,39 @@ return Array.from(document.querySelectorAll('.card'), (card) => ({
   })}));
 """
 
+# Every text the status line shows, to see that a command is said to be
+# working before the page runs it.
+WATCH_STATUS = """
+window.statusSeen = [];
+new MutationObserver(() => statusSeen.push(document.getElementById('status').textContent))
+  .observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
+"""
+
+# The texts whose colour on their background falls short of WCAG AA (4.5:1).
+LOW_CONTRAST = """
+const parse = (colour) => colour.match(/[\\d.]+/g).map(Number);
+const luminance = ([r, g, b]) => {
+  const linear = (value) => { value /= 255; return value <= 0.03928 ? value / 12.92 : Math.pow((value + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+};
+const background = (shown) => {
+  for (; shown; shown = shown.parentElement) {
+    const colour = parse(getComputedStyle(shown).backgroundColor);
+    if (colour.length < 4 || colour[3] > 0) return colour;
+  }
+  return [255, 255, 255];
+};
+const low = [];
+document.querySelectorAll('body *').forEach((shown) => {
+  if (!Array.from(shown.childNodes).some((node) => node.nodeType === 3 && node.textContent.trim())) return;
+  if (!shown.getClientRects().length) return;
+  const text = luminance(parse(getComputedStyle(shown).color)), behind = luminance(background(shown));
+  const ratio = (Math.max(text, behind) + 0.05) / (Math.min(text, behind) + 0.05);
+  if (ratio < 4.5) low.push(shown.tagName + ' ' + shown.textContent.slice(0, 40) + ': ' + ratio.toFixed(2));
+});
+return low;
+"""
+
 SETTLED = "return document.body.getAttribute('aria-busy') === null && document.querySelectorAll('.result').length"
 
 NEWEST = """
@@ -283,14 +331,15 @@ def downloaded(folder, name, timeout=30):
 
 def press(driver, button):
     """Presses a card's button or one for the ticked cards; waits for its result."""
-    before = driver.execute_script(SETTLED)
+    before = driver.execute_script("statusSeen.length = 0; " + SETTLED)
     if isinstance(button, tuple):
         found = driver.find_element(By.CSS_SELECTOR, f'.card[data-file="{button[0]}"] button[data-action="{button[1]}"]')
     else:
         found = driver.find_element(By.ID, button)
     found.click()
     WebDriverWait(driver, 60).until(lambda d: (d.execute_script(SETTLED) or 0) > (before or 0))
-    return driver.execute_script(NEWEST)
+    return dict(driver.execute_script(NEWEST), working=driver.execute_script(
+        "return statusSeen.some((text) => text.startsWith('Working: '))"))
 
 
 def action_failures(driver, cli, inputs, work, downloads, case):
@@ -299,8 +348,13 @@ def action_failures(driver, cli, inputs, work, downloads, case):
     driver.execute_script(RESET, options)
     for file in ticked:
         driver.find_element(By.CSS_SELECTOR, f'.card[data-file="{file}"] .choose').click()
+    began = time.time()
     got = press(driver, button)
     expected = native(cli, inputs, args, work)
+    for part in ("stdout", "stderr"):
+        got[part], expected[part] = now_masked((got[part], expected[part]), began, time.time())
+    if not got["working"]:
+        failures.append(f"{name}: the page never said it was working before it ran")
     for part in ("status", "stdout", "stderr"):
         if got[part] != expected[part]:
             failures.append(f"{name} from the page: {part} is {got[part]!r}, the native program's {expected[part]!r}")
@@ -375,8 +429,23 @@ def the_page(driver, cli, files, fixture_folder, work, screenshot):
     if not any(problem.startswith("not-tos: ") for problem in noise["entries"][0]["problems"]):
         failures.append(f"noise.bin's card does not say it is no image: {noise}")
 
+    driver.execute_script(WATCH_STATUS)
     for case in ACTIONS:
         failures += action_failures(driver, cli, inputs, work, downloads, case)
+
+    # The report copied as text and as JSON: the program's own output.
+    driver.execute_cdp_cmd("Browser.grantPermissions", {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    for action, args in (("Copy as text", ["tos.img"]), ("Copy as JSON", ["--json", "tos.img"])):
+        driver.find_element(By.CSS_SELECTOR, f'.card[data-file="tos.img"] button[data-action="{action}"]').click()
+        WebDriverWait(driver, 60).until(
+            lambda d: d.find_element(By.ID, "status").text.startswith(("Copied", "The browser would not")))
+        copied = driver.execute_async_script("navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('failed: ' + e))")
+        expected = native(cli, inputs, args, work)
+        if copied != expected["stdout"]:
+            failures.append(f"{action}: the clipboard holds {copied[:200]!r}, not the program's {expected['stdout'][:200]!r}")
+
+    driver.execute_script("document.querySelector('details').open = true")
+    failures += [f"too little contrast: {low}" for low in driver.execute_script(LOW_CONTRAST)]
 
     # With the keyboard alone: Tab reaches the file chooser and every card's
     # ticking box and buttons; Space ticks, Enter presses.
@@ -459,9 +528,13 @@ def main():
             written_by_earlier = {}
             for name, args in CASES:
                 inputs = dict(files, **written_by_earlier)
+                began = time.time()
                 expected = native(cli, inputs, args, work)
                 encoded = {key: base64.b64encode(data).decode() for key, data in inputs.items()}
                 got = driver.execute_async_script(RUN, args, encoded, DATE * 1000)
+                if "error" not in got:
+                    for part in ("stdout", "stderr"):
+                        got[part], expected[part] = now_masked((got[part], expected[part]), began, time.time())
                 if "error" in got:
                     failures.append(f"{name}: the page failed: {got['error']}")
                     continue
