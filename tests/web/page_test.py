@@ -477,10 +477,24 @@ def the_page(driver, cli, files, fixture_folder, work, screenshot):
         ".map((shown) => shown.dataset.file || shown.dataset.command)];")
     if width > 360 or outside:
         failures.append(f"at 360 pixels the page is {width} wide; outside it: {outside}")
+    # A file dropped on the page, anywhere: a card as for a chosen one.
+    driver.execute_script("""
+const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+const carried = new DataTransfer();
+carried.items.add(new File([bytes], 'dropped.img', {lastModified: arguments[1]}));
+document.querySelector('h1').dispatchEvent(new DragEvent('drop', {dataTransfer: carried, bubbles: true, cancelable: true}));
+""", base64.b64encode(files["tos.img"]).decode(), DATE * 1000)
+    WebDriverWait(driver, 60).until(lambda d: d.execute_script(
+        "const card = document.querySelector('.card[data-file=\"dropped.img\"]');"
+        "return card && card.querySelector('[data-key=name]') && document.body.getAttribute('aria-busy') === null"))
+    shown = next(card for card in driver.execute_script(CARDS) if card["file"] == "dropped.img")
+    failures += card_failures(shown, native(cli, {"dropped.img": files["tos.img"]}, ["--json", "dropped.img"], work),
+                              "dropped.img")
     if screenshot:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 1000, "height": 1300, "deviceScaleFactor": 1, "mobile": False})
-        driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")
+        driver.execute_script("document.querySelector('details').open = false;"
+                              "document.activeElement.blur(); window.scrollTo(0, 0);")
         driver.save_screenshot(screenshot)
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     return failures
@@ -574,7 +588,8 @@ def main():
             driver.quit()
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{len(CASES)} commands compared with the native program: {len(failures)} differences or failures")
+    print(f"{len(CASES)} commands and, from the page's cards and buttons, {len(CHOSEN) + 1} files' cards and "
+          f"{len(ACTIONS)} commands compared with the native program: {len(failures)} differences or failures")
     return 1 if failures else 0
 
 
