@@ -477,6 +477,11 @@ def the_page(driver, cli, files, fixture_folder, work, screenshot):
         ".map((shown) => shown.dataset.file || shown.dataset.command)];")
     if width > 360 or outside:
         failures.append(f"at 360 pixels the page is {width} wide; outside it: {outside}")
+    # Nothing kept for the next visit.
+    kept = driver.execute_script("return [localStorage.length, sessionStorage.length, document.cookie]")
+    if kept != [0, 0, ""]:
+        failures.append(f"the page keeps {kept} (local and session storage, cookies)")
+
     # A file dropped on the page, anywhere: a card as for a chosen one.
     driver.execute_script("""
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
