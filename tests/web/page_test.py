@@ -477,6 +477,10 @@ def the_page(driver, cli, files, fixture_folder, work, screenshot):
         ".map((shown) => shown.dataset.file || shown.dataset.command)];")
     if width > 360 or outside:
         failures.append(f"at 360 pixels the page is {width} wide; outside it: {outside}")
+    if screenshot:
+        driver.execute_script("document.querySelector('details').open = false;"
+                              "document.activeElement.blur(); document.querySelector('.card').scrollIntoView();")
+        driver.save_screenshot(screenshot.replace(".png", "-phone.png"))
     # Nothing kept for the next visit.
     kept = driver.execute_script("return [localStorage.length, sessionStorage.length, document.cookie]")
     if kept != [0, 0, ""]:
