@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 // The dump report's keys, in the order JSON and CSV give them.
 constexpr const char* kDumpKeys[] = {"kind", "base",    "video",     "country_code", "machine",        "emutos_version",
                                      "runs_on", "real_hardware", "frontends", "crc32", "md5",    "sha1",      "rom_crc",      "bad_chips",      "known",
-                                     "known_repaired", "problems"};
+                                     "known_repaired", "problems", "verdict"};
 
 template <typename T>
 Json OrNull(const std::optional<T>& value) {
@@ -96,7 +96,8 @@ Json DumpJson(const DumpReport& dump) {
                 {"bad_chips", dump.badChips},
                 {"known", KnownJson(dump.known)},
                 {"known_repaired", repaired},
-                {"problems", problems}};
+                {"problems", problems},
+                {"verdict", NameOf(VerdictOf(dump))}};
 }
 
 // The text report with the names in it shown safely. The report's text is
@@ -203,7 +204,8 @@ std::vector<std::string> DumpCells(const DumpReport& dump) {
             Joined(dump.badChips, ChipCell),
             Joined(dump.known, KnownCell),
             dump.knownRepaired ? Joined(dump.knownRepaired->known, KnownCell) : "",
-            Joined(dump.problems, ProblemCell)};
+            Joined(dump.problems, ProblemCell),
+            std::string(NameOf(VerdictOf(dump)))};
 }
 
 class CsvWriter : public ReportWriter {

@@ -64,6 +64,9 @@ struct DumpReport {
 // wrong with it; Bad when anything is; Unconfirmed otherwise.
 enum class Verdict { Good, Unconfirmed, Bad };
 Verdict VerdictOf(const DumpReport& report);
+// The verdict's key in JSON and CSV.
+inline constexpr EnumNames<Verdict, Verdict::Bad> kVerdictNames{"good", "unconfirmed", "bad"};
+inline std::string_view NameOf(Verdict verdict) { return kVerdictNames[verdict]; }
 
 // The report on a dump: `bytes` is the whole file when `complete`, otherwise
 // the first kDumpReadLimit bytes of a larger one. Any bytes give a report.

@@ -399,7 +399,7 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     for (const auto& [key, value] : dump.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"kind", "base", "video", "country_code", "machine", "emutos_version",
                                               "runs_on", "frontends", "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known",
-                                              "known_repaired", "problems"}));
+                                              "known_repaired", "problems", "verdict"}));
     EXPECT_EQ(dump["md5"].get<std::string>().size(), 32u);
     EXPECT_EQ(dump["sha1"].get<std::string>().size(), 40u);
     // A front end each, in the table's order, with these keys.
@@ -431,7 +431,7 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
                     "text": "ST and Mega ST (real hardware); in Hatari, choose the machine type st.",
                     "source": "hatari/hatari src/tos.c @e77819f73a30 l.889-902", "derived": false},
         "crc32": null, "rom_crc": "none", "bad_chips": [],
-        "known": null, "known_repaired": null, "problems": []})");
+        "known": null, "known_repaired": null, "problems": [], "verdict": "good"})");
     expected["crc32"] = std::string(row.crc32);
     expected["known"] = Json::array({{{"version", std::string(row.version)},
                                       {"country", orNull(row.country)},
@@ -472,12 +472,12 @@ TEST_F(ConsoleFrontEnd, CsvHasAHeaderAndOneQuotedRowPerFile) {
     EXPECT_FALSE(std::getline(lines, more));
     EXPECT_EQ(header, "path,name,date,size,rom_id,nation,tos_version,tos_date,kind,base,video,country_code,machine,"
                       "emutos_version,runs_on,real_hardware,frontends,crc32,md5,sha1,rom_crc,bad_chips,known,known_repaired,"
-                      "problems,error,cause");
+                      "problems,verdict,error,cause");
     const std::string quotedPath = "\"" + odd.substr(0, odd.find('"')) + "\"\"bad\"\".img\"";
     EXPECT_EQ(row.rfind(quotedPath + ",\"tt, \"\"bad\"\".img\",03/02/2001 14:05,524288,", 0), 0u) << row;
     // A bad dump fits no front end: its cell is empty.
     EXPECT_NE(row.find(",tos,E00000,NTSC,1,TT,,TT,true,,"), std::string::npos) << row;
-    EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,,")) << row;
+    EXPECT_TRUE(row.ends_with(",bad,0;2,,,bad-rom-crc,bad,,")) << row;
     // Every column but the path's, the error's and the cause's empty.
     EXPECT_EQ(failed, missing + std::string(std::ranges::count(header, ',') - 1, ',') + kDateError +
                           ",no such file or folder");

@@ -56,6 +56,25 @@ TEST(ReportFormats, TextNamesTheFilesFoundInAFolderOrByAPattern) {
     }
 }
 
+// The verdict as a word, the same in JSON and CSV: what the window's picture
+// and the page's emblem show, so that no face works it out again.
+TEST(ReportFormats, JsonAndCsvGiveTheVerdict) {
+    DumpReport good;
+    good.romCrc = RomCrc::Good;
+    DumpReport bad = good;
+    bad.problems.push_back({Problem::BadRomCrc, "read again"});
+    const struct {
+        const char* name;
+        DumpReport dump;
+    } cases[] = {{"good", good}, {"unconfirmed", DumpReport{}}, {"bad", bad}};
+    for (const auto& c : cases) {
+        const auto json = nlohmann::json::parse(Written(ReportFormat::Json, u"tos.img", c.dump));
+        EXPECT_EQ(json[0]["dump"]["verdict"], c.name);
+        const std::string row = AfterHeader(Written(ReportFormat::Csv, u"tos.img", c.dump));
+        EXPECT_TRUE(row.ends_with("," + std::string(c.name) + ",,\n")) << c.name << ": " << row;
+    }
+}
+
 DumpReport Unchecked() {
     DumpReport dump;
     dump.kind = RomKind::Tos;
@@ -118,7 +137,7 @@ TEST(ReportFormats, FailuresGiveTheirErrorAndCause) {
     std::getline(csv, failed);
     std::getline(csv, loaded);
     std::getline(csv, bare);
-    EXPECT_TRUE(header.ends_with(",problems,error,cause")) << header;
+    EXPECT_TRUE(header.ends_with(",problems,verdict,error,cause")) << header;
     const auto columns = std::ranges::count(header, ',');
     EXPECT_EQ(failed, "missing.img" + std::string(columns - 1, ',') + "Invalid argument to date encode.,no such file or folder");
     EXPECT_EQ(std::ranges::count(loaded, ','), columns) << loaded;
