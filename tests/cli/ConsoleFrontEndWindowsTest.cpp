@@ -21,7 +21,7 @@ namespace {
 using testing::TempFolder;
 
 constexpr char kAbcRow[] =
-    ",352441c2,900150983cd24fb0d6963f7d28e17f72,a9993e364706816aba3e25717850c26c9cd0d89d,none,,,,not-tos,,\n";
+    ",352441c2,900150983cd24fb0d6963f7d28e17f72,a9993e364706816aba3e25717850c26c9cd0d89d,none,,,,not-tos,bad,,\n";
 
 struct CliRun {
     int status;
