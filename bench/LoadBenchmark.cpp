@@ -23,6 +23,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inspect/dump/ChipLayouts.h"
@@ -216,14 +217,28 @@ const ChipLayout& ChecksummedLayout(std::string_view images) {
     throw std::logic_error("no checksummed chip layout for " + std::string(images));
 }
 
+// A folder of fifty dumps as a collection holds them (twenty TOS 1.04 of
+// 192 KiB, twenty-five TOS 2.06 of 256 KiB and five TOS 3.0x or 4.0x of
+// 512 KiB, each with its chip checksums where Atari stored them), by name.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FiftyDumps() {
+    const ChipLayout& ste = ChecksummedLayout(kSteLayout);
+    const ChipLayout* tosThreeAndFour[] = {&ChecksummedLayout("TOS 3.0x (TT)"), &ChecksummedLayout("TOS 4.0x (Falcon)")};
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> dumps;
+    for (std::uint16_t i = 0; i < 50; ++i) {
+        const testing::TosHeader tos104{.version = 0x0104, .base = 0xFC0000, .gemdosDate = i};
+        dumps.emplace_back("dump-" + std::to_string(i) + ".img",
+                           i < 20   ? testing::TosImage(192 * kKiB, tos104)
+                           : i < 45 ? testing::LayoutImage(ste, i)
+                                    : testing::LayoutImage(*tosThreeAndFour[i % 2], i));
+    }
+    return dumps;
+}
+
 // Dumps of the sizes real ones have, with contents that hash like real ones,
 // for the dump report against rhash: one TOS 2.06 image of 256 KiB, where a
 // run's fixed cost weighs most; one TT image of 512 KiB, the largest of
 // Atari's TOS, where the hashes weigh most in a run that never loads
-// libcrypto; a folder of fifty as a collection holds them
-// (twenty TOS 1.04 of 192 KiB, twenty-five TOS 2.06 of 256 KiB and five TOS
-// 3.0x or 4.0x of 512 KiB, each with its chip checksums where Atari stored
-// them); two hundred of 192 KiB to 1 MiB. And a folder of the shelf's 1,000
+// libcrypto; the folder of fifty above; two hundred of 192 KiB to 1 MiB. And a folder of the shelf's 1,000
 // images, linked, for the peak memory.
 class DumpShelf {
 public:
@@ -231,15 +246,7 @@ public:
         const ChipLayout& ste = ChecksummedLayout(kSteLayout);
         one_ = folder_.Write("tos206.img", testing::LayoutImage(ste)).string();
         tt_ = folder_.Write("tos306.img", testing::LayoutImage(ChecksummedLayout("TOS 3.0x (TT)"))).string();
-        const ChipLayout* tosThreeAndFour[] = {&ChecksummedLayout("TOS 3.0x (TT)"),
-                                               &ChecksummedLayout("TOS 4.0x (Falcon)")};
-        for (std::uint16_t i = 0; i < 50; ++i) {
-            const testing::TosHeader tos104{.version = 0x0104, .base = 0xFC0000, .gemdosDate = i};
-            const auto image = i < 20   ? testing::TosImage(192 * kKiB, tos104)
-                               : i < 45 ? testing::LayoutImage(ste, i)
-                                        : testing::LayoutImage(*tosThreeAndFour[i % 2], i);
-            fifty_.Write("dump-" + std::to_string(i) + ".img", image);
-        }
+        for (const auto& [name, image] : FiftyDumps()) fifty_.Write(name, image);
         const std::size_t sizes[] = {192 * kKiB, 256 * kKiB, 512 * kKiB, 1024 * kKiB};
         for (std::size_t i = 0; i < 200; ++i) {
             const auto image = testing::TosImage(sizes[i % 4], {.version = static_cast<std::uint16_t>(0x0104 + i)});
@@ -546,6 +553,19 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == quenlow::kFloorProcess) {
         std::vector<std::uint8_t> buffer(quenlow::kRomBufferSize);
         for (int i = 2; i < argc; ++i) quenlow::ReadWithPlainSystemCalls(argv[i], buffer);
+        return 0;
+    }
+    // The folder of fifty for the page's benchmark, which runs the same
+    // report in the browser.
+    if (argc == 3 && std::string(argv[1]) == "--write-fifty") {
+        for (const auto& [name, image] : quenlow::FiftyDumps()) {
+            std::ofstream file(std::filesystem::path(argv[2]) / name, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            if (!file.flush()) {
+                std::cerr << "cannot write " << name << " in " << argv[2] << "\n";
+                return 1;
+            }
+        }
         return 0;
     }
     std::vector<char*> arguments(argv, argv + argc);

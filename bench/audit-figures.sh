@@ -12,32 +12,7 @@ rounds=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Distinct TOS 2.06 images: the header, then random bytes (which deflate
-# barely at all, as real ROM code deflates to about half: the archives are
-# the harder case here).
-python3 - "$work" <<'PY'
-import os, random, sys, zipfile
-work = sys.argv[1]
-loose, zipped, unpacked = (os.path.join(work, d) for d in ("collection", "collection", "unpacked"))
-os.makedirs(loose, exist_ok=True)
-os.makedirs(unpacked, exist_ok=True)
-rng = random.Random(1)
-def image(n):
-    head = bytes.fromhex("602e0206") + (0xE00030).to_bytes(4, "big") + bytes(4) + (0xE00000).to_bytes(4, "big")
-    return head + rng.randbytes(256 * 1024 - len(head))
-for n in range(1000):
-    data = image(n)
-    for folder in (loose, unpacked):
-        with open(os.path.join(folder, f"loose{n:04}.img"), "wb") as f:
-            f.write(data)
-for a in range(200):
-    with zipfile.ZipFile(os.path.join(zipped, f"set{a:03}.zip"), "w", zipfile.ZIP_DEFLATED) as z:
-        for m in range(5):
-            data = image(1000 + a * 5 + m)
-            z.writestr(f"member{m}.img", data)
-            with open(os.path.join(unpacked, f"set{a:03}-{m}.img"), "wb") as f:
-                f.write(data)
-PY
+python3 "$(dirname "$0")/collection.py" "$work"
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 # Wall-clock milliseconds of each of ROUNDS runs of the command, after one

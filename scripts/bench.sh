@@ -7,7 +7,9 @@
 # them and again without them (named with the processor), each hash of the
 # report on its own, its peak memory over a folder of 1,000 images, an audit
 # of 2,000 images (half of them in zip archives) against rhash with its peak
-# memory, the size of the stripped Quenlow.exe that users get, and the
+# memory, the page in headless Chromium against the console program (the
+# report of 50 dumps, the audit of the 2,000, the time until it is ready, its
+# size), the size of the stripped Quenlow.exe that users get, and the
 # start-up of the Windows program under Wine against a program that only
 # shows a window, and that of the i686 program in the emulated 32-bit PC
 # against the same programs built for i686.
@@ -23,6 +25,10 @@ cmake --build --preset win64 --target Quenlow minimal-window minimal-window-mani
 cmake --preset release >/dev/null
 cmake --build --preset release --target benchmarks
 bench/audit-figures.sh build/release/cli/quenlow-cli "${QUENLOW_AUDIT_ROUNDS:-5}"
+cmake --preset web >/dev/null
+cmake --build --preset web >/dev/null
+bench/page-figures.py build/web/quenlow.html build/release/cli/quenlow-cli build/release/bench/quenlow-benchmarks \
+  "${QUENLOW_PAGE_ROUNDS:-5}"
 
 echo "Start-up of the i686 program in the emulated 32-bit PC until the first window shows:"
 scripts/i686-guest/startup-figures.sh build/win32 "${QUENLOW_I686_ROUNDS:-5}"
