@@ -53,8 +53,12 @@ scripts/i686-guest/run-tests.sh build/win32
 # a fresh one runs the tests that had not ended.
 tests/scripts/i686-guest-fault-test.sh
 
-echo "== Packages: the Windows zip and the Debian package, made and checked"
-# shellcheck disable=SC2046 # one path a line, none with spaces
-scripts/check-packages.sh $(scripts/package.sh)
+echo "== Packages: the Windows zip, the Debian package and the page, made and checked"
+packages=$(scripts/package.sh)
+# shellcheck disable=SC2086 # one path a line, none with spaces
+scripts/check-packages.sh $packages
+# The check itself refuses a package whose page is missing or differs.
+# shellcheck disable=SC2086
+tests/scripts/check-packages-test.sh $packages
 
 echo "== All tests passed"
