@@ -82,6 +82,7 @@ Json DumpJson(const DumpReport& dump) {
         return dump.hashes ? Json((*dump.hashes).*which) : Json(nullptr);
     };
     return Json{{"kind", NameOf(dump.kind).key},
+                {"kind_text", KindText(dump)},
                 {"base", OrNull(dump.base)},
                 {"video", OrNull(dump.video)},
                 {"country_code", OrNull(dump.countryCode)},

@@ -31,14 +31,18 @@ std::string RomCrcText(const DumpReport& dump) {
     return text + ")";
 }
 
+std::string KindText(const DumpReport& dump) {
+    std::string text(NameOf(dump.kind).title);
+    if (dump.machine) text += " for " + *dump.machine;
+    if (dump.base) text += ", base " + *dump.base;
+    return text;
+}
+
 namespace {
 
 // The verdict with `afterRunsOn` after its "Runs on:" line.
 std::string VerdictWith(const DumpReport& dump, std::string_view afterRunsOn) {
-    std::string text = "Kind: " + std::string(NameOf(dump.kind).title);
-    if (dump.machine) text += " for " + *dump.machine;
-    if (dump.base) text += ", base " + *dump.base;
-    text += '\n';
+    std::string text = "Kind: " + KindText(dump) + '\n';
     if (dump.runsOn) text += "Runs on: " + dump.runsOn->text + '\n';
     text += afterRunsOn;
     if (dump.video) text += "Video: " + std::string(*dump.video) + '\n';

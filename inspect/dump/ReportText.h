@@ -41,6 +41,10 @@ std::string VerdictText(const DumpReport& dump);
 std::string TextReport(const std::u16string& path, const DetailsFields& fields, const DumpReport& dump,
                        std::string_view frontEnds);
 
+// What the file is, in the words of the report's "Kind:" line: "TOS for
+// STE/Mega STE, base E00000".
+std::string KindText(const DumpReport& dump);
+
 // A catalogue row in the report's words: "2.06 de ST/STE (MAME)".
 std::string KnownText(const KnownDump& row);
 

@@ -397,7 +397,7 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     Json dump = results[0]["dump"];
     std::vector<std::string> keys;
     for (const auto& [key, value] : dump.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"kind", "base", "video", "country_code", "machine", "emutos_version",
+    EXPECT_EQ(keys, (std::vector<std::string>{"kind", "kind_text", "base", "video", "country_code", "machine", "emutos_version",
                                               "runs_on", "frontends", "crc32", "md5", "sha1", "rom_crc", "bad_chips", "known",
                                               "known_repaired", "problems", "verdict"}));
     EXPECT_EQ(dump["md5"].get<std::string>().size(), 32u);
@@ -425,7 +425,7 @@ TEST_F(ConsoleFrontEnd, JsonGivesTheDumpReportWithItsKeys) {
     dump.erase("frontends");
     const KnownDump& row = RowWithOnlyACrc32();
     const auto orNull = [](std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); };
-    Json expected = Json::parse(R"({"kind": "tos", "base": "FC0000", "video": "PAL", "country_code": 3,
+    Json expected = Json::parse(R"({"kind": "tos", "kind_text": "TOS for ST/Mega ST, base FC0000", "base": "FC0000", "video": "PAL", "country_code": 3,
         "machine": "ST/Mega ST", "emutos_version": null,
         "runs_on": {"machines": ["ST", "Mega ST"], "real_hardware": true, "emulator": {"hatari": "st"},
                     "text": "ST and Mega ST (real hardware); in Hatari, choose the machine type st.",

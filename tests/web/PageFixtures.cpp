@@ -2,8 +2,10 @@
 // page and in the native console program, into the folder it is given: a
 // sealed TOS image of two chips, its chips, a byte-swapped copy, a bad read
 // of it and bytes that are no image.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/DumpImages.h"
@@ -30,7 +32,11 @@ int main(int argc, char** argv) {
     }
     namespace t = quenlow::testing;
     const std::string folder = std::string(argv[1]) + "/";
-    const Bytes image = t::SealChips(t::TosImage(256 * kKiB), 2);
+    Bytes header = t::TosImage(256 * kKiB);
+    // Built on 29 November 1991, as BCD MMDDYYYY at 0x18, as TOS 2.06 was.
+    const std::uint8_t built[] = {0x11, 0x29, 0x19, 0x91};
+    std::copy(std::begin(built), std::end(built), header.begin() + 0x18);
+    const Bytes image = t::SealChips(std::move(header), 2);
     Bytes badRead = image;
     // Stuck data lines on one chip: every other byte of a stretch.
     for (std::size_t at = 0x1000; at < 0x1400; at += 2) badRead[at] |= 0x10;

@@ -299,6 +299,7 @@ def card_failures(shown, native_report, file):
         dump = report.get("dump")
         if dump:
             wanted.update({key: dump[key] for key in ("crc32", "md5", "sha1", "video", "emutos_version") if dump[key]})
+            wanted["kind"] = dump["kind_text"]
             if dump["runs_on"]:
                 wanted["runs_on"] = dump["runs_on"]["text"]
             problems = [f"{problem['code']}: {problem['text']}" for problem in dump["problems"]]
