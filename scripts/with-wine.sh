@@ -13,12 +13,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "with-wine: no free display" >&2; exit 1; }
-
 xvfb_pid=""
 keeper_pid=""
 stop() {
@@ -29,10 +23,29 @@ stop() {
 }
 trap stop EXIT
 
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do xdpyinfo -display ":$display" >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo -display ":$display" >/dev/null 2>&1 || { echo "with-wine: Xvfb on :$display does not answer" >&2; exit 1; }
+# A display of this run's own. Two runs may pick the same free number at
+# once; the Xvfb that loses exits, and the other's would answer in its place
+# and vanish when that run ends. So a display counts only once its lock file
+# names this run's Xvfb.
+display=""
+for n in $(seq 91 160); do
+  { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    if [ "$( { tr -d ' ' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb_pid" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      display=$n
+      break
+    fi
+    sleep 0.05
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+[ -n "$display" ] || { echo "with-wine: no display of its own could be started" >&2; exit 1; }
 export DISPLAY=":$display"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
